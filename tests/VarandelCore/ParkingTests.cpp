@@ -1,3 +1,4 @@
+#include "StripBuilders.h"
 #include "VarandelCore/Parking.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +7,8 @@
 
 namespace varandel {
 namespace {
+
+using testing_support::PrintTo;
 
 const Rect kMain{0, 0, 1440, 900};
 const Rect kRightDisplay{1440, 0, 1920, 1080};
