@@ -1,0 +1,122 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <queue>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace host {
+
+using Task = std::function<void()>;
+
+// Tasks kept in the order they are due: by time, then by submission.
+class TaskList {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    void add(Task task, Clock::time_point due);
+    // The earliest task due at or before `now`, taken out of the list.
+    std::optional<Task> takeDue(Clock::time_point now);
+    std::optional<Clock::time_point> nextDue() const;
+    bool empty() const { return items_.empty(); }
+    std::size_t size() const { return items_.size(); }
+    void clear();
+
+private:
+    struct Item {
+        Clock::time_point due;
+        std::uint64_t order;
+        std::shared_ptr<Task> task;
+        bool operator>(const Item& other) const {
+            return due != other.due ? due > other.due : order > other.order;
+        }
+    };
+    std::priority_queue<Item, std::vector<Item>, std::greater<Item>> items_;
+    std::uint64_t next_ = 0;
+};
+
+// One background thread that runs tasks one at a time, in the order they were queued (delayed
+// tasks when they fall due). The thread carries the label as its name, so it shows in crash
+// reports. Destroying the queue runs what is due already, drops delayed tasks and joins.
+class SerialQueue {
+public:
+    explicit SerialQueue(std::string label);
+    ~SerialQueue();
+    SerialQueue(const SerialQueue&) = delete;
+    SerialQueue& operator=(const SerialQueue&) = delete;
+
+    const std::string& label() const { return label_; }
+
+    void async(Task task);
+    void asyncAfter(double seconds, Task task);
+    // Runs the task on the queue and waits for it. Called from the queue itself, it runs at once.
+    void sync(const Task& task);
+    bool isCurrent() const;
+
+private:
+    void run();
+
+    std::string label_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    TaskList tasks_;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+// Work for the main thread. Nothing runs it by itself: the event loop drains it when woken (see
+// setWakeHandler), and tests drain it by hand, so they decide when main-thread work happens.
+class MainQueue {
+public:
+    using Clock = TaskList::Clock;
+
+    static MainQueue& shared();
+
+    void async(Task task);
+    void asyncAfter(double seconds, Task task);
+
+    // Runs every task due now, including ones queued meanwhile that are due; returns how many ran.
+    int drain();
+    // Runs the earliest due task, if any.
+    bool runOne();
+    // Waits up to `timeout` for a task to fall due; true when one is due.
+    bool waitForWork(std::chrono::milliseconds timeout);
+    std::optional<Clock::time_point> nextDue() const;
+    std::size_t pending() const;
+    // Forgets every queued task (between tests).
+    void clear();
+
+    // Called from the queuing thread whenever a task is added, so an event loop can schedule a
+    // drain on the main thread.
+    void setWakeHandler(Task handler);
+
+    // The thread that counts as main: the one that first asked for the shared queue, unless set.
+    void setMainThread(std::thread::id id);
+    bool isMainThread() const;
+
+private:
+    MainQueue();
+    void added();
+
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    TaskList tasks_;
+    Task wake_;
+    std::thread::id mainThread_;
+};
+
+// Shared background workers for slow, independent jobs (searching crash reports, assembling a
+// report). Tasks may run in any order and at the same time.
+class GlobalQueue {
+public:
+    static void async(Task task);
+};
+
+} // namespace host
