@@ -113,9 +113,8 @@ double restoredWidth(double saved, double live) {
 SessionMatches match(std::span<const LiveWindow> live, const SavedSession& session) {
     CleanText clean;
 
-    // Step 1: the saved windows in strip, column, row order.
+    // Every saved window in strip, column, row order, indexed once by each pass's key.
     std::vector<SavedRef> refs;
-    std::vector<std::string_view> savedBundle, savedTitle;
     Index byNumber, byTitle, byApp;
     for (int s = 0; s < static_cast<int>(session.strips.size()); ++s) {
         const auto& columns = session.strips[s].columns;
