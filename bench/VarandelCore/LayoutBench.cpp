@@ -16,7 +16,8 @@ Strip makeStrip(int windowCount) {
     while (static_cast<int>(next) <= windowCount) {
         const int rows = (c % 4 == 3) ? std::min(3, windowCount - static_cast<int>(next) + 1) : 1;
         std::vector<WindowID> ids;
-        for (int r = 0; r < rows; ++r) ids.push_back(next++);
+        for (int r = 0; r < rows; ++r)
+            ids.push_back(next++);
         Column column(ids, widths[c % 3], rows > 1 && c % 7 == 3);
         strip.insertColumn(column, std::nullopt, false);
         ++c;
@@ -40,6 +41,21 @@ void BM_LayoutPlacements(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_LayoutPlacements)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// What one relayout of a shown strip costs: widths raised for minimums, the scroll policy, frames.
+void BM_LayoutRelayout(benchmark::State& state) {
+    const Strip start = makeStrip(static_cast<int>(state.range(0)));
+    const PointsByWindow minWidths{{3, 400}, {17, 600}};
+    const PointsByWindow heights{{5, 500}};
+    for (auto _ : state) {
+        Strip strip = start;
+        Layout::clampToMinimumWidths(strip, kViewport.width(), kConfig.gap, minWidths);
+        Layout::ensureVisible(strip, kViewport.width(), kConfig, minWidths);
+        auto placements = Layout::placements(strip, kViewport, kConfig, minWidths, heights);
+        benchmark::DoNotOptimize(placements.data());
+    }
+}
+BENCHMARK(BM_LayoutRelayout)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 void BM_LayoutDropTarget(benchmark::State& state) {
     Strip strip = makeStrip(static_cast<int>(state.range(0)));

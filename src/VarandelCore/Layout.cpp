@@ -13,7 +13,9 @@ constexpr double kVisibleSlack = 0.5;
 // A raised width within this of what a column needs is left alone.
 constexpr double kMinWidthSlack = 0.0005;
 
-double finiteOrZero(double v) { return std::isfinite(v) ? v : 0; }
+double finiteOrZero(double v) {
+    return std::isfinite(v) ? v : 0;
+}
 
 // The widest minimum any window of the column asks for; none when no window has a usable entry.
 std::optional<double> columnNeed(const Column& column, const PointsByWindow& minWidths) {
@@ -44,7 +46,8 @@ double centreClamp(const std::vector<Span>& spans, double scroll, double viewpor
     return std::min(hi, std::max(scroll, lo));
 }
 
-double modeClamp(const std::vector<Span>& spans, double scroll, double viewportWidth, const LayoutConfig& config) {
+double modeClamp(const std::vector<Span>& spans, double scroll, double viewportWidth,
+                 const LayoutConfig& config) {
     return config.centerMode == CenterMode::always ? centreClamp(spans, scroll, viewportWidth)
                                                    : edgeClamp(spans, scroll, viewportWidth, config.gap);
 }
@@ -63,8 +66,8 @@ void placeColumn(const Column& column, int index, const Span& span, double scrol
         const int shown = column.active >= 0 && column.active < n ? column.active : 0;
         for (int k = 0; k < n; ++k)
             out.push_back({column.windows[k],
-                           Rect(x, top + config.tabBarHeight, span.width, height - config.tabBarHeight), index,
-                           k != shown});
+                           Rect(x, top + config.tabBarHeight, span.width, height - config.tabBarHeight),
+                           index, k != shown});
         return;
     }
 
@@ -72,7 +75,8 @@ void placeColumn(const Column& column, int index, const Span& span, double scrol
     const bool usable = static_cast<int>(column.weights.size()) == n && weightsUsable(column.weights);
     double sum = 0;
     if (usable)
-        for (double w : column.weights) sum += w;
+        for (double w : column.weights)
+            sum += w;
     double y = top;
     for (int k = 0; k < n; ++k) {
         double h;
@@ -122,7 +126,8 @@ double Layout::totalWidth(const std::vector<Span>& spans, double gap) {
     return spans.empty() ? gap : gap + spans.back().maxX();
 }
 
-bool Layout::clampToMinimumWidths(Strip& strip, double viewportWidth, double gap, const PointsByWindow& minWidths) {
+bool Layout::clampToMinimumWidths(Strip& strip, double viewportWidth, double gap,
+                                  const PointsByWindow& minWidths) {
     bool changed = false;
     for (auto& column : strip.columns) {
         const auto need = columnNeed(column, minWidths);
@@ -162,8 +167,7 @@ void Layout::ensureVisible(Strip& strip, double viewportWidth, const LayoutConfi
             const auto p = strip.previous;
             if (p && *p != strip.focused && *p >= 0 && *p < strip.count()) {
                 const Span& other = all[*p];
-                const double together =
-                    std::max(right, other.maxX() + gap) - std::min(left, other.x - gap);
+                const double together = std::max(right, other.maxX() + gap) - std::min(left, other.x - gap);
                 // Both fit: keep the column we came from in view beside the new one.
                 if (together <= viewportWidth + kVisibleSlack)
                     scroll = *p < strip.focused ? right - viewportWidth : left;
@@ -188,13 +192,15 @@ void Layout::centerFocused(Strip& strip, double viewportWidth, const LayoutConfi
     strip.scroll = modeClamp(all, centringScroll(all[strip.focused], viewportWidth), viewportWidth, config);
 }
 
-std::vector<Placement> Layout::placements(const Strip& strip, const Rect& viewport, const LayoutConfig& config,
-                                          const PointsByWindow& minWidths, const PointsByWindow& heights) {
+std::vector<Placement> Layout::placements(const Strip& strip, const Rect& viewport,
+                                          const LayoutConfig& config, const PointsByWindow& minWidths,
+                                          const PointsByWindow& heights) {
     const auto all = spans(strip, viewport.width(), config.gap, minWidths);
     const double scroll = finiteOrZero(strip.scroll);
     std::vector<Placement> result;
     std::size_t total = 0;
-    for (const auto& column : strip.columns) total += column.windows.size();
+    for (const auto& column : strip.columns)
+        total += column.windows.size();
     result.reserve(total);
     for (int j = 0; j < strip.count(); ++j)
         placeColumn(strip.columns[j], j, all[j], scroll, viewport, config, heights, result);
@@ -256,8 +262,8 @@ std::optional<DropTarget> Layout::dropTarget(Point point, WindowID dragging, con
     return target;
 }
 
-double Layout::snapScroll(const Strip& strip, double projected, double viewportWidth, const LayoutConfig& config,
-                          const PointsByWindow& minWidths) {
+double Layout::snapScroll(const Strip& strip, double projected, double viewportWidth,
+                          const LayoutConfig& config, const PointsByWindow& minWidths) {
     if (strip.isEmpty()) return 0;
     const double gap = config.gap;
     const auto all = spans(strip, viewportWidth, gap, minWidths);
@@ -291,7 +297,8 @@ std::optional<int> Layout::settledColumn(const Strip& strip, double viewportWidt
     const double s = finiteOrZero(strip.scroll);
     if (strip.focused >= 0 && strip.focused < strip.count()) {
         const Span& span = all[strip.focused];
-        if (span.x >= s - kVisibleSlack && span.maxX() <= s + viewportWidth + kVisibleSlack) return strip.focused;
+        if (span.x >= s - kVisibleSlack && span.maxX() <= s + viewportWidth + kVisibleSlack)
+            return strip.focused;
     }
     if (strip.count() == 1) return 0;
 

@@ -72,8 +72,9 @@ struct Layout {
 
     // One placement per window, column by column, top to bottom. `heights` caps the height of a
     // window alone in its column.
-    static std::vector<Placement> placements(const Strip& strip, const Rect& viewport, const LayoutConfig& config,
-                                             const PointsByWindow& minWidths, const PointsByWindow& heights);
+    static std::vector<Placement> placements(const Strip& strip, const Rect& viewport,
+                                             const LayoutConfig& config, const PointsByWindow& minWidths,
+                                             const PointsByWindow& heights);
 
     static std::optional<int> columnAtViewportX(double x, const Strip& strip, double viewportWidth,
                                                 const LayoutConfig& config, const PointsByWindow& minWidths);
@@ -87,8 +88,8 @@ struct Layout {
     static double snapScroll(const Strip& strip, double projected, double viewportWidth,
                              const LayoutConfig& config, const PointsByWindow& minWidths);
     // The column a scrolled strip has come to rest on.
-    static std::optional<int> settledColumn(const Strip& strip, double viewportWidth, const LayoutConfig& config,
-                                            const PointsByWindow& minWidths);
+    static std::optional<int> settledColumn(const Strip& strip, double viewportWidth,
+                                            const LayoutConfig& config, const PointsByWindow& minWidths);
 };
 
 } // namespace varandel

@@ -13,9 +13,13 @@ constexpr double kChangeEpsilon = 0.0001;
 // A preset this close above the current width counts as the current width.
 constexpr double kPresetSlack = 0.005;
 
-double clampWidth(double width) { return std::clamp(width, kMinColumnWidth, kMaxColumnWidth); }
+double clampWidth(double width) {
+    return std::clamp(width, kMinColumnWidth, kMaxColumnWidth);
+}
 
-int clampIndex(int value, int lo, int hi) { return std::max(lo, std::min(value, hi)); }
+int clampIndex(int value, int lo, int hi) {
+    return std::max(lo, std::min(value, hi));
+}
 
 // A new one-window column as splitting and popping out make it.
 Column singleWindowColumn(WindowID window, double width) {
@@ -54,10 +58,12 @@ std::vector<double> heightShares(std::span<const double> weights) {
     if (n == 0) return {};
     if (!weightsUsable(weights)) return std::vector<double>(n, 1.0 / static_cast<double>(n));
     double sum = 0;
-    for (double w : weights) sum += w;
+    for (double w : weights)
+        sum += w;
     std::vector<double> shares;
     shares.reserve(n);
-    for (double w : weights) shares.push_back(w / sum);
+    for (double w : weights)
+        shares.push_back(w / sum);
     return shares;
 }
 
@@ -107,11 +113,14 @@ Strip::Strip(std::vector<Column> columns_, int focused_, double scroll_)
 
 std::vector<WindowID> Strip::windows() const {
     std::vector<WindowID> all;
-    for (const auto& column : columns) all.insert(all.end(), column.windows.begin(), column.windows.end());
+    for (const auto& column : columns)
+        all.insert(all.end(), column.windows.begin(), column.windows.end());
     return all;
 }
 
-const Column* Strip::focusedColumn() const { return focusValid() ? &columns[focused] : nullptr; }
+const Column* Strip::focusedColumn() const {
+    return focusValid() ? &columns[focused] : nullptr;
+}
 
 std::optional<WindowID> Strip::focusedWindow() const {
     const Column* column = focusedColumn();
@@ -367,7 +376,8 @@ bool Strip::move(WindowID window, const DropTarget& target) {
             weight = ownWeight;
         } else if (!destination.weights.empty()) {
             double sum = 0;
-            for (double w : destination.weights) sum += w;
+            for (double w : destination.weights)
+                sum += w;
             weight = sum / static_cast<double>(destination.weights.size());
         }
         // A mean of weights built by hand may be unusable; a plain share keeps the column laid out.

@@ -153,7 +153,7 @@ struct Strip {
     bool adjustHeight(double delta);
     bool equalizeHeights();
 
-private:
+  private:
     bool focusValid() const { return focused >= 0 && focused < count(); }
     Column* focusedColumnMutable() { return focusValid() ? &columns[focused] : nullptr; }
     void setFocus(int target, bool recordPrevious);

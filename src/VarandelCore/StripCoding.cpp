@@ -8,8 +8,7 @@ namespace varandel {
 
 namespace {
 
-template <class T>
-std::optional<T> fail(std::string* error, std::string message) {
+template <class T> std::optional<T> fail(std::string* error, std::string message) {
     if (error) *error = std::move(message);
     return std::nullopt;
 }
@@ -26,7 +25,9 @@ const json::Value* optionalMember(const json::Value& value, std::string_view key
 
 } // namespace
 
-json::Value encode(CenterMode mode) { return std::string(toString(mode)); }
+json::Value encode(CenterMode mode) {
+    return std::string(toString(mode));
+}
 
 json::Value encode(const Column& column) {
     json::Value out = json::Value::object();
@@ -42,7 +43,8 @@ json::Value encode(const Column& column) {
 json::Value encode(const Strip& strip) {
     json::Value out = json::Value::object();
     json::Value columns = json::Value::array();
-    for (const auto& column : strip.columns) columns.push_back(encode(column));
+    for (const auto& column : strip.columns)
+        columns.push_back(encode(column));
     out["columns"] = std::move(columns);
     out["focused"] = strip.focused;
     if (strip.previous) out["previous"] = *strip.previous;
@@ -64,18 +66,21 @@ std::optional<Column> decodeColumn(const json::Value& value, std::string* error)
     Column column;
 
     const json::Value* windows = json::member(value, "windows");
-    if (!windows || !windows->is_array()) return fail<Column>(error, "column \"windows\" is missing or not a list");
+    if (!windows || !windows->is_array())
+        return fail<Column>(error, "column \"windows\" is missing or not a list");
     std::unordered_set<WindowID> seen;
     for (const auto& w : *windows) {
         const auto id = json::readInteger<WindowID>(w);
         if (!id) return fail<Column>(error, "column window is not a window number");
-        if (!seen.insert(*id).second) return fail<Column>(error, "window " + std::to_string(*id) + " appears twice");
+        if (!seen.insert(*id).second)
+            return fail<Column>(error, "window " + std::to_string(*id) + " appears twice");
         column.windows.push_back(*id);
     }
     if (column.windows.empty()) return fail<Column>(error, "column has no windows");
 
     const json::Value* weights = json::member(value, "weights");
-    if (!weights || !weights->is_array()) return fail<Column>(error, "column \"weights\" is missing or not a list");
+    if (!weights || !weights->is_array())
+        return fail<Column>(error, "column \"weights\" is missing or not a list");
     for (const auto& w : *weights) {
         const auto weight = json::readDouble(w);
         if (!weight) return fail<Column>(error, "column weight is not a number");
@@ -116,7 +121,8 @@ std::optional<Strip> decodeStrip(const json::Value& value, std::string* error) {
     Strip strip;
 
     const json::Value* columns = json::member(value, "columns");
-    if (!columns || !columns->is_array()) return fail<Strip>(error, "strip \"columns\" is missing or not a list");
+    if (!columns || !columns->is_array())
+        return fail<Strip>(error, "strip \"columns\" is missing or not a list");
     std::unordered_set<WindowID> seen;
     for (const auto& c : *columns) {
         auto column = decodeColumn(c, error);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Json/Json.h"
 #include "VarandelCore/Strip.h"
+#include "Json/Json.h"
 
 #include <optional>
 #include <string>

@@ -20,11 +20,15 @@ constexpr double kGap = 10;
 constexpr double kVW = 1440;
 const PointsByWindow kNone;
 
-LayoutConfig config(CenterMode mode, double tabBar = 26) { return {kGap, mode, tabBar}; }
+LayoutConfig config(CenterMode mode, double tabBar = 26) {
+    return {kGap, mode, tabBar};
+}
 
 // Three half-width columns on 1440 with gap 10: spans at 10, 725 and 1440, each 705 wide; the strip
 // is 2155 wide, so the edge clamp allows scrolls 0...715; centring scrolls are x - 367.5.
-Strip threeHalves(int focused = 0) { return makeStrip({{1}, {2}, {3}}, focused); }
+Strip threeHalves(int focused = 0) {
+    return makeStrip({{1}, {2}, {3}}, focused);
+}
 
 // MARK: Widths
 
@@ -33,13 +37,10 @@ TEST(LayoutWidths, ColumnWidthRoundsAndKeepsTheMinimum) {
         double fraction, vw, gap, expect;
     };
     const Case cases[] = {
-        {0.5, 1440, 10, 705},
-        {0.5, 1001, 10, 486}, // 485.5 rounds away from zero
-        {0.05, 1440, 10, 120},
-        {1.0, 1440, 10, 1420},
-        {0.25, 1440, 10, 348}, // 347.5
-        {0.5, 100, 10, 120},
-        {kNaN, 1440, 10, 120},  // an unusable fraction falls to the minimum, never into a frame
+        {0.5, 1440, 10, 705},  {0.5, 1001, 10, 486},                         // 485.5 rounds away from zero
+        {0.05, 1440, 10, 120}, {1.0, 1440, 10, 1420}, {0.25, 1440, 10, 348}, // 347.5
+        {0.5, 100, 10, 120},   {kNaN, 1440, 10, 120}, // an unusable fraction falls to the minimum, never into
+                                                      // a frame
         {kInf, 1440, 10, 120},
     };
     for (const auto& c : cases)
@@ -88,14 +89,10 @@ TEST(LayoutWidths, ClampToMinimumWidthsRaisesFractionsOnly) {
         double expect;
     };
     const Case cases[] = {
-        {"Raised", 0.5, 1000, kVW, true, 1010.0 / 1430},
-        {"CappedAtFull", 0.5, 2000, kVW, true, 1.0},
-        {"AlreadyWideEnough", 0.5, 700, kVW, false, 0.5},
-        {"WithinSlack", 0.5, 705.5, kVW, false, 0.5},
-        {"ZeroNeedSkipped", 0.5, 0, kVW, false, 0.5},
-        {"NegativeNeedSkipped", 0.5, -50, kVW, false, 0.5},
-        {"NaNNeedSkipped", 0.5, kNaN, kVW, false, 0.5},
-        {"NoRoomMeansFull", 0.5, 50, 10, true, 1.0},
+        {"Raised", 0.5, 1000, kVW, true, 1010.0 / 1430},  {"CappedAtFull", 0.5, 2000, kVW, true, 1.0},
+        {"AlreadyWideEnough", 0.5, 700, kVW, false, 0.5}, {"WithinSlack", 0.5, 705.5, kVW, false, 0.5},
+        {"ZeroNeedSkipped", 0.5, 0, kVW, false, 0.5},     {"NegativeNeedSkipped", 0.5, -50, kVW, false, 0.5},
+        {"NaNNeedSkipped", 0.5, kNaN, kVW, false, 0.5},   {"NoRoomMeansFull", 0.5, 50, 10, true, 1.0},
     };
     for (const auto& c : cases) {
         Strip s = makeStrip({{1}, {2}}, 0, std::nullopt, c.width);
@@ -124,7 +121,8 @@ class LayoutEnsureVisible : public testing::TestWithParam<ScrollCase> {};
 TEST_P(LayoutEnsureVisible, BringsTheFocusedColumnIntoView) {
     const auto& c = GetParam();
     Strip s;
-    for (int i = 0; i < c.columns; ++i) s.columns.emplace_back(std::vector<WindowID>{WindowID(i + 1)}, 0.5);
+    for (int i = 0; i < c.columns; ++i)
+        s.columns.emplace_back(std::vector<WindowID>{WindowID(i + 1)}, 0.5);
     s.focused = c.focused;
     s.previous = c.previous;
     s.scroll = c.scroll;
@@ -241,7 +239,8 @@ TEST_P(LayoutPlacementsRows, SplitsTheColumnByWeight) {
     const auto& c = GetParam();
     Strip s;
     std::vector<WindowID> ids;
-    for (std::size_t i = 0; i < c.weights.size(); ++i) ids.push_back(WindowID(i + 1));
+    for (std::size_t i = 0; i < c.weights.size(); ++i)
+        ids.push_back(WindowID(i + 1));
     s.columns.emplace_back(ids, 0.5, false, c.weights);
     const Rect viewport{0, 0, kVW, c.viewportHeight};
     const auto placed = Layout::placements(s, viewport, config(CenterMode::never), kNone, kNone);
@@ -290,11 +289,12 @@ TEST(LayoutPlacements, ScrollShiftsAndRoundsX) {
     struct Case {
         double minX, scroll, expectX;
     };
-    for (const auto& c : {Case{0, 10.5, -1}, Case{50, 100.4, -40}, Case{0, -0.5, 11}, Case{0, 9.5, 1},
-                          Case{0, kNaN, 10}}) {
+    for (const auto& c :
+         {Case{0, 10.5, -1}, Case{50, 100.4, -40}, Case{0, -0.5, 11}, Case{0, 9.5, 1}, Case{0, kNaN, 10}}) {
         Strip s = makeStrip({{1}});
         s.scroll = c.scroll;
-        const auto placed = Layout::placements(s, {c.minX, 0, kVW, 900}, config(CenterMode::never), kNone, kNone);
+        const auto placed =
+            Layout::placements(s, {c.minX, 0, kVW, 900}, config(CenterMode::never), kNone, kNone);
         ASSERT_EQ(placed.size(), 1u);
         EXPECT_EQ(placed[0].frame.x(), c.expectX) << c.minX << " " << c.scroll;
     }
@@ -338,8 +338,8 @@ TEST(LayoutColumnAtX, FirstColumnWhoseTrailingGapIsRightOfThePoint) {
         double x, scroll;
         int expect;
     };
-    for (const auto& c : {Case{0, 0, 0}, Case{724.9, 0, 0}, Case{725, 0, 1}, Case{1439, 0, 1}, Case{5000, 0, 2},
-                          Case{-300, 0, 0}, Case{10, 715, 1}, Case{1440, 715, 2}}) {
+    for (const auto& c : {Case{0, 0, 0}, Case{724.9, 0, 0}, Case{725, 0, 1}, Case{1439, 0, 1},
+                          Case{5000, 0, 2}, Case{-300, 0, 0}, Case{10, 715, 1}, Case{1440, 715, 2}}) {
         Strip s = threeHalves();
         s.scroll = c.scroll;
         EXPECT_EQ(Layout::columnAtViewportX(c.x, s, kVW, config(CenterMode::never), kNone), c.expect)
@@ -367,33 +367,33 @@ TEST_P(LayoutDropTarget, PicksColumnOrStackRow) {
     s.columns[2].active = 1;
     s.scroll = 100;
     const Rect viewport{100, 0, kVW, 1000};
-    EXPECT_EQ(Layout::dropTarget({c.x, c.y}, c.dragging, s, viewport, config(CenterMode::never), kNone, c.stacking),
-              c.expect);
+    EXPECT_EQ(
+        Layout::dropTarget({c.x, c.y}, c.dragging, s, viewport, config(CenterMode::never), kNone, c.stacking),
+        c.expect);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LayoutDropTarget,
-    testing::Values(
-        DropCase{"LeftOfFirstColumn", 5, 500, 9, false, DropNewColumn{0}},
-        DropCase{"QuarterMakesColumnBefore", 725 + 176.25, 500, 9, false, DropNewColumn{1}},
-        DropCase{"JustUnderHalfBefore", 725 + 352.4, 500, 9, false, DropNewColumn{1}},
-        DropCase{"HalfMakesColumnAfter", 725 + 352.5, 500, 9, false, DropNewColumn{2}},
-        DropCase{"UnderQuarterWithStacking", 725 + 100, 500, 9, true, DropNewColumn{1}},
-        DropCase{"QuarterStacks", 725 + 176.25, 600, 9, true, DropStack{1, 2}},
-        DropCase{"ThreeQuartersStacks", 725 + 528.75, 100, 1, true, DropStack{1, 0}},
-        DropCase{"PastThreeQuartersAfter", 725 + 530, 100, 9, true, DropNewColumn{2}},
-        DropCase{"StackBelowEveryRow", 725 + 352.5, 900, 1, true, DropStack{1, 3}},
-        DropCase{"MidpointItselfIsNotAbove", 725 + 352.5, 500, 1, true, DropStack{1, 1}},
-        DropCase{"OwnRowIsNoOp", 725 + 352.5, 600, 5, true, std::nullopt},
-        DropCase{"OwnColumnSkipsItself", 725 + 352.5, 900, 5, true, DropStack{1, 2}},
-        DropCase{"InGapBeforeColumn", 721, 500, 9, true, DropNewColumn{1}},
-        DropCase{"InGapAfterColumn", 719, 500, 9, true, DropNewColumn{1}},
-        DropCase{"TabbedJoinsAsLastTab", 1440 + 352.5, 50, 1, true, DropStack{2, 2}},
-        DropCase{"TabbedOwnWindowCounted", 1440 + 352.5, 50, 7, true, DropStack{2, 1}},
-        DropCase{"PastLastColumn", 4000, 500, 1, true, DropNewColumn{4}},
-        DropCase{"OwnPlaceIsNoOp", 10 + 100, 500, 1, false, std::nullopt},
-        DropCase{"NextToOwnPlaceIsNoOp", 10 + 600, 500, 1, false, std::nullopt},
-        DropCase{"UnknownWindow", 725 + 352.5, 500, 77, true, std::nullopt}),
+    testing::Values(DropCase{"LeftOfFirstColumn", 5, 500, 9, false, DropNewColumn{0}},
+                    DropCase{"QuarterMakesColumnBefore", 725 + 176.25, 500, 9, false, DropNewColumn{1}},
+                    DropCase{"JustUnderHalfBefore", 725 + 352.4, 500, 9, false, DropNewColumn{1}},
+                    DropCase{"HalfMakesColumnAfter", 725 + 352.5, 500, 9, false, DropNewColumn{2}},
+                    DropCase{"UnderQuarterWithStacking", 725 + 100, 500, 9, true, DropNewColumn{1}},
+                    DropCase{"QuarterStacks", 725 + 176.25, 600, 9, true, DropStack{1, 2}},
+                    DropCase{"ThreeQuartersStacks", 725 + 528.75, 100, 1, true, DropStack{1, 0}},
+                    DropCase{"PastThreeQuartersAfter", 725 + 530, 100, 9, true, DropNewColumn{2}},
+                    DropCase{"StackBelowEveryRow", 725 + 352.5, 900, 1, true, DropStack{1, 3}},
+                    DropCase{"MidpointItselfIsNotAbove", 725 + 352.5, 500, 1, true, DropStack{1, 1}},
+                    DropCase{"OwnRowIsNoOp", 725 + 352.5, 600, 5, true, std::nullopt},
+                    DropCase{"OwnColumnSkipsItself", 725 + 352.5, 900, 5, true, DropStack{1, 2}},
+                    DropCase{"InGapBeforeColumn", 721, 500, 9, true, DropNewColumn{1}},
+                    DropCase{"InGapAfterColumn", 719, 500, 9, true, DropNewColumn{1}},
+                    DropCase{"TabbedJoinsAsLastTab", 1440 + 352.5, 50, 1, true, DropStack{2, 2}},
+                    DropCase{"TabbedOwnWindowCounted", 1440 + 352.5, 50, 7, true, DropStack{2, 1}},
+                    DropCase{"PastLastColumn", 4000, 500, 1, true, DropNewColumn{4}},
+                    DropCase{"OwnPlaceIsNoOp", 10 + 100, 500, 1, false, std::nullopt},
+                    DropCase{"NextToOwnPlaceIsNoOp", 10 + 600, 500, 1, false, std::nullopt},
+                    DropCase{"UnknownWindow", 725 + 352.5, 500, 77, true, std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // MARK: Swipes
@@ -415,7 +415,8 @@ TEST(LayoutSnapScroll, NearestCandidateFirstListedOnTies) {
         {"ClampedLow", -2000, 0},
     };
     for (const auto& c : edgeCases)
-        EXPECT_EQ(Layout::snapScroll(quarters, c.projected, kVW, config(CenterMode::onOverflow), kNone), c.expect)
+        EXPECT_EQ(Layout::snapScroll(quarters, c.projected, kVW, config(CenterMode::onOverflow), kNone),
+                  c.expect)
             << c.name;
 
     // Centring scrolls of the half columns: -357.5, 357.5, 1072.5.
@@ -425,7 +426,8 @@ TEST(LayoutSnapScroll, NearestCandidateFirstListedOnTies) {
         {"CentreFarRight", 9000, 1072.5},
     };
     for (const auto& c : centreCases)
-        EXPECT_EQ(Layout::snapScroll(threeHalves(), c.projected, kVW, config(CenterMode::always), kNone), c.expect)
+        EXPECT_EQ(Layout::snapScroll(threeHalves(), c.projected, kVW, config(CenterMode::always), kNone),
+                  c.expect)
             << c.name;
 }
 

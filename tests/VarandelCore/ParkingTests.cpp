@@ -37,22 +37,39 @@ INSTANTIATE_TEST_SUITE_P(
         ParkCase{"RightAlone", {100, 50, 800, 600}, Parking::Side::right, {}, {1439, 50, 800, 600}},
         ParkCase{"LeftAlone", {100, 50, 800, 600}, Parking::Side::left, {}, {-799, 50, 800, 600}},
         // The right edge at the window's own y would sit on the display to the right.
-        ParkCase{"RightBlockedGoesLeft", {100, 50, 800, 600}, Parking::Side::right, {kRightDisplay},
+        ParkCase{"RightBlockedGoesLeft",
+                 {100, 50, 800, 600},
+                 Parking::Side::right,
+                 {kRightDisplay},
                  {-799, 50, 800, 600}},
-        ParkCase{"LeftBlockedGoesRight", {100, 50, 800, 600}, Parking::Side::left, {kLeftDisplay},
+        ParkCase{"LeftBlockedGoesRight",
+                 {100, 50, 800, 600},
+                 Parking::Side::left,
+                 {kLeftDisplay},
                  {1439, 50, 800, 600}},
         // Both sides taken at the window's height: the bottom edge, chosen side first.
-        ParkCase{"BothSidesBlockedGoesBottom", {100, 50, 800, 600}, Parking::Side::right,
-                 {Rect{1440, 0, 1920, 880}, Rect{-1920, 0, 1920, 880}}, {1439, 899, 800, 600}},
-        ParkCase{"BottomChosenSideBlockedTakesOtherBottom", {100, 50, 800, 600}, Parking::Side::right,
+        ParkCase{"BothSidesBlockedGoesBottom",
+                 {100, 50, 800, 600},
+                 Parking::Side::right,
+                 {Rect{1440, 0, 1920, 880}, Rect{-1920, 0, 1920, 880}},
+                 {1439, 899, 800, 600}},
+        ParkCase{"BottomChosenSideBlockedTakesOtherBottom",
+                 {100, 50, 800, 600},
+                 Parking::Side::right,
                  {Rect{1440, 0, 1920, 880}, Rect{-1920, 0, 1920, 880}, Rect{1500, 1000, 10, 10}},
                  {-799, 899, 800, 600}},
         // Every candidate overlaps something: the chosen side at the bottom anyway.
-        ParkCase{"EverythingBlockedFallsBackToChosenBottom", {100, 50, 800, 600}, Parking::Side::left,
-                 {kRightDisplay, kLeftDisplay, Rect{-2000, 880, 5000, 2000}}, {-799, 899, 800, 600}},
+        ParkCase{"EverythingBlockedFallsBackToChosenBottom",
+                 {100, 50, 800, 600},
+                 Parking::Side::left,
+                 {kRightDisplay, kLeftDisplay, Rect{-2000, 880, 5000, 2000}},
+                 {-799, 899, 800, 600}},
         // Touching a display edge shares no area, so it does not block.
-        ParkCase{"TouchingEdgeIsNotOverlap", {100, 50, 800, 600}, Parking::Side::right,
-                 {Rect{2239, 0, 100, 900}}, {1439, 50, 800, 600}}),
+        ParkCase{"TouchingEdgeIsNotOverlap",
+                 {100, 50, 800, 600},
+                 Parking::Side::right,
+                 {Rect{2239, 0, 100, 900}},
+                 {1439, 50, 800, 600}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct ResolveCase {
@@ -74,12 +91,14 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ResolveCase{"InsideUnchanged", {10, 40, 700, 800}, {kRightDisplay}, {10, 40, 700, 800}},
         ResolveCase{"StickingOutNoNeighbourUnchanged", {1000, 40, 700, 800}, {}, {1000, 40, 700, 800}},
-        ResolveCase{"StickingOutOntoNeighbourParked", {1000, 40, 700, 800}, {kRightDisplay},
-                    {-699, 40, 700, 800}},
-        ResolveCase{"StickingOutLeftOntoNeighbourParked", {-300, 40, 700, 800}, {kLeftDisplay},
-                    {1439, 40, 700, 800}},
+        ResolveCase{
+            "StickingOutOntoNeighbourParked", {1000, 40, 700, 800}, {kRightDisplay}, {-699, 40, 700, 800}},
+        ResolveCase{
+            "StickingOutLeftOntoNeighbourParked", {-300, 40, 700, 800}, {kLeftDisplay}, {1439, 40, 700, 800}},
         ResolveCase{"RightSliverParkedInPlace", {1439, 40, 700, 800}, {}, {1439, 40, 700, 800}},
-        ResolveCase{"RightSliverMovesWhenNeighbourAppears", {1439, 40, 700, 800}, {kRightDisplay},
+        ResolveCase{"RightSliverMovesWhenNeighbourAppears",
+                    {1439, 40, 700, 800},
+                    {kRightDisplay},
                     {-699, 40, 700, 800}},
         ResolveCase{"FarLeftParkedLeft", {-5000, 40, 700, 800}, {}, {-699, 40, 700, 800}},
         ResolveCase{"FarRightParkedRight", {5000, 40, 700, 800}, {}, {1439, 40, 700, 800}},
@@ -94,10 +113,8 @@ TEST(ParkingFit, MovesAndShrinksIntoBounds) {
         Rect frame;
         Rect expected;
     } cases[] = {
-        {{-300, -300, 2000, 1200}, {0, 25, 1440, 875}},
-        {{500, 500, 2000, 1200}, {0, 25, 1440, 875}},
-        {{100, 100, 400, 300}, {100, 100, 400, 300}},
-        {{1300, 800, 400, 300}, {1040, 600, 400, 300}},
+        {{-300, -300, 2000, 1200}, {0, 25, 1440, 875}}, {{500, 500, 2000, 1200}, {0, 25, 1440, 875}},
+        {{100, 100, 400, 300}, {100, 100, 400, 300}},   {{1300, 800, 400, 300}, {1040, 600, 400, 300}},
         {{-50, 0, 400, 300}, {0, 25, 400, 300}},
     };
     for (const auto& c : cases) {

@@ -14,7 +14,8 @@ namespace varandel::testing_support {
 inline Strip makeStrip(std::initializer_list<std::vector<WindowID>> columns, int focused = 0,
                        std::optional<int> previous = std::nullopt, double width = 0.5) {
     Strip strip;
-    for (const auto& ids : columns) strip.columns.emplace_back(ids, width);
+    for (const auto& ids : columns)
+        strip.columns.emplace_back(ids, width);
     strip.focused = focused;
     strip.previous = previous;
     return strip;
@@ -23,14 +24,15 @@ inline Strip makeStrip(std::initializer_list<std::vector<WindowID>> columns, int
 // The strip's windows as nested lists, for comparing arrangements at a glance.
 inline std::vector<std::vector<WindowID>> arrangement(const Strip& strip) {
     std::vector<std::vector<WindowID>> out;
-    for (const auto& column : strip.columns) out.push_back(column.windows);
+    for (const auto& column : strip.columns)
+        out.push_back(column.windows);
     return out;
 }
 
 // Table cases carry a `const char* name`; gtest prints parameters into test names, and the case
 // name reads better there than a byte dump. Bring it in with `using testing_support::PrintTo;`.
 template <class Case>
-    requires std::is_convertible_v<decltype(Case::name), const char*>
+requires std::is_convertible_v<decltype(Case::name), const char*>
 void PrintTo(const Case& c, std::ostream* os) {
     *os << c.name;
 }
@@ -54,7 +56,8 @@ inline std::ostream& operator<<(std::ostream& os, const Column& c) {
 
 inline std::ostream& operator<<(std::ostream& os, const Strip& s) {
     os << "Strip{";
-    for (const auto& c : s.columns) os << c;
+    for (const auto& c : s.columns)
+        os << c;
     os << " focused=" << s.focused << " previous=";
     if (s.previous)
         os << *s.previous;
@@ -63,7 +66,9 @@ inline std::ostream& operator<<(std::ostream& os, const Strip& s) {
     return os << " scroll=" << s.scroll << "}";
 }
 
-inline std::ostream& operator<<(std::ostream& os, const DropNewColumn& t) { return os << "newColumn(" << t.at << ")"; }
+inline std::ostream& operator<<(std::ostream& os, const DropNewColumn& t) {
+    return os << "newColumn(" << t.at << ")";
+}
 inline std::ostream& operator<<(std::ostream& os, const DropStack& t) {
     return os << "stack(" << t.column << "," << t.row << ")";
 }

@@ -101,7 +101,8 @@ TEST(StripModelCoding, RefusesBrokenInputWithAMessage) {
 }
 
 TEST(StripModelCoding, CenterModeDecodesOnlyItsRawValues) {
-    for (CenterMode mode : kAllCenterModes) EXPECT_EQ(decodeCenterMode(encode(mode)), mode);
+    for (CenterMode mode : kAllCenterModes)
+        EXPECT_EQ(decodeCenterMode(encode(mode)), mode);
     std::string error;
     EXPECT_EQ(decodeCenterMode("sometimes", &error), std::nullopt);
     EXPECT_NE(error.find("sometimes"), std::string::npos);

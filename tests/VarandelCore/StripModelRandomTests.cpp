@@ -67,7 +67,8 @@ void expectFiniteLayout(Strip s, const std::string& where) {
     ASSERT_TRUE(std::isfinite(s.scroll)) << where;
     const auto placed = Layout::placements(s, viewport, config, minWidths, {{5, 300}});
     ASSERT_EQ(placed.size(), s.windows().size()) << where;
-    for (const auto& p : placed) ASSERT_TRUE(p.frame.isFinite()) << where;
+    for (const auto& p : placed)
+        ASSERT_TRUE(p.frame.isFinite()) << where;
 }
 
 class StripModelRandom : public testing::TestWithParam<unsigned> {};
@@ -76,8 +77,16 @@ TEST_P(StripModelRandom, EditsKeepInvariantsAndRefusalsChangeNothing) {
     const unsigned seed = GetParam();
     std::mt19937 rng(seed);
     const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-    const double odd[] = {0.5, 0.333, 0.667, 1.0, 0.05, 3.0, std::numeric_limits<double>::quiet_NaN(),
-                          std::numeric_limits<double>::infinity(), -0.2, 0.0};
+    const double odd[] = {0.5,
+                          0.333,
+                          0.667,
+                          1.0,
+                          0.05,
+                          3.0,
+                          std::numeric_limits<double>::quiet_NaN(),
+                          std::numeric_limits<double>::infinity(),
+                          -0.2,
+                          0.0};
 
     Strip s;
     std::set<WindowID> present;
@@ -102,18 +111,55 @@ TEST_P(StripModelRandom, EditsKeepInvariantsAndRefusalsChangeNothing) {
             }
             break;
         }
-        case 2: what = "remove"; changed = s.remove(some); if (changed) present.erase(some); break;
-        case 3: what = "focusColumn"; changed = s.focusColumn(pick(-2, s.count() + 2)); break;
-        case 4: what = "focusWindow"; changed = s.focusWindow(some); break;
-        case 5: what = "focusLeft"; changed = s.focusLeft(); break;
-        case 6: what = "focusRight"; changed = s.focusRight(); break;
-        case 7: what = "focusFirstOrLast"; changed = pick(0, 1) ? s.focusFirst() : s.focusLast(); break;
-        case 8: what = "focusUpOrDown"; changed = pick(0, 1) ? s.focusUp() : s.focusDown(); break;
-        case 9: what = "moveColumnTo"; changed = s.moveColumnTo(pick(-1, s.count() + 1)); break;
-        case 10: what = "moveColumnBy"; changed = s.moveColumnBy(pick(-3, 3)); break;
-        case 11: what = "moveWindowVertically"; changed = s.moveWindowVertically(pick(-2, 2)); break;
-        case 12: what = "stack"; changed = s.stack(pick(0, 1) ? Direction::left : Direction::right); break;
-        case 13: what = "popOut"; changed = s.popOut(pick(0, 1) ? Direction::left : Direction::right); break;
+        case 2:
+            what = "remove";
+            changed = s.remove(some);
+            if (changed) present.erase(some);
+            break;
+        case 3:
+            what = "focusColumn";
+            changed = s.focusColumn(pick(-2, s.count() + 2));
+            break;
+        case 4:
+            what = "focusWindow";
+            changed = s.focusWindow(some);
+            break;
+        case 5:
+            what = "focusLeft";
+            changed = s.focusLeft();
+            break;
+        case 6:
+            what = "focusRight";
+            changed = s.focusRight();
+            break;
+        case 7:
+            what = "focusFirstOrLast";
+            changed = pick(0, 1) ? s.focusFirst() : s.focusLast();
+            break;
+        case 8:
+            what = "focusUpOrDown";
+            changed = pick(0, 1) ? s.focusUp() : s.focusDown();
+            break;
+        case 9:
+            what = "moveColumnTo";
+            changed = s.moveColumnTo(pick(-1, s.count() + 1));
+            break;
+        case 10:
+            what = "moveColumnBy";
+            changed = s.moveColumnBy(pick(-3, 3));
+            break;
+        case 11:
+            what = "moveWindowVertically";
+            changed = s.moveWindowVertically(pick(-2, 2));
+            break;
+        case 12:
+            what = "stack";
+            changed = s.stack(pick(0, 1) ? Direction::left : Direction::right);
+            break;
+        case 13:
+            what = "popOut";
+            changed = s.popOut(pick(0, 1) ? Direction::left : Direction::right);
+            break;
         case 14: {
             what = "move";
             const DropTarget target = pick(0, 1) ? DropTarget{DropNewColumn{pick(-1, s.count() + 1)}}
@@ -123,17 +169,32 @@ TEST_P(StripModelRandom, EditsKeepInvariantsAndRefusalsChangeNothing) {
             ASSERT_EQ(changed, !noOp) << "seed " << seed << " step " << step;
             break;
         }
-        case 15: what = "toggleTabbed"; changed = s.toggleTabbed(); break;
+        case 15:
+            what = "toggleTabbed";
+            changed = s.toggleTabbed();
+            break;
         case 16: {
             what = "cycleWidth";
             const double presets[] = {value, 0.5, odd[pick(0, 9)]};
             changed = s.cycleWidth(presets);
             break;
         }
-        case 17: what = "toggleFullWidth"; changed = s.toggleFullWidth(); break;
-        case 18: what = "adjustWidth"; changed = s.adjustWidth(pick(0, 1) ? value : value - 0.5); break;
-        case 19: what = "adjustHeight"; changed = s.adjustHeight(pick(0, 1) ? value / 4 : -value / 4); break;
-        case 20: what = "equalizeHeights"; changed = s.equalizeHeights(); break;
+        case 17:
+            what = "toggleFullWidth";
+            changed = s.toggleFullWidth();
+            break;
+        case 18:
+            what = "adjustWidth";
+            changed = s.adjustWidth(pick(0, 1) ? value : value - 0.5);
+            break;
+        case 19:
+            what = "adjustHeight";
+            changed = s.adjustHeight(pick(0, 1) ? value / 4 : -value / 4);
+            break;
+        case 20:
+            what = "equalizeHeights";
+            changed = s.equalizeHeights();
+            break;
         default: {
             // Weights from elsewhere need not be sane; the layout and height edits must cope.
             what = "oddWeights";
@@ -144,7 +205,8 @@ TEST_P(StripModelRandom, EditsKeepInvariantsAndRefusalsChangeNothing) {
             break;
         }
         }
-        const std::string where = "seed " + std::to_string(seed) + " step " + std::to_string(step) + " " + what;
+        const std::string where =
+            "seed " + std::to_string(seed) + " step " + std::to_string(step) + " " + what;
         if (!changed && what != "oddWeights") {
             ASSERT_TRUE(same(s, before)) << where << ": refused but changed\n" << s << "\n" << before;
         }

@@ -169,7 +169,8 @@ class StripModelFocus : public testing::TestWithParam<FocusCase> {};
 TEST_P(StripModelFocus, MovesFocusAndRecordsPrevious) {
     const auto& c = GetParam();
     Strip s;
-    for (int i = 0; i < c.count; ++i) s.insertWindow(static_cast<WindowID>(i + 1), 0.5, i, false);
+    for (int i = 0; i < c.count; ++i)
+        s.insertWindow(static_cast<WindowID>(i + 1), 0.5, i, false);
     s.focused = c.focused;
     s.previous = c.previous;
     const Strip before = s;
@@ -188,23 +189,23 @@ const Edit right = [](Strip& s) { return s.focusRight(); };
 const Edit first = [](Strip& s) { return s.focusFirst(); };
 const Edit last = [](Strip& s) { return s.focusLast(); };
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, StripModelFocus,
-    testing::Values(FocusCase{"ColumnRecords", 3, 0, std::nullopt, col(2), true, 2, 0},
-                    FocusCase{"ColumnClampsHigh", 3, 0, std::nullopt, col(99), true, 2, 0},
-                    FocusCase{"ColumnClampsLow", 3, 2, 1, col(-5), true, 0, 2},
-                    FocusCase{"ColumnSameKeepsPrevious", 3, 1, 0, col(1), false, 1, 0},
-                    FocusCase{"ColumnClampedToSame", 3, 2, 0, col(7), false, 2, 0},
-                    FocusCase{"LeftAtStart", 3, 0, 2, left, false, 0, 2},
-                    FocusCase{"Left", 3, 2, std::nullopt, left, true, 1, 2},
-                    FocusCase{"LeftFromOutside", 3, 7, std::nullopt, left, true, 2, 7},
-                    FocusCase{"RightAtEnd", 3, 2, 0, right, false, 2, 0},
-                    FocusCase{"Right", 3, 0, std::nullopt, right, true, 1, 0},
-                    FocusCase{"FirstAtFirst", 3, 0, 1, first, false, 0, 1},
-                    FocusCase{"First", 3, 2, std::nullopt, first, true, 0, 2},
-                    FocusCase{"LastAtLast", 3, 2, 1, last, false, 2, 1},
-                    FocusCase{"Last", 3, 0, std::nullopt, last, true, 2, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, StripModelFocus,
+                         testing::Values(FocusCase{"ColumnRecords", 3, 0, std::nullopt, col(2), true, 2, 0},
+                                         FocusCase{"ColumnClampsHigh", 3, 0, std::nullopt, col(99), true, 2,
+                                                   0},
+                                         FocusCase{"ColumnClampsLow", 3, 2, 1, col(-5), true, 0, 2},
+                                         FocusCase{"ColumnSameKeepsPrevious", 3, 1, 0, col(1), false, 1, 0},
+                                         FocusCase{"ColumnClampedToSame", 3, 2, 0, col(7), false, 2, 0},
+                                         FocusCase{"LeftAtStart", 3, 0, 2, left, false, 0, 2},
+                                         FocusCase{"Left", 3, 2, std::nullopt, left, true, 1, 2},
+                                         FocusCase{"LeftFromOutside", 3, 7, std::nullopt, left, true, 2, 7},
+                                         FocusCase{"RightAtEnd", 3, 2, 0, right, false, 2, 0},
+                                         FocusCase{"Right", 3, 0, std::nullopt, right, true, 1, 0},
+                                         FocusCase{"FirstAtFirst", 3, 0, 1, first, false, 0, 1},
+                                         FocusCase{"First", 3, 2, std::nullopt, first, true, 0, 2},
+                                         FocusCase{"LastAtLast", 3, 2, 1, last, false, 2, 1},
+                                         FocusCase{"Last", 3, 0, std::nullopt, last, true, 2, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StripModelFocusRows, FocusWindowRecordsPreviousOnlyAcrossColumns) {
     Strip s = makeStrip({{1}, {2, 3, 4}, {5}}, 0);
@@ -229,8 +230,10 @@ TEST(StripModelFocusRows, FocusWindowRecordsPreviousOnlyAcrossColumns) {
 TEST(StripModelFocusRows, UpAndDownStayInsideTheColumn) {
     Strip s = makeStrip({{1, 2, 3}}, 0, 0);
     const std::vector<std::pair<Edit, std::pair<bool, int>>> steps{
-        {[](Strip& x) { return x.focusUp(); }, {false, 0}},  {[](Strip& x) { return x.focusDown(); }, {true, 1}},
-        {[](Strip& x) { return x.focusDown(); }, {true, 2}}, {[](Strip& x) { return x.focusDown(); }, {false, 2}},
+        {[](Strip& x) { return x.focusUp(); }, {false, 0}},
+        {[](Strip& x) { return x.focusDown(); }, {true, 1}},
+        {[](Strip& x) { return x.focusDown(); }, {true, 2}},
+        {[](Strip& x) { return x.focusDown(); }, {false, 2}},
         {[](Strip& x) { return x.focusUp(); }, {true, 1}},
     };
     for (std::size_t i = 0; i < steps.size(); ++i) {
@@ -266,16 +269,23 @@ TEST_P(StripModelInsert, PlacesColumnAndKeepsFocusOnTheSameColumn) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StripModelInsert,
-    testing::Values(
-        InsertCase{"NoIndexAfterFocused", 1, std::nullopt, std::nullopt, false, {{1}, {2}, {9}, {3}}, 1, std::nullopt},
-        InsertCase{"NoIndexWithFocus", 1, 0, std::nullopt, true, {{1}, {2}, {9}, {3}}, 2, 1},
-        InsertCase{"BeforeFocusedShifts", 1, 2, 0, false, {{9}, {1}, {2}, {3}}, 2, 3},
-        InsertCase{"AtFocusedShifts", 1, 0, 1, false, {{1}, {9}, {2}, {3}}, 2, 0},
-        InsertCase{"AtFocusedWithFocus", 1, 0, 1, true, {{1}, {9}, {2}, {3}}, 1, 2},
-        InsertCase{"AfterFocusedStays", 0, 1, 2, false, {{1}, {2}, {9}, {3}}, 0, 1},
-        InsertCase{"LeftOfFocusWithFocus", 2, std::nullopt, 0, true, {{9}, {1}, {2}, {3}}, 0, 3},
-        InsertCase{"IndexClampedLow", 0, std::nullopt, -7, false, {{9}, {1}, {2}, {3}}, 1, std::nullopt},
-        InsertCase{"IndexClampedHigh", 0, std::nullopt, 40, true, {{1}, {2}, {3}, {9}}, 3, 0}),
+    testing::Values(InsertCase{"NoIndexAfterFocused",
+                               1,
+                               std::nullopt,
+                               std::nullopt,
+                               false,
+                               {{1}, {2}, {9}, {3}},
+                               1,
+                               std::nullopt},
+                    InsertCase{"NoIndexWithFocus", 1, 0, std::nullopt, true, {{1}, {2}, {9}, {3}}, 2, 1},
+                    InsertCase{"BeforeFocusedShifts", 1, 2, 0, false, {{9}, {1}, {2}, {3}}, 2, 3},
+                    InsertCase{"AtFocusedShifts", 1, 0, 1, false, {{1}, {9}, {2}, {3}}, 2, 0},
+                    InsertCase{"AtFocusedWithFocus", 1, 0, 1, true, {{1}, {9}, {2}, {3}}, 1, 2},
+                    InsertCase{"AfterFocusedStays", 0, 1, 2, false, {{1}, {2}, {9}, {3}}, 0, 1},
+                    InsertCase{"LeftOfFocusWithFocus", 2, std::nullopt, 0, true, {{9}, {1}, {2}, {3}}, 0, 3},
+                    InsertCase{
+                        "IndexClampedLow", 0, std::nullopt, -7, false, {{9}, {1}, {2}, {3}}, 1, std::nullopt},
+                    InsertCase{"IndexClampedHigh", 0, std::nullopt, 40, true, {{1}, {2}, {3}, {9}}, 3, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StripModelInsertShape, InsertWindowBuildsAPlainColumn) {
@@ -292,10 +302,8 @@ TEST(StripModelInsertShape, RefusesColumnsThatWouldBreakTheStrip) {
         Column column;
     };
     const Case cases[] = {
-        {"NoWindows", Column({}, 0.5)},
-        {"WindowAlreadyInStrip", Column({4, 2}, 0.5)},
-        {"WindowTwice", Column({8, 8}, 0.5)},
-        {"NaNWidth", Column({8}, kNaN)},
+        {"NoWindows", Column({}, 0.5)},       {"WindowAlreadyInStrip", Column({4, 2}, 0.5)},
+        {"WindowTwice", Column({8, 8}, 0.5)}, {"NaNWidth", Column({8}, kNaN)},
         {"InfiniteWidth", Column({8}, kInf)},
     };
     for (const auto& c : cases) {
@@ -350,7 +358,8 @@ class StripModelRemove : public testing::TestWithParam<RemoveCase> {};
 TEST_P(StripModelRemove, DropsEmptyColumnsAndRecoversFocus) {
     const auto& c = GetParam();
     Strip s;
-    for (const auto& ids : c.start) s.columns.emplace_back(ids, 0.5);
+    for (const auto& ids : c.start)
+        s.columns.emplace_back(ids, 0.5);
     s.focused = c.focused;
     s.previous = c.previous;
     EXPECT_EQ(s.remove(c.window), c.changed);
@@ -364,16 +373,41 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         RemoveCase{"Absent", {{1}, {2}}, 1, 0, 9, false, {{1}, {2}}, 1, 0},
         RemoveCase{"FromStackKeepsColumn", {{1}, {2, 3}}, 1, 0, 2, true, {{1}, {3}}, 1, 0},
-        RemoveCase{"FocusedBackToPreviousRight", {{1}, {2}, {3}, {4}}, 1, 3, 2, true, {{1}, {3}, {4}}, 2, std::nullopt},
-        RemoveCase{"FocusedBackToPreviousLeft", {{1}, {2}, {3}, {4}}, 2, 0, 3, true, {{1}, {2}, {4}}, 0, std::nullopt},
-        RemoveCase{"FocusedNoPreviousLeftNeighbour", {{1}, {2}, {3}}, 2, std::nullopt, 3, true, {{1}, {2}}, 1,
+        RemoveCase{"FocusedBackToPreviousRight",
+                   {{1}, {2}, {3}, {4}},
+                   1,
+                   3,
+                   2,
+                   true,
+                   {{1}, {3}, {4}},
+                   2,
+                   std::nullopt},
+        RemoveCase{"FocusedBackToPreviousLeft",
+                   {{1}, {2}, {3}, {4}},
+                   2,
+                   0,
+                   3,
+                   true,
+                   {{1}, {2}, {4}},
+                   0,
+                   std::nullopt},
+        RemoveCase{"FocusedNoPreviousLeftNeighbour",
+                   {{1}, {2}, {3}},
+                   2,
+                   std::nullopt,
+                   3,
+                   true,
+                   {{1}, {2}},
+                   1,
                    std::nullopt},
         RemoveCase{"FocusedPreviousIsItself", {{1}, {2}, {3}}, 1, 1, 2, true, {{1}, {3}}, 0, std::nullopt},
-        RemoveCase{"FocusedFirstNoPrevious", {{1}, {2}, {3}}, 0, std::nullopt, 1, true, {{2}, {3}}, 0, std::nullopt},
+        RemoveCase{
+            "FocusedFirstNoPrevious", {{1}, {2}, {3}}, 0, std::nullopt, 1, true, {{2}, {3}}, 0, std::nullopt},
         RemoveCase{"LeftOfFocusShifts", {{1}, {2}, {3}, {4}}, 2, 3, 1, true, {{2}, {3}, {4}}, 1, 2},
         RemoveCase{"RightOfFocusStays", {{1}, {2}, {3}, {4}}, 1, 0, 4, true, {{1}, {2}, {3}}, 1, 0},
         RemoveCase{"PreviousColumnRemoved", {{1}, {2}, {3}}, 0, 2, 3, true, {{1}, {2}}, 0, std::nullopt},
-        RemoveCase{"NoPreviousStaysNil", {{1}, {2}, {3}}, 2, std::nullopt, 1, true, {{2}, {3}}, 1, std::nullopt},
+        RemoveCase{
+            "NoPreviousStaysNil", {{1}, {2}, {3}}, 2, std::nullopt, 1, true, {{2}, {3}}, 1, std::nullopt},
         RemoveCase{"OnlyWindow", {{1}}, 0, std::nullopt, 1, true, {}, 0, std::nullopt},
         RemoveCase{"StalePreviousClamped", {{1}, {2}, {3}}, 2, 9, 3, true, {{1}, {2}}, 1, std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -408,8 +442,11 @@ TEST(StripModelMove, MoveColumnToAndBy) {
         {"ToSelf", [](Strip& s) { return s.moveColumnTo(1); }, false, {{1}, {2}, {3}, {4}}, 1},
         {"ByOne", [](Strip& s) { return s.moveColumnBy(1); }, true, {{1}, {3}, {2}, {4}}, 2},
         {"ByMinusOne", [](Strip& s) { return s.moveColumnBy(-1); }, true, {{2}, {1}, {3}, {4}}, 0},
-        {"ByHugeClamped", [](Strip& s) { return s.moveColumnBy(std::numeric_limits<int>::max()); }, true,
-         {{1}, {3}, {4}, {2}}, 3},
+        {"ByHugeClamped",
+         [](Strip& s) { return s.moveColumnBy(std::numeric_limits<int>::max()); },
+         true,
+         {{1}, {3}, {4}, {2}},
+         3},
         {"ByZero", [](Strip& s) { return s.moveColumnBy(0); }, false, {{1}, {2}, {3}, {4}}, 1},
     };
     for (const auto& c : cases) {
@@ -417,7 +454,8 @@ TEST(StripModelMove, MoveColumnToAndBy) {
         EXPECT_EQ(c.edit(s), c.changed) << c.name;
         EXPECT_EQ(arrangement(s), c.expect) << c.name;
         EXPECT_EQ(s.focused, c.expectFocused) << c.name;
-        EXPECT_EQ(s.previous, c.changed ? std::nullopt : std::optional<int>(3)) << c.name << ": clears previous";
+        EXPECT_EQ(s.previous, c.changed ? std::nullopt : std::optional<int>(3))
+            << c.name << ": clears previous";
     }
     Strip invalid = makeStrip({{1}, {2}}, 5);
     EXPECT_FALSE(invalid.moveColumnTo(0)) << "no focused column";
@@ -427,7 +465,8 @@ TEST(StripModelMove, MoveWindowVerticallySwapsWithWeights) {
     Strip s = makeStrip({{1, 2, 3}}, 0);
     s.columns[0].weights = {1, 2, 3};
     EXPECT_TRUE(s.moveWindowVertically(0));
-    EXPECT_EQ(s.columns[0], Column({1, 2, 3}, 0.5, false, std::vector<double>{1, 2, 3})) << "offset 0 moves nothing";
+    EXPECT_EQ(s.columns[0], Column({1, 2, 3}, 0.5, false, std::vector<double>{1, 2, 3}))
+        << "offset 0 moves nothing";
     EXPECT_TRUE(s.moveWindowVertically(2));
     EXPECT_EQ(s.columns[0].windows, (std::vector<WindowID>{3, 2, 1}));
     EXPECT_EQ(s.columns[0].weights, (std::vector<double>{3, 2, 1}));
@@ -461,7 +500,8 @@ TEST(StripModelMove, StackIntoNeighbour) {
     };
     for (const auto& c : cases) {
         Strip s;
-        for (const auto& ids : c.start) s.columns.emplace_back(ids, 0.5);
+        for (const auto& ids : c.start)
+            s.columns.emplace_back(ids, 0.5);
         s.focused = c.focused;
         s.columns[c.focused].active = c.active;
         s.previous = 0;
@@ -484,8 +524,8 @@ TEST(StripModelMove, PopOutMakesAColumnOfTheFocusedWidth) {
         s.columns[1].active = 1;
         s.columns[1].tabbed = true;
         EXPECT_TRUE(s.popOut(to));
-        const Arrangement expect = to == Direction::left ? Arrangement{{1}, {3}, {2, 4}, {5}}
-                                                         : Arrangement{{1}, {2, 4}, {3}, {5}};
+        const Arrangement expect =
+            to == Direction::left ? Arrangement{{1}, {3}, {2, 4}, {5}} : Arrangement{{1}, {2, 4}, {3}, {5}};
         EXPECT_EQ(arrangement(s), expect);
         EXPECT_EQ(s.focused, to == Direction::left ? 1 : 2);
         EXPECT_EQ(*s.focusedColumn(), Column({3}, 0.667));
@@ -514,7 +554,8 @@ class StripModelMoveTo : public testing::TestWithParam<MoveCase> {};
 TEST_P(StripModelMoveTo, MovesExactlyWhenNotANoOp) {
     const auto& c = GetParam();
     Strip s;
-    for (const auto& ids : c.start) s.columns.emplace_back(ids, 0.5);
+    for (const auto& ids : c.start)
+        s.columns.emplace_back(ids, 0.5);
     s.columns.back().width = 0.8; // the last column's width marks where split columns come from
     s.focused = 0;
     s.previous = 1;
@@ -541,7 +582,13 @@ INSTANTIATE_TEST_SUITE_P(
         MoveCase{"NewColumnOwnIndexAlone", {{1}, {2}, {3}}, 2, DropNewColumn{1}, true, {}, 0},
         MoveCase{"NewColumnNextIndexAlone", {{1}, {2}, {3}}, 2, DropNewColumn{2}, true, {}, 0},
         MoveCase{"StackOwnColumnOtherRow", {{1}, {2, 3, 4}}, 2, DropStack{1, 2}, false, {{1}, {3, 4, 2}}, 1},
-        MoveCase{"StackOtherColumnAloneShifts", {{1}, {2}, {3, 4}}, 1, DropStack{2, 1}, false, {{2}, {3, 1, 4}}, 1},
+        MoveCase{"StackOtherColumnAloneShifts",
+                 {{1}, {2}, {3, 4}},
+                 1,
+                 DropStack{2, 1},
+                 false,
+                 {{2}, {3, 1, 4}},
+                 1},
         MoveCase{"StackLeftward", {{1}, {2}, {3, 4}}, 4, DropStack{0, -3}, false, {{4, 1}, {2}, {3}}, 0},
         MoveCase{"StackRowClamped", {{1}, {2, 3}}, 1, DropStack{1, 99}, false, {{2, 3, 1}}, 0},
         MoveCase{"SplitOffKeepsWidth", {{1}, {2, 3}}, 3, DropNewColumn{1}, false, {{1}, {3}, {2}}, 1},
@@ -578,8 +625,8 @@ TEST(StripModelShape, CycleWidthThroughSortedPresets) {
         {0.498, {0.5, 0.333, 0.667}, 0.667}, // less than 0.005 above counts as already there
         {0.667, {0.5, 0.333, 0.667}, 0.333}, // wraps to the smallest
         {0.5, {0.5}, 0.5},
-        {0.2, {kNaN, 0.6, kInf}, 0.6},       // unusable presets are skipped
-        {0.5, {4.0, 0.05}, 1.0},             // presets are kept inside 0.1...1.0
+        {0.2, {kNaN, 0.6, kInf}, 0.6}, // unusable presets are skipped
+        {0.5, {4.0, 0.05}, 1.0},       // presets are kept inside 0.1...1.0
         {1.0, {4.0, 0.05}, 0.1},
     };
     for (const auto& c : cases) {
@@ -627,9 +674,9 @@ TEST(StripModelShape, AdjustWidthStaysInRange) {
         double expect;
     };
     const Case cases[] = {
-        {1.0, 0.1, false, 1.0},   {0.1, -0.1, false, 0.1},   {0.5, 0.1, true, 0.6},
-        {0.95, 0.1, true, 1.0},   {0.15, -0.5, true, 0.1},   {0.5, 0.00005, false, 0.5},
-        {0.5, kNaN, false, 0.5},  {0.5, kInf, false, 0.5},   {0.5, -kInf, false, 0.5},
+        {1.0, 0.1, false, 1.0},  {0.1, -0.1, false, 0.1}, {0.5, 0.1, true, 0.6},
+        {0.95, 0.1, true, 1.0},  {0.15, -0.5, true, 0.1}, {0.5, 0.00005, false, 0.5},
+        {0.5, kNaN, false, 0.5}, {0.5, kInf, false, 0.5}, {0.5, -kInf, false, 0.5},
     };
     for (const auto& c : cases) {
         Strip s = makeStrip({{1}}, 0, std::nullopt, c.width);
@@ -668,7 +715,8 @@ TEST(StripModelShape, AdjustHeightRescalesTheOtherShares) {
     for (const auto& c : cases) {
         Strip s = makeStrip({{1, 2, 3}}, 0);
         s.columns[0] = Column(std::vector<WindowID>(c.weights.size()), 0.5, false, c.weights);
-        for (std::size_t i = 0; i < c.weights.size(); ++i) s.columns[0].windows[i] = static_cast<WindowID>(i + 1);
+        for (std::size_t i = 0; i < c.weights.size(); ++i)
+            s.columns[0].windows[i] = static_cast<WindowID>(i + 1);
         s.columns[0].active = c.active;
         EXPECT_EQ(s.adjustHeight(c.delta), c.changed) << c.name;
         const auto& w = s.columns[0].weights;
@@ -714,14 +762,19 @@ TEST(StripModelShape, HeightSharesNeverDivideByUnusableWeights) {
         std::vector<double> expect;
     };
     const Case cases[] = {
-        {{1, 3}, {0.25, 0.75}},     {{0, 0}, {0.5, 0.5}},         {{-2, 2}, {0.5, 0.5}},
-        {{kNaN, 1}, {0.5, 0.5}},    {{kInf, 1}, {0.5, 0.5}},      {{1e308, 1e308}, {0.5, 0.5}},
+        {{1, 3}, {0.25, 0.75}},
+        {{0, 0}, {0.5, 0.5}},
+        {{-2, 2}, {0.5, 0.5}},
+        {{kNaN, 1}, {0.5, 0.5}},
+        {{kInf, 1}, {0.5, 0.5}},
+        {{1e308, 1e308}, {0.5, 0.5}},
         {{}, {}},
     };
     for (const auto& c : cases) {
         const auto shares = heightShares(c.weights);
         ASSERT_EQ(shares.size(), c.expect.size());
-        for (std::size_t i = 0; i < shares.size(); ++i) EXPECT_DOUBLE_EQ(shares[i], c.expect[i]);
+        for (std::size_t i = 0; i < shares.size(); ++i)
+            EXPECT_DOUBLE_EQ(shares[i], c.expect[i]);
     }
 }
 
