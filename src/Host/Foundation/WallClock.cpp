@@ -80,7 +80,7 @@ std::optional<std::string> iso8601(double since2001) {
     return std::string(buf);
 }
 
-std::optional<double> parseIso8601(std::string_view t) {
+std::optional<double> parseIso8601(std::string_view t, bool allowFraction) {
     int y, mo, d, h, mi, s;
     if (!digits(t, 0, 4, y) || t.size() < 19 || t[4] != '-' || !digits(t, 5, 2, mo) || t[7] != '-' ||
         !digits(t, 8, 2, d) || (t[10] != 'T' && t[10] != 't') || !digits(t, 11, 2, h) || t[13] != ':' ||
@@ -93,6 +93,7 @@ std::optional<double> parseIso8601(std::string_view t) {
     size_t i = 19;
     double fraction = 0;
     if (i < t.size() && t[i] == '.') {
+        if (!allowFraction) return std::nullopt;
         ++i;
         double scale = 0.1;
         size_t start = i;

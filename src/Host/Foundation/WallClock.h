@@ -24,7 +24,8 @@ public:
 // "2025-03-01T09:30:00Z": UTC, whole seconds (the fraction is dropped, rounding down). Nothing
 // when the date is not finite or falls outside the years 0001-9999.
 std::optional<std::string> iso8601(double since2001);
-// Reads exactly that form, and also numeric offsets ("+01:00") and a fraction, which it keeps.
-std::optional<double> parseIso8601(std::string_view text);
+// Reads the internet date-time form: that form, or with a numeric offset ("+01:00"); a fraction of
+// a second ("…:00.25Z") only when allowed, and then it is kept.
+std::optional<double> parseIso8601(std::string_view text, bool allowFraction = false);
 
 } // namespace host

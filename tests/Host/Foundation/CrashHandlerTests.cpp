@@ -14,7 +14,9 @@ using host::CrashHandler;
 using host::CrashReportSetup;
 
 [[gnu::noinline]] void crashBySegfault() {
-    volatile int* nowhere = nullptr;
+    // Both the pointer and the store are volatile, so the compiler can neither prove the store
+    // undefined nor drop it.
+    volatile int* volatile nowhere = nullptr;
     *nowhere = 1;
 }
 

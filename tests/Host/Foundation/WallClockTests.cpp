@@ -58,7 +58,10 @@ TEST(WallClock, Iso8601Reading) {
         {"2025-03-01T09:30:00Zjunk", std::nullopt},
         {"", std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(host::parseIso8601(c.text), c.since2001) << c.text;
+    for (const auto& c : cases) EXPECT_EQ(host::parseIso8601(c.text, true), c.since2001) << c.text;
+    // Without fractions allowed, only whole seconds read.
+    EXPECT_EQ(host::parseIso8601("2025-03-01T09:30:00.25Z"), std::nullopt);
+    EXPECT_EQ(host::parseIso8601("2025-03-01T09:30:00Z"), 762514200);
     for (double d : {0.0, 1e9, -1e9, 123456789.0}) EXPECT_EQ(host::parseIso8601(*host::iso8601(d)), d);
 }
 
