@@ -1,0 +1,77 @@
+#include "VarandelEngine/FocusController.h"
+#include "VarandelEngine/WindowTracker.h"
+#include "VarandelEngine/WindowManager.h"
+
+#include <algorithm>
+
+namespace varandel {
+
+bool WindowManager::placeFloating(Action) {
+    // Temporary: floating windows are not moved or sized by actions yet; every action goes to the
+    // strips.
+    return false;
+}
+
+void WindowManager::toggleJumpLabels() {
+    // Temporary: open jump labels are closed; new ones are not offered yet.
+    if (overlays->jumpLabelsOpen()) overlays->closeJumpLabels();
+}
+
+std::vector<WindowManager::EdgeTab> WindowManager::edgeTabs() const {
+    // Temporary: no edge tabs are offered yet, whatever the setting.
+    return {};
+}
+
+void WindowManager::toggleScratchpad() {
+    // Temporary: only a missing scratchpad app is reported; a configured one is not called up yet.
+    if (!running) return;
+    if (!config.scratchpadApp) {
+        if (onScratchpadMissing) onScratchpadMissing();
+    }
+}
+
+void WindowManager::focusWindow(WindowID id) {
+    if (!running) return;
+    auto it = windows.find(id);
+    if (it == windows.end()) return;
+    const ManagedWindow& window = *it->second;
+    if (window.state == ManagedWindow::State::tiled && window.key) {
+        const StripKey key = *window.key;
+        auto strip = strips.find(key);
+        if (strip != strips.end() && strip->second.contains(id)) {
+            if (isShown(key.space)) {
+                focusWindowIn(id, key);
+            } else {
+                strip->second.focusWindow(id);
+                focus().request(id, false);
+            }
+            return;
+        }
+    }
+    focus().request(id, false);
+}
+
+void WindowManager::focusWindowIn(WindowID id, const StripKey& key) {
+    if (!running) return;
+    auto it = strips.find(key);
+    if (it == strips.end() || !it->second.contains(id)) return;
+    it->second.focusWindow(id);
+    if (isActive(key) || !isOnShownSpace(key)) {
+        activeKey = key;
+        relayout({key}, true, ScrollPolicy::reveal, true, false);
+        focus().request(id, false);
+    } else {
+        show(key.level, key, true);
+    }
+}
+
+void WindowManager::noteFocused(WindowID id) {
+    if (auto it = windows.find(id); it != windows.end() && it->second->state == ManagedWindow::State::floating)
+        tracker().recheckFloating(*it->second);
+    if (historyWalk) return;
+    focusHistory.erase(std::remove(focusHistory.begin(), focusHistory.end(), id), focusHistory.end());
+    focusHistory.insert(focusHistory.begin(), id);
+    if (focusHistory.size() > 64) focusHistory.pop_back();
+}
+
+} // namespace varandel

@@ -1,0 +1,283 @@
+#pragma once
+
+#include "BrevantCore/Log.h"
+#include "VarandelCore/Geometry.h"
+#include "VarandelCore/Layout.h"
+#include "VarandelCore/Strip.h"
+#include "VarandelEngine/Action.h"
+#include "VarandelEngine/Animator.h"
+#include "VarandelEngine/Config.h"
+#include "VarandelEngine/Platform/Events.h"
+#include "VarandelEngine/Platform/FrameWriting.h"
+#include "VarandelEngine/Platform/InputSource.h"
+#include "VarandelEngine/Platform/OverlayPresenter.h"
+#include "VarandelEngine/Platform/Scheduler.h"
+#include "VarandelEngine/Platform/WindowSystem.h"
+#include "VarandelEngine/Windows/ManagedWindow.h"
+#include "VarandelEngine/Windows/WindowRecords.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace host {
+class UserDefaults;
+}
+
+namespace varandel {
+
+class WindowTracker;
+class FocusController;
+class DragController;
+class ScrollController;
+class ChordController;
+class SessionController;
+class SessionStore;
+
+// The engine's log channels besides brevant::Log::lifecycle(), each made once on first use.
+struct EngineLog {
+    EngineLog() = delete;
+    static const brevant::Log& windows();
+    static const brevant::Log& focus();
+    static const brevant::Log& layout();
+    static const brevant::Log& drag();
+    static const brevant::Log& spaces();
+    static const brevant::Log& input();
+};
+
+// What has been learned about an app; the date of each is kept per app.
+enum class LearnedKind { width, ownSize, floatPlace, slowToActivate };
+
+// The engine's one central object: every tracked window, every strip by key, the displays and their
+// Spaces, the configuration and what was learned, the five platform objects and the controllers
+// that react to events. It lives in a shared_ptr: every delayed callback holds it weakly and
+// checks on arrival that it still exists, that tiling still runs, and that it belongs to the same
+// run of tiling (`generation`), so nothing from an earlier run can act on a later one.
+//
+// Everything here runs on the main thread. State is public so the controllers and the app can
+// read it, as the engine's own parts do; only `focusedID` goes through a setter, because every
+// change of it is noted in the focus history.
+class WindowManager : public std::enable_shared_from_this<WindowManager> {
+  public:
+    // How a relayout moves a shown strip's scroll offset.
+    enum class ScrollPolicy { reveal, clamp, revealWithoutCentering, keep };
+
+    // One tabbed column shown now, for the tab bars drawn over it.
+    struct TabBar {
+        StripKey key;
+        int column = 0;
+        std::vector<WindowID> ids;
+        std::vector<std::string> titles; // title, else the app's name; "" for an untracked id
+        int active = 0;
+        bool operator==(const TabBar&) const = default;
+    };
+
+    // One display side with columns scrolled wholly out of view.
+    struct EdgeTab {
+        StripKey key;
+        std::string display;
+        bool rightSide = false;
+        std::vector<WindowID> windows;
+        bool operator==(const EdgeTab&) const = default;
+    };
+
+    // A window handed back to the window system when tiling stops, and where it goes.
+    using Release = WindowRelease;
+
+    static std::shared_ptr<WindowManager> create(Config config, std::shared_ptr<WindowSystem> system,
+                                                 std::shared_ptr<FrameWriting> writer,
+                                                 std::shared_ptr<InputSource> input,
+                                                 std::shared_ptr<Scheduler> scheduler,
+                                                 std::shared_ptr<OverlayPresenter> overlays,
+                                                 std::shared_ptr<SessionStore> session,
+                                                 std::shared_ptr<host::UserDefaults> defaults);
+
+    WindowManager(const WindowManager&) = delete;
+    WindowManager& operator=(const WindowManager&) = delete;
+    ~WindowManager();
+
+    // ---- Stored state -------------------------------------------------------------------------
+
+    bool running = false;
+    std::map<WindowID, std::shared_ptr<ManagedWindow>> windows;
+    std::map<StripKey, Strip> strips;
+    std::vector<Display> displays;
+    Config config;
+    PointsByWindow minWidths;  // narrowest width in points a window was seen to accept
+    PointsByWindow ownHeights; // height a window alone in its column keeps on its own
+    std::map<WindowID, double> resizingOnItsOwn; // scheduler time until which the mark holds
+    std::map<WindowID, Rect> floatsBeforeFilling;
+    std::set<WindowID> floatMoveChecks;
+    std::vector<WindowID> focusHistory; // most recent first
+    std::optional<int> historyWalk;
+    std::map<StripKey, std::vector<Strip>> undoStack;
+    std::map<StripKey, std::vector<Strip>> redoStack;
+    std::optional<StripKey> activeKey;
+    std::map<std::string, SpaceID> currentSpace; // by display uuid
+    std::map<StripKey, int> shownLevels;         // by the level-0 key of a display and Space
+    std::unordered_map<WindowHandle, WindowID> handles;
+    double lastClick = 0;
+    Point lastClickPoint{-1, -1};
+
+    const std::shared_ptr<WindowSystem> system;
+    const std::shared_ptr<FrameWriting> writer;
+    const std::shared_ptr<InputSource> input;
+    const std::shared_ptr<Scheduler> scheduler;
+    const std::shared_ptr<OverlayPresenter> overlays;
+    const std::shared_ptr<SessionStore> sessionStore;
+    const std::shared_ptr<host::UserDefaults> defaults;
+    const std::shared_ptr<Animator> animator;
+
+    std::function<void()> onChange;
+    std::function<void()> onScratchpadMissing;
+    std::optional<double> scratchpadCalled;
+    std::function<void(Action)> onPerform;
+    std::function<void(const std::string&)> onAnnounce;
+
+    // Counts runs of tiling: raised by every start that starts. Callbacks remember the run they
+    // were made in and do nothing in another.
+    std::uint64_t generation = 0;
+    bool isCurrentRun(std::uint64_t run) const { return running && run == generation; }
+
+    std::optional<WindowID> focusedID() const { return focusedID_; }
+    // A change to another window is noted in the focus history; nil or the same id notes nothing.
+    void setFocusedID(std::optional<WindowID> id);
+
+    // Controllers, made on first use and kept for the manager's lifetime, across stops and starts.
+    WindowTracker& tracker();
+    FocusController& focus();
+    DragController& drag();
+    ScrollController& scroll();
+    ChordController& chord();
+    SessionController& session();
+
+    // ---- Start, stop, configuration, events ---------------------------------------------------
+
+    void start();
+    void stop();
+    void toggle();
+    void retile();
+    void apply(Config newConfig);
+    void handle(const SystemEvent& event);
+    void handle(const InputEvent& event);
+
+    // ---- Layout application -------------------------------------------------------------------
+
+    // The layout arithmetic's settings, the same for relayout, gestures and drags.
+    LayoutConfig layoutConfig() const { return config.layout(); }
+    // The part of a display the shown strip is laid out in: its visible frame less the height an
+    // always-shown strip bar reserves at the bottom.
+    Rect viewport(const Display& display, int columns) const;
+
+    void relayout(const std::vector<StripKey>& keys, bool animated, ScrollPolicy scroll, bool refreshOverlays,
+                  bool follow, std::optional<WindowID> excluding = std::nullopt,
+                  std::optional<double> duration = std::nullopt);
+    // Standard relayout of every shown strip followed by every strip, as start, retile and apply use.
+    std::vector<StripKey> everyKey() const;
+    std::optional<Rect> shownFrame(WindowID id) const;
+    void send(WindowID id, Rect frame, bool includeSize);
+    void adoptSize(Rect frame, WindowID id, Strip& strip, const Display& display,
+                   const std::optional<Column>& before);
+    void checkSizes(const std::vector<StripKey>& keys, double after, int attempts);
+    void noteResizingOnItsOwn(WindowID id);
+    bool isResizingOnItsOwn(WindowID id) const;
+    void noteResize(WindowID id, Size asked, Size kept, std::optional<Size> before);
+    void releaseAll();
+
+    // ---- Displays and strip keys --------------------------------------------------------------
+
+    std::optional<Display> display(const std::string& uuid) const;
+    std::optional<Display> displayAt(Point point) const;
+    std::optional<Display> displayFor(const Rect& rect) const;
+    bool isDisabled(const Display& display) const;
+    SpaceID spaceOf(const std::string& displayUUID) const;
+    int shownLevel(const StripKey& key) const;
+
+    StripKey keyOn(const Display& display) const;
+    std::vector<StripKey> activeKeys() const;
+    bool isOnShownSpace(const StripKey& key) const;
+    bool isActive(const StripKey& key) const;
+    bool isShown(SpaceID space) const;
+    std::optional<StripKey> currentKey() const;
+    std::optional<StripKey> workingKey() const;
+
+    void insertNew(ManagedWindow& window, bool focus);
+    void rememberSlot(ManagedWindow& window);
+    void insertAtSlot(ManagedWindow& window, bool focus);
+    std::optional<StripKey> removeFromStrip(const ManagedWindow& window);
+
+    std::vector<TabBar> tabBars() const;
+    int tiledCount() const;
+    std::optional<WindowID> focusedTiledWindow() const;
+    std::optional<WindowID> dragging() const;
+    void resetChord();
+
+    // ---- Learned widths and own sizes ---------------------------------------------------------
+
+    double openingWidth(const ManagedWindow& window) const;
+    void learnWidth(WindowID ofColumnHolding, const Strip& strip);
+    bool floatsForOwnSize(ManagedWindow& window, std::optional<Size> size, bool onTop);
+    void noteLearned(LearnedKind kind, const std::string& bundleID);
+
+    // ---- Levels and named strips --------------------------------------------------------------
+
+    std::vector<StripKey> levels(const StripKey& key) const;
+    void show(int level, const StripKey& on, bool focus);
+    void arrange(const std::string& display, SpaceID space, int shown);
+    void goToStrip(int by);
+    void moveColumnToStrip(int by);
+    std::optional<StripKey> stripKeyNamed(const std::string& name, const StripKey& on, bool creating);
+    void name(const StripKey& key, const std::optional<std::string>& name);
+    std::optional<Rect> parkedFrame(WindowID id, const Display& display) const;
+    void stripLostWindows(const StripKey& key);
+
+    // ---- Spaces and displays ------------------------------------------------------------------
+
+    void refreshSpaces();
+    void spaceChanged();
+    void displaysChanged();
+
+    // ---- Floating windows, jump labels, edge tabs, scratchpad, focus by number ----------------
+
+    bool placeFloating(Action action);
+    void toggleJumpLabels();
+    std::vector<EdgeTab> edgeTabs() const;
+    void toggleScratchpad();
+    void focusWindow(WindowID id);
+    void focusWindowIn(WindowID id, const StripKey& key);
+    void noteFocused(WindowID id);
+
+    // ---- Announcements ------------------------------------------------------------------------
+
+    void announce(Action after, const Strip& strip);
+    void announceStrip(const StripKey& key);
+    void announceJumpLabels(const std::vector<JumpLabel>& labels);
+    void say(const std::string& text);
+
+  private:
+    WindowManager(Config config, std::shared_ptr<WindowSystem> system, std::shared_ptr<FrameWriting> writer,
+                  std::shared_ptr<InputSource> input, std::shared_ptr<Scheduler> scheduler,
+                  std::shared_ptr<OverlayPresenter> overlays, std::shared_ptr<SessionStore> session,
+                  std::shared_ptr<host::UserDefaults> defaults);
+    void wire();
+    void discovered(std::uint64_t run, const std::vector<std::shared_ptr<ManagedWindow>>& found);
+    void checkSize(WindowID id, int attempts);
+    void expireResizeMark(WindowID id);
+
+    std::optional<WindowID> focusedID_;
+
+    std::unique_ptr<WindowTracker> tracker_;
+    std::unique_ptr<FocusController> focus_;
+    std::unique_ptr<DragController> drag_;
+    std::unique_ptr<ScrollController> scroll_;
+    std::unique_ptr<ChordController> chord_;
+    std::unique_ptr<SessionController> session_;
+};
+
+} // namespace varandel

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "VarandelEngine/Platform/Events.h"
+#include "VarandelEngine/Windows/ManagedWindow.h"
+#include "VarandelEngine/Windows/WindowRecords.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+namespace varandel {
+
+class WindowManager;
+
+// Finds the windows of other apps, turns each into a ManagedWindow and follows it. Made by the
+// window manager on first use and kept for its lifetime; holds the manager without owning it.
+class WindowTracker {
+  public:
+    using Found = std::vector<std::shared_ptr<ManagedWindow>>;
+    using Discovered = std::function<void(const Found&)>;
+    using FactsCallback = std::function<void(const WindowFacts&)>;
+
+    explicit WindowTracker(WindowManager& manager) : manager(manager) {}
+    WindowTracker(const WindowTracker&) = delete;
+    WindowTracker& operator=(const WindowTracker&) = delete;
+
+    // Window ids with a delayed check pending; emptied when tiling stops.
+    std::set<WindowID> resizeChecks;
+    std::set<WindowID> fullScreenChecks;
+    std::set<WindowID> floatChecks;
+    // Scheduler time of the last search for missed windows, by process id; kept across a stop.
+    std::map<ProcessID, double> lookedOver;
+
+    // Connects every app and tracks its windows; the completion runs exactly once, when every app
+    // has answered or 1.5 s after the call, with the windows found tiled by then.
+    void discover(const std::vector<ProcessID>& pids, Discovered completion);
+    // Puts every window that has a key into its strip, left to right as they stand on screen.
+    void adopt(const Found& windows);
+    void observe(ProcessID pid, int attempt, bool launched);
+    // Calls back only with facts, and only while the manager still tracks this very record.
+    void readFacts(const std::shared_ptr<ManagedWindow>& window, int attempts, FactsCallback then);
+
+    ManagedWindow::State classify(ManagedWindow& window, const WindowFacts& facts);
+    std::optional<StripKey> key(const ManagedWindow& window, const WindowFacts& facts) const;
+
+    void reclassify();
+    void recheckFloating(ManagedWindow& window);
+    void discoverWindow(const WindowHandle& handle, ProcessID pid);
+    void appTerminated(ProcessID pid);
+    void appHidden(ProcessID pid, bool hidden);
+    void lookForMissed(ProcessID pid);
+    void handle(WindowEvent event, const WindowHandle& handle, ProcessID pid);
+    void moved(ManagedWindow& window, bool resized);
+    void keptItsOwnHeight(ManagedWindow& window, double height);
+    // Drops the window from its strip and every table.
+    void forget(WindowID id);
+
+    static constexpr double discoveryTimeout = 1.5;
+    static constexpr int connectAttempts = 20;
+    static constexpr double connectRetryDelay = 0.25;
+    static constexpr double factsRetryDelay = 0.3;
+
+  private:
+    // The new record, or none when the window is not standard or already tracked.
+    std::shared_ptr<ManagedWindow> track(const WindowFacts& facts, ProcessID pid);
+
+    WindowManager& manager;
+};
+
+} // namespace varandel
