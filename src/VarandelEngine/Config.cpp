@@ -204,19 +204,6 @@ std::optional<CenterMode> readCenterMode(const json::Value& v) {
     return s ? centerModeFromString(*s) : std::nullopt;
 }
 
-// Replaces every binding still equal to an older generation's default by today's default for the
-// action, or removes it when today's defaults have none. Bindings a user changed stay.
-void replaceOldDefaults(Bindings& bindings, const Bindings& oldDefaults, const Bindings& current) {
-    for (const auto& [action, oldList] : oldDefaults) {
-        auto entry = bindings.find(action);
-        if (entry == bindings.end() || entry->second != oldList) continue;
-        if (auto now = current.find(action); now != current.end())
-            entry->second = now->second;
-        else
-            bindings.erase(entry);
-    }
-}
-
 } // namespace
 
 // ---- AppRule ------------------------------------------------------------------------------------
@@ -388,6 +375,17 @@ std::optional<ConfigDecoding> Config::decode(const json::Value& value) {
         });
     }
     return out;
+}
+
+void Config::replaceOldDefaults(Bindings& bindings, const Bindings& oldDefaults, const Bindings& current) {
+    for (const auto& [action, oldList] : oldDefaults) {
+        auto entry = bindings.find(action);
+        if (entry == bindings.end() || entry->second != oldList) continue;
+        if (auto now = current.find(action); now != current.end())
+            entry->second = now->second;
+        else
+            bindings.erase(entry);
+    }
 }
 
 // ---- Config: encoding -------------------------------------------------------------------------

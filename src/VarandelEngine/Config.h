@@ -167,6 +167,11 @@ struct Config {
     // Every key in declaration order; borderRadius and scratchpadApp only when set.
     json::Ordered toJson() const;
 
+    // One step of the shortcut migration: every binding still equal to an older generation's default
+    // becomes today's default for its action, or goes when today's defaults have none for it.
+    // Bindings a user changed stay as they are.
+    static void replaceOldDefaults(Bindings& bindings, const Bindings& oldDefaults, const Bindings& current);
+
     // Rule lookups, in the order of appRules, bundle identifiers compared exactly.
     // The first rule of the app without a title filter.
     const AppRule* rule(std::string_view bundleID) const;
