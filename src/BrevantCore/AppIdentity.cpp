@@ -47,6 +47,8 @@ std::string AppIdentity::version() const {
     return host::MainBundle::infoString("CFBundleShortVersionString").value_or("?");
 }
 
-std::string AppIdentity::newIssueURL() const { return std::string(BREVANT_ISSUE_BASE_URL) + repository + "/issues/new"; }
+std::string AppIdentity::newIssueURL() const {
+    return std::string(BREVANT_ISSUE_BASE_URL) + repository + "/issues/new";
+}
 
 } // namespace brevant

@@ -10,7 +10,7 @@ namespace brevant {
 struct AppIdentity {
     std::string name;
     std::string bundleID;
-    std::string repository;  // owner/name on the code host; empty in the fallback identity
+    std::string repository; // owner/name on the code host; empty in the fallback identity
 
     AppIdentity(std::string name, std::string bundleID, std::string repository)
         : name(std::move(name)), bundleID(std::move(bundleID)), repository(std::move(repository)) {}

@@ -31,11 +31,13 @@ bool isTrue(const json::Value& object, const char* key) {
 }
 
 bool isListOfObjects(const json::Value* v) {
-    return v && v->is_array() && std::all_of(v->begin(), v->end(), [](const auto& e) { return e.is_object(); });
+    return v && v->is_array() &&
+           std::all_of(v->begin(), v->end(), [](const auto& e) { return e.is_object(); });
 }
 
 std::string signedHex(std::int64_t value) {
-    std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+    std::uint64_t magnitude =
+        value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
     std::string digits;
     do {
         digits.insert(digits.begin(), "0123456789abcdef"[magnitude & 15]);
@@ -51,9 +53,12 @@ std::string fitted(const std::string& text, size_t width) {
     for (size_t i = 0; i < text.size() && count < width;) {
         size_t length = 1;
         auto lead = static_cast<unsigned char>(text[i]);
-        if (lead >= 0xF0) length = 4;
-        else if (lead >= 0xE0) length = 3;
-        else if (lead >= 0xC0) length = 2;
+        if (lead >= 0xF0)
+            length = 4;
+        else if (lead >= 0xE0)
+            length = 3;
+        else if (lead >= 0xC0)
+            length = 2;
         out.append(text, i, length);
         i += length;
         ++count;
@@ -127,7 +132,8 @@ std::optional<CrashReport::Summary> CrashReport::latest(double since, const std:
         candidates.push_back({entry.path(), *date});
     }
     // The directory's own order varies between file systems; name order makes ties predictable.
-    std::sort(candidates.begin(), candidates.end(), [](const auto& a, const auto& b) { return a.path < b.path; });
+    std::sort(candidates.begin(), candidates.end(),
+              [](const auto& a, const auto& b) { return a.path < b.path; });
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const auto& a, const auto& b) { return a.date > b.date; });
     for (const auto& c : candidates) {
@@ -159,11 +165,15 @@ std::optional<std::string> CrashReport::summaryOfText(std::string_view text, std
 
     std::vector<std::string> lines;
     lines.push_back(identity.name + " " + stringOr(*header, "app_version", "?") + " (" +
-                    stringOr(*header, "build_version", "?") + ") crashed at " + stringOr(*header, "timestamp", "?"));
-    lines.push_back(stringOr(*header, "os_version", "?") + (isTrue(*body, "translated") ? ", under Rosetta" : ""));
+                    stringOr(*header, "build_version", "?") + ") crashed at " +
+                    stringOr(*header, "timestamp", "?"));
+    lines.push_back(stringOr(*header, "os_version", "?") +
+                    (isTrue(*body, "translated") ? ", under Rosetta" : ""));
 
-    if (const json::Value* exception = json::member(*body, "exception"); exception && exception->is_object()) {
-        std::string line = stringOr(*exception, "type", "?") + " (" + stringOr(*exception, "signal", "?") + ")";
+    if (const json::Value* exception = json::member(*body, "exception");
+        exception && exception->is_object()) {
+        std::string line =
+            stringOr(*exception, "type", "?") + " (" + stringOr(*exception, "signal", "?") + ")";
         if (const json::Value* subtype = json::member(*exception, "subtype"); subtype && subtype->is_string())
             line += ", " + subtype->get<std::string>();
         lines.push_back(line);
@@ -171,19 +181,21 @@ std::optional<std::string> CrashReport::summaryOfText(std::string_view text, std
 
     if (const json::Value* asi = json::member(*body, "asi"); asi && asi->is_object()) {
         bool allLists = std::all_of(asi->begin(), asi->end(), [](const json::Value& group) {
-            return group.is_array() &&
-                   std::all_of(group.begin(), group.end(), [](const json::Value& s) { return s.is_string(); });
+            return group.is_array() && std::all_of(group.begin(), group.end(),
+                                                   [](const json::Value& s) { return s.is_string(); });
         });
         // json::Value keeps keys in byte order, which is the order the groups are written in.
         if (allLists) {
             for (const auto& group : *asi)
-                for (const auto& s : group) lines.push_back("  " + trimmed(s.get<std::string>()));
+                for (const auto& s : group)
+                    lines.push_back("  " + trimmed(s.get<std::string>()));
         }
     }
 
     std::vector<std::string> imageNames;
     if (const json::Value* images = json::member(*body, "usedImages"); isListOfObjects(images)) {
-        for (const auto& image : *images) imageNames.push_back(stringOr(image, "name", "?"));
+        for (const auto& image : *images)
+            imageNames.push_back(stringOr(image, "name", "?"));
     }
 
     const json::Value* threads = json::member(*body, "threads");
@@ -213,10 +225,12 @@ std::optional<std::string> CrashReport::summaryOfText(std::string_view text, std
                     const json::Value& frame = (*frames)[static_cast<size_t>(i)];
                     std::string image = "?";
                     auto imageIndex = integerOf(frame, "imageIndex");
-                    if (imageIndex && *imageIndex >= 0 && *imageIndex < static_cast<std::int64_t>(imageNames.size()))
+                    if (imageIndex && *imageIndex >= 0 &&
+                        *imageIndex < static_cast<std::int64_t>(imageNames.size()))
                         image = imageNames[static_cast<size_t>(*imageIndex)];
                     std::string location;
-                    if (const json::Value* symbol = json::member(frame, "symbol"); symbol && symbol->is_string())
+                    if (const json::Value* symbol = json::member(frame, "symbol");
+                        symbol && symbol->is_string())
                         location = symbol->get<std::string>() + " + " +
                                    std::to_string(integerOf(frame, "symbolLocation").value_or(0));
                     else
@@ -234,7 +248,8 @@ std::optional<std::string> CrashReport::summaryOfText(std::string_view text, std
     }
     // Replacing "/" would mangle every path, and an empty home would match everywhere.
     std::string_view homeText = home;
-    while (homeText.size() > 1 && homeText.back() == '/') homeText.remove_suffix(1);
+    while (homeText.size() > 1 && homeText.back() == '/')
+        homeText.remove_suffix(1);
     if (!homeText.empty() && homeText != "/") replaceAll(summary, homeText, "~");
     return summary;
 }

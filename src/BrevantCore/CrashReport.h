@@ -14,10 +14,10 @@ namespace brevant {
 // A report is a header line of JSON and a JSON body after it, as the crash handler that
 // installHandler() arms writes them into folder().
 class CrashReport {
-public:
+  public:
     struct Summary {
         std::filesystem::path url;
-        double date = 0;  // the file's modification date, seconds since 2001
+        double date = 0; // the file's modification date, seconds since 2001
         std::string text;
         bool operator==(const Summary&) const = default;
     };

@@ -9,14 +9,13 @@ namespace {
 // Letters, digits and arrows: keys that every layout has and no app reserves together with
 // Control and Option, so they make safe defaults.
 constexpr std::array<std::uint32_t, 40> lettersDigitsAndArrows = {
-    0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  11, 12, 13, 14, 15, 16, 17, 31, 32, 34,  // letters
-    35, 37, 38, 40, 45, 46,                                                         //
-    18, 19, 20, 21, 22, 23, 25, 26, 28, 29,                                         // digits
-    123, 124, 125, 126,                                                             // arrows
+    0,   1,   2,   3,   4,  5,  6,  7,  8,  9,  11, 12, 13, 14, 15, 16, 17, 31, 32, 34, // letters
+    35,  37,  38,  40,  45, 46,                                                         //
+    18,  19,  20,  21,  22, 23, 25, 26, 28, 29,                                         // digits
+    123, 124, 125, 126,                                                                 // arrows
 };
 
-template <class J>
-std::optional<KeyCombo> decode(const J& value) {
+template <class J> std::optional<KeyCombo> decode(const J& value) {
     const J* keyCode = json::member(value, "keyCode");
     const J* modifiers = json::member(value, "modifiers");
     if (!keyCode || !modifiers) return std::nullopt;
@@ -32,9 +31,8 @@ std::optional<KeyCombo> decode(const J& value) {
 } // namespace
 
 bool KeyCombo::isSafeDefault() const {
-    return isGlobal() &&
-           std::find(lettersDigitsAndArrows.begin(), lettersDigitsAndArrows.end(), keyCode) !=
-               lettersDigitsAndArrows.end();
+    return isGlobal() && std::find(lettersDigitsAndArrows.begin(), lettersDigitsAndArrows.end(), keyCode) !=
+                             lettersDigitsAndArrows.end();
 }
 
 json::Ordered KeyCombo::toJson() const {
@@ -44,7 +42,11 @@ json::Ordered KeyCombo::toJson() const {
     return out;
 }
 
-std::optional<KeyCombo> KeyCombo::fromJson(const json::Value& value) { return decode(value); }
-std::optional<KeyCombo> KeyCombo::fromJson(const json::Ordered& value) { return decode(value); }
+std::optional<KeyCombo> KeyCombo::fromJson(const json::Value& value) {
+    return decode(value);
+}
+std::optional<KeyCombo> KeyCombo::fromJson(const json::Ordered& value) {
+    return decode(value);
+}
 
 } // namespace brevant

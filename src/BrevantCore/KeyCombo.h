@@ -40,8 +40,7 @@ struct KeyCombo {
 
 } // namespace brevant
 
-template <>
-struct std::hash<brevant::KeyCombo> {
+template <> struct std::hash<brevant::KeyCombo> {
     std::size_t operator()(const brevant::KeyCombo& k) const noexcept {
         return std::hash<std::uint64_t>()((std::uint64_t{k.keyCode} << 32) | k.modifiers);
     }

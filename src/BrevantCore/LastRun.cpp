@@ -40,7 +40,7 @@ std::optional<std::vector<LastRun::Hang>> decodeHangs(const json::Value& value) 
     std::vector<LastRun::Hang> hangs;
     for (const auto& element : value) {
         auto hang = LastRun::Hang::fromJson(element);
-        if (!hang) return std::nullopt;  // one bad element spoils the list, as a whole
+        if (!hang) return std::nullopt; // one bad element spoils the list, as a whole
         hangs.push_back(std::move(*hang));
     }
     return hangs;
@@ -59,7 +59,8 @@ json::Ordered LastRun::Hang::toJson() const {
     out["since"] = since;
     if (seconds) out["seconds"] = *seconds;
     json::Ordered frames = json::Ordered::array();
-    for (const auto& frame : stack) frames.push_back(frame);
+    for (const auto& frame : stack)
+        frames.push_back(frame);
     out["stack"] = std::move(frames);
     return out;
 }
@@ -150,7 +151,8 @@ void LastRun::hangEnded(double seconds) {
     hangs.insert(hangs.begin(), std::move(*hang));
     if (hangs.size() > static_cast<size_t>(keptHangs)) hangs.resize(keptHangs);
     json::Ordered list = json::Ordered::array();
-    for (const auto& h : hangs) list.push_back(h.toJson());
+    for (const auto& h : hangs)
+        list.push_back(h.toJson());
     save(list, hangsKey);
 }
 

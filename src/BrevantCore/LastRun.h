@@ -15,10 +15,10 @@ namespace brevant {
 // Updated from the main thread (begin, end) and the hang watch's queue (hangBegan, hangEnded);
 // one lock serialises every change together with its storing.
 class LastRun {
-public:
+  public:
     struct Hang {
         double since = 0;
-        std::optional<double> seconds;  // absent while the hang lasts
+        std::optional<double> seconds; // absent while the hang lasts
         std::vector<std::string> stack;
         bool operator==(const Hang&) const = default;
 

@@ -9,7 +9,9 @@ Log::Log(std::string category) : Log(std::move(category), host::LogSink::shared(
 Log::Log(std::string category, host::LogSink& sink)
     : subsystem_(subsystem()), category_(std::move(category)), sink_(&sink) {}
 
-std::string Log::subsystem() { return AppIdentity::current().bundleID; }
+std::string Log::subsystem() {
+    return AppIdentity::current().bundleID;
+}
 
 const Log& Log::lifecycle() {
     static const Log channel("lifecycle");

@@ -17,7 +17,7 @@ namespace brevant {
 // format freely:  Log::lifecycle()([&] { return "tiling started on " + name; });
 // A plain string is accepted too.
 class Log {
-public:
+  public:
     explicit Log(std::string category);
     Log(std::string category, host::LogSink& sink);
 
@@ -32,8 +32,7 @@ public:
     const std::string& logSubsystem() const { return subsystem_; }
     const std::string& category() const { return category_; }
 
-    template <class Message>
-    void operator()(Message&& message) const {
+    template <class Message> void operator()(Message&& message) const {
         if (detailed()) {
             emit(host::LogLevel::info, build(std::forward<Message>(message)));
             return;
@@ -42,16 +41,16 @@ public:
         emit(host::LogLevel::debug, build(std::forward<Message>(message)));
     }
 
-    template <class Message>
-    void error(Message&& message) const {
+    template <class Message> void error(Message&& message) const {
         emit(host::LogLevel::error, build(std::forward<Message>(message)));
     }
 
-private:
-    template <class Message>
-    static std::string build(Message&& message) {
-        if constexpr (std::is_invocable_v<Message>) return std::string(message());
-        else return std::string(std::string_view(message));
+  private:
+    template <class Message> static std::string build(Message&& message) {
+        if constexpr (std::is_invocable_v<Message>)
+            return std::string(message());
+        else
+            return std::string(std::string_view(message));
     }
 
     void emit(host::LogLevel level, const std::string& message) const;

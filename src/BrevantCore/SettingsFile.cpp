@@ -5,9 +5,12 @@ namespace brevant {
 std::string describe(SettingsFileError error) {
     const std::string name = AppIdentity::current().name;
     switch (error) {
-    case SettingsFileError::notSettings: return "This file doesn't have " + name + " settings in it.";
-    case SettingsFileError::unreadableSettings: return "The " + name + " settings in this file can't be read.";
-    case SettingsFileError::unwritable: return "These " + name + " settings can't be written to a file.";
+    case SettingsFileError::notSettings:
+        return "This file doesn't have " + name + " settings in it.";
+    case SettingsFileError::unreadableSettings:
+        return "The " + name + " settings in this file can't be read.";
+    case SettingsFileError::unwritable:
+        return "These " + name + " settings can't be written to a file.";
     }
     return "This file doesn't have " + name + " settings in it.";
 }

@@ -18,13 +18,16 @@ namespace brevant {
 //   static std::optional<S> fromJson(const json::Value&);          nothing when it cannot be read
 //   static S everySetting();                                       optional; S{} when absent
 // A record whose own names differ specialises SettingsModelTraits instead.
-template <class S>
-struct SettingsModelTraits {
+template <class S> struct SettingsModelTraits {
     static json::Value encode(const S& settings) { return json::Value(settings.toJson()); }
     static std::optional<S> decode(const json::Value& value) { return S::fromJson(value); }
     static S everySetting() {
-        if constexpr (requires { { S::everySetting() } -> std::convertible_to<S>; }) return S::everySetting();
-        else return S{};
+        if constexpr (requires {
+                          { S::everySetting() } -> std::convertible_to<S>;
+                      })
+            return S::everySetting();
+        else
+            return S{};
     }
 };
 
@@ -36,9 +39,9 @@ concept SettingsModel = std::default_initializable<S> && requires(const S& s, co
 };
 
 enum class SettingsFileError {
-    notSettings,         // not a settings file of this app
-    unreadableSettings,  // bare settings of this app that the record could not read
-    unwritable,          // the settings or the date have no JSON form (a non-finite number)
+    notSettings,        // not a settings file of this app
+    unreadableSettings, // bare settings of this app that the record could not read
+    unwritable,         // the settings or the date have no JSON form (a non-finite number)
 };
 
 // "This file doesn't have <app> settings in it." and the like, with the current app name.
@@ -48,11 +51,10 @@ std::string describe(SettingsFileError error);
 bool sharesAKey(const json::Value& object, const json::Value& everySetting);
 
 // The export envelope around a settings record: the app that wrote it, its version and the date.
-template <SettingsModel S>
-struct SettingsFile {
+template <SettingsModel S> struct SettingsFile {
     std::string app;
     std::string version;
-    double exported = 0;  // wall clock, seconds since 2001
+    double exported = 0; // wall clock, seconds since 2001
     S settings;
 
     SettingsFile(S settings, std::string version, double exported)
@@ -96,7 +98,7 @@ struct SettingsFile {
         return SettingsFileError::notSettings;
     }
 
-private:
+  private:
     static std::optional<SettingsFile> fromEnvelope(const json::Value& top) {
         const json::Value* appMember = json::member(top, "app");
         const json::Value* inner = json::member(top, "settings");

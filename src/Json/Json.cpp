@@ -8,8 +8,7 @@ std::string_view skipByteOrderMark(std::string_view text) {
     return text;
 }
 
-template <class J>
-std::optional<J> parseAs(std::string_view text, int maxDepth) {
+template <class J> std::optional<J> parseAs(std::string_view text, int maxDepth) {
     text = skipByteOrderMark(text);
     // Checked before nlohmann sees the text, so a hostile file never builds a value too deep for
     // the recursive code (copies, comparisons, our writer) that later walks it.
@@ -31,13 +30,18 @@ int nestingDepth(std::string_view text, int limit) {
     bool inString = false, escaped = false;
     for (char c : text) {
         if (inString) {
-            if (escaped) escaped = false;
-            else if (c == '\\') escaped = true;
-            else if (c == '"') inString = false;
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
             continue;
         }
         switch (c) {
-        case '"': inString = true; break;
+        case '"':
+            inString = true;
+            break;
         case '[':
         case '{':
             if (++depth > deepest) {
@@ -49,13 +53,16 @@ int nestingDepth(std::string_view text, int limit) {
         case '}':
             if (depth > 0) --depth;
             break;
-        default: break;
+        default:
+            break;
         }
     }
     return deepest;
 }
 
-std::optional<Value> parse(std::string_view text, int maxDepth) { return parseAs<Value>(text, maxDepth); }
+std::optional<Value> parse(std::string_view text, int maxDepth) {
+    return parseAs<Value>(text, maxDepth);
+}
 
 std::optional<Ordered> parseOrdered(std::string_view text, int maxDepth) {
     return parseAs<Ordered>(text, maxDepth);

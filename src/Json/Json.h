@@ -34,9 +34,9 @@ bool isValidUtf8(std::string_view text);
 std::string sanitizeUtf8(std::string_view text);
 
 struct WriteOptions {
-    bool pretty = false;      // two-space indentation, one member or element per line
-    bool sortKeys = false;    // object keys in byte order at every level
-    bool escapeSlash = true;  // "/" written as "\/"
+    bool pretty = false;     // two-space indentation, one member or element per line
+    bool sortKeys = false;   // object keys in byte order at every level
+    bool escapeSlash = true; // "/" written as "\/"
     bool operator==(const WriteOptions&) const = default;
 };
 
@@ -51,8 +51,7 @@ std::string formatDouble(double value);
 
 // Checked readers. A number reads into an integer type only when it is integral and in range;
 // doubles such as 3.0 count as integral, 3.5, 1e300 and non-numbers do not.
-template <class Int, class J>
-std::optional<Int> readInteger(const J& value) {
+template <class Int, class J> std::optional<Int> readInteger(const J& value) {
     static_assert(std::numeric_limits<Int>::is_integer);
     using Limits = std::numeric_limits<Int>;
     if (value.is_number_unsigned()) {
@@ -83,27 +82,23 @@ std::optional<Int> readInteger(const J& value) {
     return std::nullopt;
 }
 
-template <class J>
-std::optional<double> readDouble(const J& value) {
+template <class J> std::optional<double> readDouble(const J& value) {
     if (!value.is_number()) return std::nullopt;
     return value.template get<double>();
 }
 
-template <class J>
-std::optional<std::string> readString(const J& value) {
+template <class J> std::optional<std::string> readString(const J& value) {
     if (!value.is_string()) return std::nullopt;
     return value.template get<std::string>();
 }
 
-template <class J>
-std::optional<bool> readBool(const J& value) {
+template <class J> std::optional<bool> readBool(const J& value) {
     if (!value.is_boolean()) return std::nullopt;
     return value.template get<bool>();
 }
 
 // The member of an object, or nullptr when value is not an object or lacks the key.
-template <class J>
-const J* member(const J& value, std::string_view key) {
+template <class J> const J* member(const J& value, std::string_view key) {
     if (!value.is_object()) return nullptr;
     auto it = value.find(key);
     return it == value.end() ? nullptr : &*it;

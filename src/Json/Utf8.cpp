@@ -16,12 +16,12 @@ int validSequence(std::string_view text, size_t i, int* bad) {
         need = 1;
     } else if (b0 >= 0xE0 && b0 <= 0xEF) {
         need = 2;
-        if (b0 == 0xE0) lo = 0xA0;          // overlong
-        if (b0 == 0xED) hi = 0x9F;          // surrogates
+        if (b0 == 0xE0) lo = 0xA0; // overlong
+        if (b0 == 0xED) hi = 0x9F; // surrogates
     } else if (b0 >= 0xF0 && b0 <= 0xF4) {
         need = 3;
-        if (b0 == 0xF0) lo = 0x90;          // overlong
-        if (b0 == 0xF4) hi = 0x8F;          // beyond U+10FFFF
+        if (b0 == 0xF0) lo = 0x90; // overlong
+        if (b0 == 0xF4) hi = 0x8F; // beyond U+10FFFF
     } else {
         return 0;
     }

@@ -20,17 +20,33 @@ void appendString(std::string& out, std::string_view raw, bool escapeSlash) {
     for (char c : text) {
         auto u = static_cast<unsigned char>(c);
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '/':
-            if (escapeSlash) out += "\\/";
-            else out.push_back('/');
+        case '"':
+            out += "\\\"";
             break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '/':
+            if (escapeSlash)
+                out += "\\/";
+            else
+                out.push_back('/');
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
         default:
             if (u < 0x20) {
                 static const char hex[] = "0123456789abcdef";
@@ -45,17 +61,24 @@ void appendString(std::string& out, std::string_view raw, bool escapeSlash) {
     out.push_back('"');
 }
 
-template <class J>
-class Writer {
-public:
+template <class J> class Writer {
+  public:
     Writer(std::string& out, WriteOptions options) : out_(out), options_(options) {}
 
     bool value(const J& v, int depth) {
         switch (v.type()) {
-        case nlohmann::detail::value_t::null: out_ += "null"; return true;
-        case nlohmann::detail::value_t::boolean: out_ += v.template get<bool>() ? "true" : "false"; return true;
-        case nlohmann::detail::value_t::number_integer: integer(v.template get<std::int64_t>()); return true;
-        case nlohmann::detail::value_t::number_unsigned: integer(v.template get<std::uint64_t>()); return true;
+        case nlohmann::detail::value_t::null:
+            out_ += "null";
+            return true;
+        case nlohmann::detail::value_t::boolean:
+            out_ += v.template get<bool>() ? "true" : "false";
+            return true;
+        case nlohmann::detail::value_t::number_integer:
+            integer(v.template get<std::int64_t>());
+            return true;
+        case nlohmann::detail::value_t::number_unsigned:
+            integer(v.template get<std::uint64_t>());
+            return true;
         case nlohmann::detail::value_t::number_float: {
             double d = v.template get<double>();
             if (!std::isfinite(d)) return false;
@@ -65,17 +88,19 @@ public:
         case nlohmann::detail::value_t::string:
             appendString(out_, v.template get_ref<const std::string&>(), options_.escapeSlash);
             return true;
-        case nlohmann::detail::value_t::array: return array(v, depth + 1);
-        case nlohmann::detail::value_t::object: return object(v, depth + 1);
+        case nlohmann::detail::value_t::array:
+            return array(v, depth + 1);
+        case nlohmann::detail::value_t::object:
+            return object(v, depth + 1);
         case nlohmann::detail::value_t::binary:
-        case nlohmann::detail::value_t::discarded: return false;
+        case nlohmann::detail::value_t::discarded:
+            return false;
         }
         return false;
     }
 
-private:
-    template <class Int>
-    void integer(Int i) {
+  private:
+    template <class Int> void integer(Int i) {
         char buf[32];
         auto result = std::to_chars(buf, buf + sizeof buf, i);
         out_.append(buf, result.ptr);
@@ -114,7 +139,8 @@ private:
         }
         std::vector<typename J::const_iterator> members;
         members.reserve(v.size());
-        for (auto it = v.cbegin(); it != v.cend(); ++it) members.push_back(it);
+        for (auto it = v.cbegin(); it != v.cend(); ++it)
+            members.push_back(it);
         if (options_.sortKeys) {
             std::stable_sort(members.begin(), members.end(),
                              [](const auto& a, const auto& b) { return a.key() < b.key(); });
@@ -138,8 +164,7 @@ private:
     WriteOptions options_;
 };
 
-template <class J>
-std::optional<std::string> writeValue(const J& value, WriteOptions options) {
+template <class J> std::optional<std::string> writeValue(const J& value, WriteOptions options) {
     std::string out;
     Writer<J> writer(out, options);
     if (!writer.value(value, 0)) return std::nullopt;
@@ -154,7 +179,9 @@ std::string formatDouble(double value) {
     return std::string(buf, result.ptr);
 }
 
-std::optional<std::string> write(const Value& value, WriteOptions options) { return writeValue(value, options); }
+std::optional<std::string> write(const Value& value, WriteOptions options) {
+    return writeValue(value, options);
+}
 
 std::optional<std::string> write(const Ordered& value, WriteOptions options) {
     return writeValue(value, options);

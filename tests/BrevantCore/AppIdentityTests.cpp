@@ -23,8 +23,8 @@ TEST_F(AppIdentityTest, FallbackNameAndVersionFollowTheBundle) {
         {"no dictionary", std::nullopt, std::nullopt, "App", "?", BREVANT_FALLBACK_BUNDLE_ID},
         {"empty dictionary", json::Value::object(), "a.b", "App", "?", "a.b"},
         {"keys of other types",
-         json::Value{{"CFBundleName", 3}, {"CFBundleShortVersionString", json::Value::array({"1"})}}, "a.b", "App",
-         "?", "a.b"},
+         json::Value{{"CFBundleName", 3}, {"CFBundleShortVersionString", json::Value::array({"1"})}}, "a.b",
+         "App", "?", "a.b"},
         {"both strings", json::Value{{"CFBundleName", "Tool"}, {"CFBundleShortVersionString", "2.3"}}, "x.y",
          "Tool", "2.3", "x.y"},
     };
@@ -56,7 +56,8 @@ TEST_F(AppIdentityTest, SettingReplacesAllFieldsAndIsSeenEverywhere) {
     std::vector<int> ok(8, 0);
     for (int i = 0; i < 8; ++i)
         readers.emplace_back([&, i] { ok[i] = AppIdentity::current() == product; });
-    for (auto& t : readers) t.join();
+    for (auto& t : readers)
+        t.join();
     EXPECT_EQ(ok, std::vector<int>(8, 1));
 }
 

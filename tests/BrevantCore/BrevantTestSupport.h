@@ -7,7 +7,7 @@
 
 // Each test starts from the built-in bundle and the fallback identity and leaves them that way.
 class BrevantTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { reset(); }
     void TearDown() override { reset(); }
 

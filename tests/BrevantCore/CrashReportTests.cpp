@@ -18,19 +18,22 @@ using brevant::CrashReport;
 std::vector<std::string> linesOf(const std::string& text) {
     std::vector<std::string> lines;
     std::stringstream stream(text);
-    for (std::string line; std::getline(stream, line);) lines.push_back(line);
+    for (std::string line; std::getline(stream, line);)
+        lines.push_back(line);
     if (!text.empty() && text.back() == '\n') lines.push_back("");
     return lines;
 }
 
-std::string report(const std::string& header, const std::string& body) { return header + "\n" + body; }
+std::string report(const std::string& header, const std::string& body) {
+    return header + "\n" + body;
+}
 
 const std::string ourHeader =
     R"({"app_name":"Varandel","app_version":"1.2","build_version":"34","bundleID":"org.example.varandel",)"
     R"j("os_version":"macOS 14.4 (23E214)","timestamp":"2025-03-01 09:30:00.00 +0100"})j";
 
 class CrashReportTest : public BrevantTest {
-protected:
+  protected:
     void SetUp() override {
         BrevantTest::SetUp();
         AppIdentity::setCurrent(AppIdentity("Varandel", "org.example.varandel", "example/varandel"));
@@ -85,9 +88,10 @@ TEST_F(CrashReportTest, WhichReportsAreOursAndReadable) {
     const std::vector<Case> cases = {
         {"ours", report(ourHeader, minimal), true},
         {"other app in both names", report(R"({"bundleID":"com.other","app_name":"Other"})", minimal), false},
-        {"bundle differs, name matches", report(R"({"bundleID":"com.other","app_name":"Varandel"})", minimal), true},
-        {"bundle matches, name differs", report(R"({"bundleID":"org.example.varandel","app_name":"X"})", minimal),
+        {"bundle differs, name matches", report(R"({"bundleID":"com.other","app_name":"Varandel"})", minimal),
          true},
+        {"bundle matches, name differs",
+         report(R"({"bundleID":"org.example.varandel","app_name":"X"})", minimal), true},
         {"name differs in case", report(R"({"app_name":"varandel"})", minimal), false},
         {"names of another type", report(R"({"bundleID":1,"app_name":["Varandel"]})", minimal), false},
         {"single line", ourHeader, false},
@@ -105,17 +109,18 @@ TEST_F(CrashReportTest, WhichReportsAreOursAndReadable) {
 TEST_F(CrashReportTest, LinesForEachShapeOfBody) {
     auto frames = [](int n) {
         std::string list = "[";
-        for (int i = 0; i < n; ++i) list += (i ? "," : "") + std::string(R"({"imageIndex":0,"imageOffset":)") +
-                                            std::to_string(i) + "}";
+        for (int i = 0; i < n; ++i)
+            list +=
+                (i ? "," : "") + std::string(R"({"imageIndex":0,"imageOffset":)") + std::to_string(i) + "}";
         return list + "]";
     };
     struct Case {
         const char* what;
         std::string header;
         std::string body;
-        std::vector<std::string> lines;  // expected, or only the first ones when `prefix`
+        std::vector<std::string> lines; // expected, or only the first ones when `prefix`
         bool prefix = false;
-        int lineCount = -1;  // checked when not -1
+        int lineCount = -1; // checked when not -1
     };
     const std::string h = R"({"bundleID":"org.example.varandel"})";
     const std::vector<Case> cases = {
@@ -124,35 +129,58 @@ TEST_F(CrashReportTest, LinesForEachShapeOfBody) {
          R"({"bundleID":"org.example.varandel","app_version":1,"build_version":null,"timestamp":2,"os_version":[]})",
          R"({"translated":"yes"})",
          {"Varandel ? (?) crashed at ?", "?"}},
-        {"exception with odd members", h, R"({"exception":{"type":3,"subtype":4}})",
+        {"exception with odd members",
+         h,
+         R"({"exception":{"type":3,"subtype":4}})",
          {"Varandel ? (?) crashed at ?", "?", "? (?)"}},
         {"exception not an object", h, R"({"exception":"EXC"})", {"Varandel ? (?) crashed at ?", "?"}},
-        {"asi with a value that is not a list of strings", h, R"({"asi":{"a":["x"],"b":[1]}})",
+        {"asi with a value that is not a list of strings",
+         h,
+         R"({"asi":{"a":["x"],"b":[1]}})",
          {"Varandel ? (?) crashed at ?", "?"}},
-        {"asi groups in key order", h, R"({"asi":{"z":["1"],"B":["2"],"a":[" 3 ","\t4\r\n"]}})",
+        {"asi groups in key order",
+         h,
+         R"({"asi":{"z":["1"],"B":["2"],"a":[" 3 ","\t4\r\n"]}})",
          {"Varandel ? (?) crashed at ?", "?", "  2", "  3", "  4", "  1"}},
-        {"faultingThread -1", h, R"({"faultingThread":-1,"threads":[{"triggered":true}]})",
+        {"faultingThread -1",
+         h,
+         R"({"faultingThread":-1,"threads":[{"triggered":true}]})",
          {"Varandel ? (?) crashed at ?", "?"}},
-        {"faultingThread past the end", h, R"({"faultingThread":2,"threads":[{},{}]})",
+        {"faultingThread past the end",
+         h,
+         R"({"faultingThread":2,"threads":[{},{}]})",
          {"Varandel ? (?) crashed at ?", "?"}},
-        {"no faultingThread, none triggered", h, R"({"threads":[{"queue":"q0"},{"queue":"q1"}]})",
+        {"no faultingThread, none triggered",
+         h,
+         R"({"threads":[{"queue":"q0"},{"queue":"q1"}]})",
          {"Varandel ? (?) crashed at ?", "?", "", "Thread 0 crashed (q0):"}},
-        {"no faultingThread, second triggered", h,
+        {"no faultingThread, second triggered",
+         h,
          R"({"threads":[{"queue":"q0"},{"queue":"q1","triggered":true}]})",
          {"Varandel ? (?) crashed at ?", "?", "", "Thread 1 crashed (q1):"}},
-        {"faultingThread beyond the integers falls back", h,
+        {"faultingThread beyond the integers falls back",
+         h,
          R"({"faultingThread":1e300,"threads":[{"queue":"q0"},{"triggered":true}]})",
          {"Varandel ? (?) crashed at ?", "?", "", "Thread 1 crashed:"}},
-        {"faultingThread as a string falls back", h, R"({"faultingThread":"1","threads":[{},{}]})",
+        {"faultingThread as a string falls back",
+         h,
+         R"({"faultingThread":"1","threads":[{},{}]})",
          {"Varandel ? (?) crashed at ?", "?", "", "Thread 0 crashed:"}},
         {"threads not all objects", h, R"({"threads":[{},1]})", {"Varandel ? (?) crashed at ?", "?"}},
         {"no threads", h, R"({"threads":[]})", {"Varandel ? (?) crashed at ?", "?"}},
-        {"frames missing", h, R"({"threads":[{"queue":7}]})",
+        {"frames missing",
+         h,
+         R"({"threads":[{"queue":7}]})",
          {"Varandel ? (?) crashed at ?", "?", "", "Thread 0 crashed:"}},
-        {"100 frames give 40 lines", h, R"({"usedImages":[{"name":"App"}],"threads":[{"frames":)" + frames(100) + "}]}",
+        {"100 frames give 40 lines",
+         h,
+         R"({"usedImages":[{"name":"App"}],"threads":[{"frames":)" + frames(100) + "}]}",
          {"Varandel ? (?) crashed at ?", "?", "", "Thread 0 crashed:", "0   App                      0x0"},
-         true, 4 + 40},
-        {"images not all objects", h, R"({"usedImages":[{"name":"App"},"x"],"threads":[{"frames":)" + frames(1) + "}]}",
+         true,
+         4 + 40},
+        {"images not all objects",
+         h,
+         R"({"usedImages":[{"name":"App"},"x"],"threads":[{"frames":)" + frames(1) + "}]}",
          {"Varandel ? (?) crashed at ?", "?", "", "Thread 0 crashed:", "0   ?                        0x0"}},
     };
     for (const auto& c : cases) {
@@ -161,7 +189,8 @@ TEST_F(CrashReportTest, LinesForEachShapeOfBody) {
         auto lines = linesOf(*text);
         if (c.prefix) {
             ASSERT_GE(lines.size(), c.lines.size()) << c.what;
-            EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + c.lines.size()), c.lines) << c.what;
+            EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + c.lines.size()), c.lines)
+                << c.what;
         } else {
             EXPECT_EQ(lines, c.lines) << c.what;
         }
@@ -175,7 +204,8 @@ TEST_F(CrashReportTest, LinesForEachShapeOfBody) {
 }
 
 TEST_F(CrashReportTest, HomeFolderScrubbing) {
-    const std::string text = report(R"({"bundleID":"org.example.varandel","os_version":"/home/u/x and /home/u"})", "{}");
+    const std::string text =
+        report(R"({"bundleID":"org.example.varandel","os_version":"/home/u/x and /home/u"})", "{}");
     struct Case {
         std::string home;
         std::string line2;
@@ -187,13 +217,14 @@ TEST_F(CrashReportTest, HomeFolderScrubbing) {
         {"/", "/home/u/x and /home/u"},
         {"/home/other", "/home/u/x and /home/u"},
     };
-    for (const auto& c : cases) EXPECT_EQ(linesOf(*CrashReport::summaryOfText(text, c.home))[1], c.line2) << c.home;
+    for (const auto& c : cases)
+        EXPECT_EQ(linesOf(*CrashReport::summaryOfText(text, c.home))[1], c.line2) << c.home;
 }
 
 // ---- finding the newest report ----
 
 class CrashReportFolderTest : public CrashReportTest {
-protected:
+  protected:
     void SetUp() override {
         CrashReportTest::SetUp();
         env.isolate(temp.path());
@@ -234,7 +265,7 @@ TEST_F(CrashReportFolderTest, FolderIsUnderTheAppsDataFolder) {
 
 TEST_F(CrashReportFolderTest, NewestSummarisableReportOfThisAppWins) {
     write("Varandel-a.ips", valid("A"), since + 10);
-    write("Varandel-b.ips", report(R"({"app_name":"Other"})", "{}"), since + 20);  // not ours: next one
+    write("Varandel-b.ips", report(R"({"app_name":"Other"})", "{}"), since + 20); // not ours: next one
     write("Other-c.ips", valid("C"), since + 30);
     write("Varandel-d.txt", valid("D"), since + 30);
     write("varandel-e.ips", valid("E"), since + 30);
@@ -272,7 +303,8 @@ TEST_F(CrashReportFolderTest, EqualDatesKeepNameOrder) {
 
 // ---- a real crash ----
 
-[[gnu::noinline]] void crashBySegfault() {
+// The undefined-behaviour checker would stop at the null store before the fault it is here for.
+[[gnu::noinline, gnu::no_sanitize("undefined")]] void crashBySegfault() {
     // Both the pointer and the store are volatile, so the compiler can neither prove the store
     // undefined nor drop it.
     volatile int* volatile nowhere = nullptr;

@@ -31,13 +31,13 @@ TEST(KeyCombo, GlobalAndSafeDefault) {
         {5, KeyCombo::option, true, true},
         {5, KeyCombo::control, true, true},
         {5, ctrlOpt, true, true},
-        {27, ctrlOpt, true, false},          // minus: global, but not a letter, digit or arrow
+        {27, ctrlOpt, true, false}, // minus: global, but not a letter, digit or arrow
         {0, KeyCombo::shift | KeyCombo::command, true, true},
-        {123, ctrlOpt, true, true},          // left arrow
+        {123, ctrlOpt, true, true}, // left arrow
         {126, ctrlOpt | KeyCombo::shift, true, true},
-        {10, ctrlOpt, true, false},          // the code between V and B is no letter
-        {24, ctrlOpt, true, false},          // equals
-        {5, 0x1, false, false},              // bits outside the three are ignored
+        {10, ctrlOpt, true, false}, // the code between V and B is no letter
+        {24, ctrlOpt, true, false}, // equals
+        {5, 0x1, false, false},     // bits outside the three are ignored
         {5, 0, false, false},
     };
     for (const auto& c : cases) {
@@ -47,7 +47,8 @@ TEST(KeyCombo, GlobalAndSafeDefault) {
     }
     // Exactly forty keys qualify.
     int safe = 0;
-    for (int code = 0; code < 256; ++code) safe += KeyCombo(code, KeyCombo::control).isSafeDefault();
+    for (int code = 0; code < 256; ++code)
+        safe += KeyCombo(code, KeyCombo::control).isSafeDefault();
     EXPECT_EQ(safe, 40);
 }
 

@@ -14,7 +14,7 @@ using Hang = LastRun::Hang;
 using Record = LastRun::Record;
 
 class LastRunTest : public BrevantTest {
-protected:
+  protected:
     void SetUp() override {
         BrevantTest::SetUp();
         host::MainBundle::overrideForTesting(
@@ -50,7 +50,7 @@ TEST_F(LastRunTest, HowTheLastRunEndedIsKnownAtTheNextLaunch) {
     EXPECT_EQ(LastRun::current(), (Record{"2.0", 1000.5, false, std::nullopt}));
     EXPECT_EQ(*stored("lastRun"), json::parse(R"({"version":"2.0","started":1000.5,"clean":false})"));
 
-    LastRun::end();  // a normal quit
+    LastRun::end(); // a normal quit
     now = 2000;
     relaunch();
     ASSERT_TRUE(LastRun::previous());
@@ -58,14 +58,14 @@ TEST_F(LastRunTest, HowTheLastRunEndedIsKnownAtTheNextLaunch) {
     EXPECT_FALSE(LastRun::endedBadly());
 
     now = 3000;
-    relaunch();  // the run begun at 2000 crashed
+    relaunch(); // the run begun at 2000 crashed
     EXPECT_EQ(LastRun::previous(), (Record{"2.0", 2000, false, std::nullopt}));
     EXPECT_TRUE(LastRun::endedBadly());
 
     LastRun::hangBegan(3001, {"frame 0", "frame 1"});
     EXPECT_EQ(*stored("lastRun"), json::parse(R"({"version":"2.0","started":3000,"clean":false,
                                                   "hang":{"since":3001,"stack":["frame 0","frame 1"]}})"));
-    relaunch();  // killed while hung
+    relaunch(); // killed while hung
     ASSERT_TRUE(LastRun::previous());
     EXPECT_EQ(LastRun::previous()->hang, (Hang{3001, std::nullopt, {"frame 0", "frame 1"}}));
     EXPECT_TRUE(LastRun::endedBadly());
@@ -110,7 +110,7 @@ TEST_F(LastRunTest, UnreadableArchiveCountsAsEmptyAndIsReplaced) {
     const std::vector<std::function<void()>> damage = {
         [&] { defaults->setData("recentHangs", "not json"); },
         [&] { defaults->setData("recentHangs", R"([{"since":1,"stack":[]},{"since":"x","stack":[]}])"); },
-        [&] { defaults->setString("recentHangs", "[]"); },  // not data at all
+        [&] { defaults->setString("recentHangs", "[]"); }, // not data at all
     };
     for (const auto& spoil : damage) {
         LastRun::resetForTesting();
@@ -153,8 +153,9 @@ TEST_F(LastRunTest, UnreadableStoredRecordMeansNoPreviousRun) {
         EXPECT_FALSE(LastRun::endedBadly()) << text;
     }
     // Optional members may be null; unknown members are ignored.
-    defaults->setData("lastRun",
-                      R"({"version":"1","started":5,"clean":true,"x":0,"hang":{"since":1,"seconds":null,"stack":[]}})");
+    defaults->setData(
+        "lastRun",
+        R"({"version":"1","started":5,"clean":true,"x":0,"hang":{"since":1,"seconds":null,"stack":[]}})");
     relaunch();
     EXPECT_EQ(LastRun::previous(), (Record{"1", 5, true, Hang{1, std::nullopt, {}}}));
     defaults->setData("lastRun", R"({"version":"1","started":5,"clean":true,"hang":null})");
@@ -170,7 +171,8 @@ TEST_F(LastRunTest, HangWatchAndMainThreadCanUpdateTogether) {
             LastRun::hangEnded(0.5);
         }
     });
-    for (int i = 0; i < 200; ++i) LastRun::end();
+    for (int i = 0; i < 200; ++i)
+        LastRun::end();
     watch.join();
     auto record = Record::fromJson(*stored("lastRun"));
     ASSERT_TRUE(record);

@@ -12,7 +12,7 @@ using brevant::Log;
 using host::LogLevel;
 
 class LogTest : public BrevantTest {
-protected:
+  protected:
     void SetUp() override {
         BrevantTest::SetUp();
         Log::setDetailed(false);
@@ -31,7 +31,7 @@ TEST_F(LogTest, MessagesAreBuiltOnlyWhenTheyWillBeWritten) {
     struct Case {
         bool detailed;
         bool debugEnabled;
-        int built;                          // times the message was built
+        int built; // times the message was built
         std::optional<LogLevel> recordedAs;
     };
     const std::vector<Case> cases = {

@@ -49,7 +49,7 @@ struct Sample {
 static_assert(brevant::SettingsModel<Sample>);
 
 class SettingsFileTest : public BrevantTest {
-protected:
+  protected:
     void SetUp() override {
         BrevantTest::SetUp();
         AppIdentity::setCurrent(AppIdentity("Varandel", "org.example.varandel", "example/varandel"));
@@ -102,23 +102,27 @@ TEST_F(SettingsFileTest, ReadingAcceptsEnvelopesAndBareSettingsAndRejectsTheRest
     };
     const auto notSettings = SettingsFileError::notSettings;
     const std::vector<Case> cases = {
-        {"envelope", R"({"app":"Varandel","version":"1","exported":"2025-03-01T09:30:00Z","settings":{"gap":7}})",
+        {"envelope",
+         R"({"app":"Varandel","version":"1","exported":"2025-03-01T09:30:00Z","settings":{"gap":7}})",
          envelopeSettings},
         {"envelope with offset date",
          R"({"settings":{"gap":7},"exported":"2025-03-01T10:30:00+01:00","version":"1","app":"Varandel"})",
          envelopeSettings},
         {"bare settings", R"({"gap":4})", onlyGap},
         {"bare settings with unknown keys", R"({"gap":4,"other":true})", onlyGap},
-        {"bare settings the model rejects", R"({"gap":4,"strict":"x"})", SettingsFileError::unreadableSettings},
+        {"bare settings the model rejects", R"({"gap":4,"strict":"x"})",
+         SettingsFileError::unreadableSettings},
         {"array", "[1,2]", notSettings},
         {"number", "3", notSettings},
         {"empty object", "{}", notSettings},
         {"not JSON", "gap = 4", notSettings},
         {"empty", "", notSettings},
         {"other app's envelope",
-         R"({"app":"Other","version":"1","exported":"2025-03-01T09:30:00Z","settings":{"gap":7}})", notSettings},
+         R"({"app":"Other","version":"1","exported":"2025-03-01T09:30:00Z","settings":{"gap":7}})",
+         notSettings},
         {"name differs in case",
-         R"({"app":"varandel","version":"1","exported":"2025-03-01T09:30:00Z","settings":{"gap":7}})", notSettings},
+         R"({"app":"varandel","version":"1","exported":"2025-03-01T09:30:00Z","settings":{"gap":7}})",
+         notSettings},
         {"settings with unknown keys only",
          R"({"app":"Varandel","version":"1","exported":"2025-03-01T09:30:00Z","settings":{"zoom":7}})",
          notSettings},
@@ -135,13 +139,16 @@ TEST_F(SettingsFileTest, ReadingAcceptsEnvelopesAndBareSettingsAndRejectsTheRest
          R"({"app":"Varandel","version":1,"exported":"x","settings":{"gap":7},"gap":4})", onlyGap},
         {"nested too deep", std::string(1000, '[') + std::string(1000, ']'), notSettings},
     };
-    for (const auto& c : cases) EXPECT_EQ(SettingsFile<Sample>::settingsFrom(c.bytes), c.expected) << c.what;
+    for (const auto& c : cases)
+        EXPECT_EQ(SettingsFile<Sample>::settingsFrom(c.bytes), c.expected) << c.what;
 }
 
 TEST_F(SettingsFileTest, MessagesNameTheCurrentApp) {
-    EXPECT_EQ(brevant::describe(SettingsFileError::notSettings), "This file doesn't have Varandel settings in it.");
+    EXPECT_EQ(brevant::describe(SettingsFileError::notSettings),
+              "This file doesn't have Varandel settings in it.");
     AppIdentity::setCurrent(AppIdentity("Brevant", "b", ""));
-    EXPECT_EQ(brevant::describe(SettingsFileError::notSettings), "This file doesn't have Brevant settings in it.");
+    EXPECT_EQ(brevant::describe(SettingsFileError::notSettings),
+              "This file doesn't have Brevant settings in it.");
     for (auto error : {SettingsFileError::unreadableSettings, SettingsFileError::unwritable}) {
         auto text = brevant::describe(error);
         EXPECT_NE(text.find("Brevant"), std::string::npos);

@@ -9,8 +9,18 @@ namespace {
 
 TEST(JsonParse, RejectsTextThatIsNotJson) {
     const std::vector<std::string> cases = {
-        "", " ", "{", "[1,]", "nul", "{\"a\":1} x", "// c\n1", "{'a':1}", "[1 2]", "\"open", "01",
-        "\"\\ud800\"",  // lone surrogate escape
+        "",
+        " ",
+        "{",
+        "[1,]",
+        "nul",
+        "{\"a\":1} x",
+        "// c\n1",
+        "{'a':1}",
+        "[1 2]",
+        "\"open",
+        "01",
+        "\"\\ud800\"", // lone surrogate escape
     };
     for (const auto& text : cases) {
         EXPECT_FALSE(json::parse(text).has_value()) << text;
@@ -34,7 +44,8 @@ TEST(JsonParse, VeryDeepInputIsNotJsonAndDoesNotOverflowTheStack) {
     std::string hostile(2'000'000, '[');
     EXPECT_FALSE(json::parse(hostile).has_value());
     std::string objects;
-    for (int i = 0; i < 200'000; ++i) objects += "{\"a\":";
+    for (int i = 0; i < 200'000; ++i)
+        objects += "{\"a\":";
     EXPECT_FALSE(json::parseOrdered(objects).has_value());
 }
 
@@ -47,21 +58,21 @@ TEST(JsonParse, BracketsInsideStringsDoNotCountAsNesting) {
 
 TEST(JsonParse, InvalidUtf8IsReplacedNotRejected) {
     struct Case {
-        std::string raw;       // bytes between the quotes
-        std::string expected;  // decoded string
+        std::string raw;      // bytes between the quotes
+        std::string expected; // decoded string
     };
     const std::string fffd = "\xEF\xBF\xBD";
     const std::vector<Case> cases = {
         {"ok", "ok"},
         {"caf\xC3\xA9", "caf\xC3\xA9"},
         {"a\xFFz", "a" + fffd + "z"},
-        {"\xC0\xAF", fffd + fffd},                  // overlong lead bytes are never valid
-        {"\xE0\x80\xAF", fffd + fffd + fffd},       // overlong three-byte form
-        {"\xED\xA0\x80", fffd + fffd + fffd},       // encoded surrogate
-        {"\xF4\x90\x80\x80", fffd + fffd + fffd + fffd},  // beyond U+10FFFF
-        {"\xE2\x82", fffd},                         // truncated sequence is one subpart
+        {"\xC0\xAF", fffd + fffd},                       // overlong lead bytes are never valid
+        {"\xE0\x80\xAF", fffd + fffd + fffd},            // overlong three-byte form
+        {"\xED\xA0\x80", fffd + fffd + fffd},            // encoded surrogate
+        {"\xF4\x90\x80\x80", fffd + fffd + fffd + fffd}, // beyond U+10FFFF
+        {"\xE2\x82", fffd},                              // truncated sequence is one subpart
         {"\xE2\x82x", fffd + "x"},
-        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},   // a valid four-byte character stays
+        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"}, // a valid four-byte character stays
         {"\x80\x80", fffd + fffd},
     };
     for (const auto& c : cases) {
@@ -78,7 +89,8 @@ TEST(JsonParse, KeepsLargeIntegersExactAndOrderWhenAsked) {
         "\xEF\xBB\xBF{\"z\":9223372036854775807,\"a\":-9223372036854775808,\"m\":18446744073709551615}");
     ASSERT_TRUE(value.has_value());
     std::vector<std::string> keys;
-    for (auto it = value->begin(); it != value->end(); ++it) keys.push_back(it.key());
+    for (auto it = value->begin(); it != value->end(); ++it)
+        keys.push_back(it.key());
     EXPECT_EQ(keys, (std::vector<std::string>{"z", "a", "m"}));
     EXPECT_EQ((*value)["z"].get<std::int64_t>(), INT64_MAX);
     EXPECT_EQ((*value)["a"].get<std::int64_t>(), INT64_MIN);

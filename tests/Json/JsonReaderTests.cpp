@@ -34,8 +34,8 @@ TEST(JsonReaders, IntegersOnlyWhenIntegralAndInRange) {
         {"9223372036854775807", none, none, INT64_MAX, 9223372036854775807ULL},
         {"9223372036854775808", none, none, none, 9223372036854775808ULL},
         {"18446744073709551615", none, none, none, UINT64_MAX},
-        {"18446744073709551616", none, none, none, none},   // parsed as a double, just past the range
-        {"9.223372036854775807e18", none, none, none, 9223372036854775808ULL},  // rounds to 2^63
+        {"18446744073709551616", none, none, none, none}, // parsed as a double, just past the range
+        {"9.223372036854775807e18", none, none, none, 9223372036854775808ULL}, // rounds to 2^63
         {"-9.223372036854775808e18", none, none, INT64_MIN, none},
         {"1e300", none, none, none, none},
         {"\"7\"", none, none, none, none},

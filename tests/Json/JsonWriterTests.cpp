@@ -30,19 +30,20 @@ TEST(JsonWriter, ByteFormsForEachOption) {
         {{false, false, true}, R"({"zeta":"a\/b","alpha":[1,2.5,true,null],"mid":{"y":[],"x":1}})"},
         {{false, true, true}, R"({"alpha":[1,2.5,true,null],"mid":{"x":1,"y":[]},"zeta":"a\/b"})"},
         {{false, true, false}, R"({"alpha":[1,2.5,true,null],"mid":{"x":1,"y":[]},"zeta":"a/b"})"},
-        {{true, true, true}, "{\n"
-                             "  \"alpha\" : [\n"
-                             "    1,\n"
-                             "    2.5,\n"
-                             "    true,\n"
-                             "    null\n"
-                             "  ],\n"
-                             "  \"mid\" : {\n"
-                             "    \"x\" : 1,\n"
-                             "    \"y\" : []\n"
-                             "  },\n"
-                             "  \"zeta\" : \"a\\/b\"\n"
-                             "}"},
+        {{true, true, true},
+         "{\n"
+         "  \"alpha\" : [\n"
+         "    1,\n"
+         "    2.5,\n"
+         "    true,\n"
+         "    null\n"
+         "  ],\n"
+         "  \"mid\" : {\n"
+         "    \"x\" : 1,\n"
+         "    \"y\" : []\n"
+         "  },\n"
+         "  \"zeta\" : \"a\\/b\"\n"
+         "}"},
     };
     for (const auto& c : cases) {
         auto text = json::write(sample(), c.options);
@@ -57,7 +58,7 @@ TEST(JsonWriter, ByteFormsForEachOption) {
 
 TEST(JsonWriter, SortedKeysUseByteOrderAtEveryLevel) {
     json::Ordered v;
-    v["b"]["\xC3\xA9"] = 1;  // é sorts after every ASCII key
+    v["b"]["\xC3\xA9"] = 1; // é sorts after every ASCII key
     v["b"]["Z"] = 2;
     v["b"]["a"] = 3;
     v["B"] = 0;
@@ -73,7 +74,7 @@ TEST(JsonWriter, StringEscapes) {
         {"quote\"back\\slash/", R"("quote\"back\\slash\/")"},
         {"\b\f\n\r\t", R"("\b\f\n\r\t")"},
         {std::string("\x01\x1f\x00", 3), R"("\u0001\u001f\u0000")"},
-        {"caf\xC3\xA9 \xE2\x9C\x93", "\"caf\xC3\xA9 \xE2\x9C\x93\""},  // non-ASCII stays UTF-8
+        {"caf\xC3\xA9 \xE2\x9C\x93", "\"caf\xC3\xA9 \xE2\x9C\x93\""}, // non-ASCII stays UTF-8
         {"bad\xFF", "\"bad\xEF\xBF\xBD\""},
         {"\x7f", "\"\x7f\""},
     };
@@ -103,7 +104,8 @@ TEST(JsonWriter, NumbersAreExactAndShortest) {
         {std::uint32_t{4294967295u}, "4294967295"},
         {0, "0"},
     };
-    for (const auto& c : cases) EXPECT_EQ(*json::write(c.value), c.written);
+    for (const auto& c : cases)
+        EXPECT_EQ(*json::write(c.value), c.written);
 }
 
 TEST(JsonWriter, EveryDoubleReadsBackBitForBit) {
@@ -119,8 +121,10 @@ TEST(JsonWriter, EveryDoubleReadsBackBitForBit) {
         auto read = json::readDouble((*back)[0]);
         ASSERT_TRUE(read.has_value());
         // Zero reads back as the integer 0; every other value keeps its exact bits.
-        if (d == 0) EXPECT_EQ(*read, 0.0);
-        else EXPECT_EQ(std::bit_cast<std::uint64_t>(*read), std::bit_cast<std::uint64_t>(d)) << *text;
+        if (d == 0)
+            EXPECT_EQ(*read, 0.0);
+        else
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(*read), std::bit_cast<std::uint64_t>(d)) << *text;
     }
 }
 
@@ -132,7 +136,8 @@ TEST(JsonWriter, NonFiniteNumbersAndOverdeepValuesAreNotWritten) {
         EXPECT_FALSE(json::write(nested, {true, true, true}).has_value());
     }
     json::Value deep = 1;
-    for (int i = 0; i < json::defaultMaxDepth; ++i) deep = json::Value::array({deep});
+    for (int i = 0; i < json::defaultMaxDepth; ++i)
+        deep = json::Value::array({deep});
     EXPECT_TRUE(json::write(deep).has_value());
     deep = json::Value::array({deep});
     EXPECT_FALSE(json::write(deep).has_value());

@@ -27,7 +27,7 @@ constexpr int maxFrames = 128;
 constexpr size_t altStackSize = 64 * 1024;
 
 struct Image {
-    uintptr_t base = 0;  // load bias: file offsets are address - base
+    uintptr_t base = 0; // load bias: file offsets are address - base
     uintptr_t start = 0, end = 0;
 };
 
@@ -58,7 +58,8 @@ struct Out {
         if (length + 1 < capacity) buffer[length++] = c;
     }
     void put(const char* s) {
-        while (*s) put(*s++);
+        while (*s)
+            put(*s++);
     }
     void decimal(unsigned long long v, int width = 0) {
         char digits[24];
@@ -67,8 +68,10 @@ struct Out {
             digits[n++] = static_cast<char>('0' + v % 10);
             v /= 10;
         } while (v);
-        for (int i = n; i < width; ++i) put('0');
-        while (n) put(digits[--n]);
+        for (int i = n; i < width; ++i)
+            put('0');
+        while (n)
+            put(digits[--n]);
     }
     void hex(unsigned long long v, int width = 0) {
         char digits[20];
@@ -77,8 +80,10 @@ struct Out {
             digits[n++] = "0123456789abcdef"[v & 15];
             v >>= 4;
         } while (v);
-        for (int i = n; i < width; ++i) put('0');
-        while (n) put(digits[--n]);
+        for (int i = n; i < width; ++i)
+            put('0');
+        while (n)
+            put(digits[--n]);
     }
     // A JSON string of untrusted bytes: quotes, backslashes and control bytes escaped; bytes above
     // 0x7F are replaced, since they may not be valid UTF-8.
@@ -120,24 +125,36 @@ void copyInto(char* target, size_t capacity, const std::string& text) {
 
 const char* signalName(int sig) {
     switch (sig) {
-    case SIGSEGV: return "SIGSEGV";
-    case SIGBUS: return "SIGBUS";
-    case SIGILL: return "SIGILL";
-    case SIGFPE: return "SIGFPE";
-    case SIGABRT: return "SIGABRT";
-    case SIGTRAP: return "SIGTRAP";
+    case SIGSEGV:
+        return "SIGSEGV";
+    case SIGBUS:
+        return "SIGBUS";
+    case SIGILL:
+        return "SIGILL";
+    case SIGFPE:
+        return "SIGFPE";
+    case SIGABRT:
+        return "SIGABRT";
+    case SIGTRAP:
+        return "SIGTRAP";
     }
     return "SIG?";
 }
 
 const char* signalDescription(int sig) {
     switch (sig) {
-    case SIGSEGV: return "Segmentation fault";
-    case SIGBUS: return "Bus error";
-    case SIGILL: return "Illegal instruction";
-    case SIGFPE: return "Floating-point exception";
-    case SIGABRT: return "Abort";
-    case SIGTRAP: return "Trace trap";
+    case SIGSEGV:
+        return "Segmentation fault";
+    case SIGBUS:
+        return "Bus error";
+    case SIGILL:
+        return "Illegal instruction";
+    case SIGFPE:
+        return "Floating-point exception";
+    case SIGABRT:
+        return "Abort";
+    case SIGTRAP:
+        return "Trace trap";
     }
     return "Fatal signal";
 }
@@ -256,7 +273,8 @@ void writeReport(int sig, siginfo_t* info, void* context) {
     out.jsonString(signalName(sig));
     out.put(",\"subtype\":\"");
     const char* code = info ? codeName(sig, info->si_code) : nullptr;
-    if (code) out.put(code);
+    if (code)
+        out.put(code);
     else {
         out.put("code ");
         out.decimal(info ? static_cast<unsigned long long>(static_cast<unsigned>(info->si_code)) : 0);
@@ -292,8 +310,10 @@ void writeReport(int sig, siginfo_t* info, void* context) {
         int index = imageIndexOf(lookup);
         if (i > first) out.put(',');
         out.put("{\"imageIndex\":");
-        if (index < 0) out.put("-1");
-        else out.decimal(static_cast<unsigned long long>(index));
+        if (index < 0)
+            out.put("-1");
+        else
+            out.decimal(static_cast<unsigned long long>(index));
         out.put(",\"imageOffset\":");
         out.decimal(index < 0 ? address : address - prepared->image[index].base);
         out.put('}');
@@ -318,8 +338,11 @@ void handler(int sig, siginfo_t* info, void* context) {
     } else if (writerThread != self) {
         // Another thread is writing the report: give it a moment to finish before this signal
         // ends the process.
-        struct timespec pause {0, 10'000'000};
-        for (int i = 0; i < 300 && !written; ++i) ::nanosleep(&pause, nullptr);
+        struct timespec pause {
+            0, 10'000'000
+        };
+        for (int i = 0; i < 300 && !written; ++i)
+            ::nanosleep(&pause, nullptr);
     }
     struct sigaction fallback {};
     fallback.sa_handler = SIG_DFL;
@@ -358,9 +381,8 @@ std::string imagesMember(const std::vector<std::pair<Image, std::string>>& image
     json::Ordered list = json::Ordered::array();
     for (const auto& [image, path] : images) {
         std::string name = std::filesystem::path(path).filename().string();
-        list.push_back(json::Ordered{{"name", name.empty() ? path : name},
-                                    {"path", path},
-                                    {"base", image.base}});
+        list.push_back(
+            json::Ordered{{"name", name.empty() ? path : name}, {"path", path}, {"base", image.base}});
     }
     return "\"usedImages\":" + json::write(list, {false, false, false}).value_or("[]");
 }
@@ -375,7 +397,8 @@ std::string CrashHandler::osVersion() {
         auto at = release->find("PRETTY_NAME=");
         if (at != std::string::npos) {
             auto end = release->find('\n', at);
-            std::string pretty = release->substr(at + 12, end == std::string::npos ? std::string::npos : end - at - 12);
+            std::string pretty =
+                release->substr(at + 12, end == std::string::npos ? std::string::npos : end - at - 12);
             if (pretty.size() >= 2 && pretty.front() == '"' && pretty.back() == '"')
                 pretty = pretty.substr(1, pretty.size() - 2);
             if (!pretty.empty()) text += " (" + pretty + ")";
@@ -402,14 +425,15 @@ bool CrashHandler::install(const CrashReportSetup& setup) {
     header["bundleID"] = setup.bundleID;
     header["os_version"] = osVersion();
     std::string headerText = json::write(header, {false, false, false}).value_or("{}");
-    headerText.pop_back();  // the handler appends the timestamp member and the closing brace
+    headerText.pop_back(); // the handler appends the timestamp member and the closing brace
     headerText += ",\"timestamp\":";
     copyInto(p.header, sizeof p.header, headerText);
 
     std::vector<std::pair<Image, std::string>> images;
     ::dl_iterate_phdr(collectImage, &images);
     p.imageCount = static_cast<int>(images.size());
-    for (int i = 0; i < p.imageCount; ++i) p.image[i] = images[static_cast<size_t>(i)].first;
+    for (int i = 0; i < p.imageCount; ++i)
+        p.image[i] = images[static_cast<size_t>(i)].first;
     copyInto(p.images, sizeof p.images, imagesMember(images));
 
     // backtrace() loads its unwinder on first use; do that now, not inside the handler.
@@ -429,11 +453,14 @@ bool CrashHandler::install(const CrashReportSetup& setup) {
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigemptyset(&action.sa_mask);
     bool ok = true;
-    for (int sig : fatalSignals) ok = ::sigaction(sig, &action, nullptr) == 0 && ok;
+    for (int sig : fatalSignals)
+        ok = ::sigaction(sig, &action, nullptr) == 0 && ok;
     isInstalled = ok;
     return ok;
 }
 
-bool CrashHandler::installed() { return isInstalled; }
+bool CrashHandler::installed() {
+    return isInstalled;
+}
 
 } // namespace host

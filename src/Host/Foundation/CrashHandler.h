@@ -7,8 +7,8 @@ namespace host {
 
 // What a crash report says about the app, fixed when the handler is installed.
 struct CrashReportSetup {
-    std::filesystem::path folder;  // made (0700) if missing; one report file per crash goes here
-    std::string filePrefix;        // report files are "<prefix>-<UTC date and time>-<pid>.ips"
+    std::filesystem::path folder; // made (0700) if missing; one report file per crash goes here
+    std::string filePrefix;       // report files are "<prefix>-<UTC date and time>-<pid>.ips"
     std::string appName;
     std::string bundleID;
     std::string appVersion;
@@ -23,7 +23,7 @@ struct CrashReportSetup {
 // Everything that needs memory or locks happens at install time; the handler itself only formats
 // into fixed buffers and calls write(2).
 class CrashHandler {
-public:
+  public:
     static bool install(const CrashReportSetup& setup);
     static bool installed();
     // "Linux <release> (<distribution>)", as reports name the system.

@@ -35,7 +35,8 @@ bool writeFileAtomically(const std::filesystem::path& file, std::string_view byt
         return false;
     }
     // Make the rename itself durable; a failure here does not undo the replacement.
-    int dir = ::open(file.parent_path().empty() ? "." : file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int dir = ::open(file.parent_path().empty() ? "." : file.parent_path().c_str(),
+                     O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);
@@ -64,7 +65,7 @@ std::optional<std::string> readFile(const std::filesystem::path& file, std::size
         }
         if (n == 0) break;
         out.append(buffer, static_cast<size_t>(n));
-        if (out.size() > limit) {  // grew while we read
+        if (out.size() > limit) { // grew while we read
             ::close(fd);
             return std::nullopt;
         }

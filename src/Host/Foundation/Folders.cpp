@@ -41,9 +41,15 @@ std::optional<std::filesystem::path> Folders::home() {
     return std::nullopt;
 }
 
-std::optional<std::filesystem::path> Folders::applicationSupport() { return xdg("XDG_DATA_HOME", ".local/share"); }
-std::optional<std::filesystem::path> Folders::caches() { return xdg("XDG_CACHE_HOME", ".cache"); }
-std::optional<std::filesystem::path> Folders::config() { return xdg("XDG_CONFIG_HOME", ".config"); }
+std::optional<std::filesystem::path> Folders::applicationSupport() {
+    return xdg("XDG_DATA_HOME", ".local/share");
+}
+std::optional<std::filesystem::path> Folders::caches() {
+    return xdg("XDG_CACHE_HOME", ".cache");
+}
+std::optional<std::filesystem::path> Folders::config() {
+    return xdg("XDG_CONFIG_HOME", ".config");
+}
 
 bool Folders::ensureFolder(const std::filesystem::path& folder) {
     if (folder.empty()) return false;

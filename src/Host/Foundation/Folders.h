@@ -9,7 +9,7 @@ namespace host {
 // The per-user folders the app keeps its files in, after the XDG base-directory rules: a variable
 // counts only when it holds an absolute path. Read from the environment on every call.
 class Folders {
-public:
+  public:
     // $HOME, else the password database's entry, else nothing.
     static std::optional<std::filesystem::path> home();
     // Application Support: $XDG_DATA_HOME, else ~/.local/share.

@@ -14,13 +14,18 @@ namespace {
 
 constexpr int offLevel = 3;
 
-int levelIndex(LogLevel level) { return static_cast<int>(level); }
+int levelIndex(LogLevel level) {
+    return static_cast<int>(level);
+}
 
 spdlog::level::level_enum spdlogLevel(LogLevel level) {
     switch (level) {
-    case LogLevel::debug: return spdlog::level::debug;
-    case LogLevel::info: return spdlog::level::info;
-    case LogLevel::error: return spdlog::level::err;
+    case LogLevel::debug:
+        return spdlog::level::debug;
+    case LogLevel::info:
+        return spdlog::level::info;
+    case LogLevel::error:
+        return spdlog::level::err;
     }
     return spdlog::level::info;
 }
@@ -39,9 +44,12 @@ std::optional<int> stderrLevelFromEnvironment() {
 
 std::string_view logLevelName(LogLevel level) {
     switch (level) {
-    case LogLevel::debug: return "debug";
-    case LogLevel::info: return "info";
-    case LogLevel::error: return "error";
+    case LogLevel::debug:
+        return "debug";
+    case LogLevel::info:
+        return "info";
+    case LogLevel::error:
+        return "error";
     }
     return "info";
 }
@@ -106,7 +114,9 @@ bool LogSink::isEnabled(LogLevel level) const {
     return level != LogLevel::debug || console_->debugEnabled.load(std::memory_order_relaxed);
 }
 
-void LogSink::setDebugEnabled(bool on) { console_->debugEnabled = on; }
+void LogSink::setDebugEnabled(bool on) {
+    console_->debugEnabled = on;
+}
 
 void LogSink::setStderrLevel(std::optional<LogLevel> level) {
     console_->stderrLevel = level ? levelIndex(*level) : offLevel;

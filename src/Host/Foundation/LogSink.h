@@ -18,7 +18,7 @@ std::string_view logLevelName(LogLevel level);
 
 // One logged message as the recent-log store keeps it.
 struct LogRecord {
-    double time = 0;  // wall clock, seconds since 2001
+    double time = 0; // wall clock, seconds since 2001
     LogLevel level = LogLevel::info;
     std::string subsystem;
     std::string category;
@@ -29,7 +29,7 @@ struct LogRecord {
 // A bounded, thread-safe store of the latest records, oldest first, so the app can show and export
 // what it logged lately without reading any file.
 class RecentLogStore {
-public:
+  public:
     explicit RecentLogStore(std::size_t capacity = 20000);
 
     void add(LogRecord record);
@@ -39,7 +39,7 @@ public:
     std::size_t capacity() const { return capacity_; }
     void clear();
 
-private:
+  private:
     std::size_t capacity_;
     mutable std::mutex mutex_;
     std::deque<LogRecord> records_;
@@ -48,7 +48,7 @@ private:
 // Where every log channel writes: standard error through spdlog, and the recent-log store.
 // Thread-safe. One shared instance serves the process.
 class LogSink {
-public:
+  public:
     LogSink();
     ~LogSink();
     LogSink(const LogSink&) = delete;
@@ -66,12 +66,13 @@ public:
     void setStderrLevel(std::optional<LogLevel> level);
     std::optional<LogLevel> stderrLevel() const;
 
-    void write(LogLevel level, std::string_view subsystem, std::string_view category, std::string_view message);
+    void write(LogLevel level, std::string_view subsystem, std::string_view category,
+               std::string_view message);
 
     RecentLogStore& recent() { return recent_; }
     const RecentLogStore& recent() const { return recent_; }
 
-private:
+  private:
     struct Console;
     std::unique_ptr<Console> console_;
     RecentLogStore recent_;

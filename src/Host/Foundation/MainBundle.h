@@ -18,7 +18,7 @@ struct BundleInfo {
 };
 
 class MainBundle {
-public:
+  public:
     static BundleInfo info();
     // The dictionary's value for key when it exists and is a string.
     static std::optional<std::string> infoString(const std::string& key);

@@ -57,7 +57,9 @@ std::optional<TaskList::Clock::time_point> TaskList::nextDue() const {
     return items_.top().due;
 }
 
-void TaskList::clear() { items_ = {}; }
+void TaskList::clear() {
+    items_ = {};
+}
 
 // ---- SerialQueue ----
 
@@ -71,8 +73,10 @@ SerialQueue::~SerialQueue() {
         stopping_ = true;
     }
     wake_.notify_all();
-    if (thread_.get_id() == std::this_thread::get_id()) thread_.detach();
-    else thread_.join();
+    if (thread_.get_id() == std::this_thread::get_id())
+        thread_.detach();
+    else
+        thread_.join();
 }
 
 void SerialQueue::async(Task task) {
@@ -104,7 +108,9 @@ void SerialQueue::sync(const Task& task) {
     done.get_future().wait();
 }
 
-bool SerialQueue::isCurrent() const { return currentQueue == this; }
+bool SerialQueue::isCurrent() const {
+    return currentQueue == this;
+}
 
 void SerialQueue::run() {
     nameThread(label_);
@@ -119,8 +125,10 @@ void SerialQueue::run() {
             continue;
         }
         if (stopping_) break;
-        if (auto due = tasks_.nextDue()) wake_.wait_until(lock, *due);
-        else wake_.wait(lock);
+        if (auto due = tasks_.nextDue())
+            wake_.wait_until(lock, *due);
+        else
+            wake_.wait(lock);
     }
     tasks_.clear();
 }
@@ -130,7 +138,7 @@ void SerialQueue::run() {
 MainQueue::MainQueue() : mainThread_(std::this_thread::get_id()) {}
 
 MainQueue& MainQueue::shared() {
-    static MainQueue* queue = new MainQueue();  // never destroyed: other threads may still post
+    static MainQueue* queue = new MainQueue(); // never destroyed: other threads may still post
     return *queue;
 }
 
@@ -173,7 +181,8 @@ bool MainQueue::runOne() {
 
 int MainQueue::drain() {
     int ran = 0;
-    while (runOne()) ++ran;
+    while (runOne())
+        ++ran;
     return ran;
 }
 
@@ -225,7 +234,7 @@ bool MainQueue::isMainThread() const {
 namespace {
 
 class WorkerPool {
-public:
+  public:
     WorkerPool() {
         unsigned count = std::clamp(std::thread::hardware_concurrency(), 2u, 4u);
         for (unsigned i = 0; i < count; ++i) {
@@ -251,7 +260,7 @@ public:
         wake_.notify_one();
     }
 
-private:
+  private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<Task> tasks_;
@@ -260,7 +269,7 @@ private:
 } // namespace
 
 void GlobalQueue::async(Task task) {
-    static WorkerPool* pool = new WorkerPool();  // workers live as long as the process
+    static WorkerPool* pool = new WorkerPool(); // workers live as long as the process
     pool->add(std::move(task));
 }
 

@@ -18,7 +18,7 @@ using Task = std::function<void()>;
 
 // Tasks kept in the order they are due: by time, then by submission.
 class TaskList {
-public:
+  public:
     using Clock = std::chrono::steady_clock;
 
     void add(Task task, Clock::time_point due);
@@ -29,7 +29,7 @@ public:
     std::size_t size() const { return items_.size(); }
     void clear();
 
-private:
+  private:
     struct Item {
         Clock::time_point due;
         std::uint64_t order;
@@ -46,7 +46,7 @@ private:
 // tasks when they fall due). The thread carries the label as its name, so it shows in crash
 // reports. Destroying the queue runs what is due already, drops delayed tasks and joins.
 class SerialQueue {
-public:
+  public:
     explicit SerialQueue(std::string label);
     ~SerialQueue();
     SerialQueue(const SerialQueue&) = delete;
@@ -60,7 +60,7 @@ public:
     void sync(const Task& task);
     bool isCurrent() const;
 
-private:
+  private:
     void run();
 
     std::string label_;
@@ -74,7 +74,7 @@ private:
 // Work for the main thread. Nothing runs it by itself: the event loop drains it when woken (see
 // setWakeHandler), and tests drain it by hand, so they decide when main-thread work happens.
 class MainQueue {
-public:
+  public:
     using Clock = TaskList::Clock;
 
     static MainQueue& shared();
@@ -101,7 +101,7 @@ public:
     void setMainThread(std::thread::id id);
     bool isMainThread() const;
 
-private:
+  private:
     MainQueue();
     void added();
 
@@ -115,7 +115,7 @@ private:
 // Shared background workers for slow, independent jobs (searching crash reports, assembling a
 // report). Tasks may run in any order and at the same time.
 class GlobalQueue {
-public:
+  public:
     static void async(Task task);
 };
 

@@ -41,7 +41,8 @@ std::string base64Encode(std::string_view bytes) {
     out.reserve((bytes.size() + 2) / 3 * 4);
     size_t i = 0;
     for (; i + 2 < bytes.size(); i += 3) {
-        unsigned n = (static_cast<unsigned char>(bytes[i]) << 16) | (static_cast<unsigned char>(bytes[i + 1]) << 8) |
+        unsigned n = (static_cast<unsigned char>(bytes[i]) << 16) |
+                     (static_cast<unsigned char>(bytes[i + 1]) << 8) |
                      static_cast<unsigned char>(bytes[i + 2]);
         out += {table[n >> 18], table[(n >> 12) & 63], table[(n >> 6) & 63], table[n & 63]};
     }
@@ -49,7 +50,8 @@ std::string base64Encode(std::string_view bytes) {
         unsigned n = static_cast<unsigned char>(bytes[i]) << 16;
         out += {table[n >> 18], table[(n >> 12) & 63], '=', '='};
     } else if (i + 2 == bytes.size()) {
-        unsigned n = (static_cast<unsigned char>(bytes[i]) << 16) | (static_cast<unsigned char>(bytes[i + 1]) << 8);
+        unsigned n =
+            (static_cast<unsigned char>(bytes[i]) << 16) | (static_cast<unsigned char>(bytes[i + 1]) << 8);
         out += {table[n >> 18], table[(n >> 12) & 63], table[(n >> 6) & 63], '='};
     }
     return out;
@@ -150,8 +152,10 @@ std::shared_ptr<UserDefaults> UserDefaults::standard() {
     if (!slot) {
         auto file = FileDefaults::fileForDomain(domainOfMainBundle());
         // Without a home folder nothing can persist; the app still runs on memory alone.
-        if (file) slot = std::make_shared<FileDefaults>(*file);
-        else slot = std::make_shared<InMemoryDefaults>();
+        if (file)
+            slot = std::make_shared<FileDefaults>(*file);
+        else
+            slot = std::make_shared<InMemoryDefaults>();
     }
     return slot;
 }
@@ -189,7 +193,8 @@ void InMemoryDefaults::remove(const std::string& key) {
 std::vector<std::string> InMemoryDefaults::keys() const {
     std::lock_guard lock(mutex_);
     std::vector<std::string> out;
-    for (const auto& [k, v] : values_) out.push_back(k);
+    for (const auto& [k, v] : values_)
+        out.push_back(k);
     return out;
 }
 
@@ -222,8 +227,10 @@ void FileDefaults::refreshLocked() const {
     if (!now.exists) return;
     auto text = readFile(file_, maxDefaultsFile);
     auto parsed = text ? json::parse(*text) : std::nullopt;
-    if (parsed && parsed->is_object()) entries_ = std::move(*parsed);
-    else unreadable_ = true;
+    if (parsed && parsed->is_object())
+        entries_ = std::move(*parsed);
+    else
+        unreadable_ = true;
 }
 
 void FileDefaults::storeLocked() {
@@ -271,7 +278,8 @@ std::vector<std::string> FileDefaults::keys() const {
     std::lock_guard lock(mutex_);
     refreshLocked();
     std::vector<std::string> out;
-    for (auto it = entries_.begin(); it != entries_.end(); ++it) out.push_back(it.key());
+    for (auto it = entries_.begin(); it != entries_.end(); ++it)
+        out.push_back(it.key());
     return out;
 }
 

@@ -26,16 +26,16 @@ using DefaultsValue = std::variant<json::Value, DefaultsData>;
 // give nothing when the key is missing or holds another type, so a damaged value never stops a
 // caller: it falls back and the next write replaces it.
 class UserDefaults {
-public:
+  public:
     virtual ~UserDefaults() = default;
 
     virtual std::optional<DefaultsValue> object(const std::string& key) const = 0;
     virtual void set(const std::string& key, DefaultsValue value) = 0;
     virtual void remove(const std::string& key) = 0;
-    virtual std::vector<std::string> keys() const = 0;  // in byte order
+    virtual std::vector<std::string> keys() const = 0; // in byte order
 
     std::optional<std::string> data(const std::string& key) const;
-    std::optional<json::Value> value(const std::string& key) const;  // plain JSON only
+    std::optional<json::Value> value(const std::string& key) const; // plain JSON only
     std::optional<std::string> string(const std::string& key) const;
     std::optional<double> number(const std::string& key) const;
     std::optional<bool> boolean(const std::string& key) const;
@@ -59,13 +59,13 @@ public:
 
 // Kept in memory only; for tests and for domains that must not persist.
 class InMemoryDefaults final : public UserDefaults {
-public:
+  public:
     std::optional<DefaultsValue> object(const std::string& key) const override;
     void set(const std::string& key, DefaultsValue value) override;
     void remove(const std::string& key) override;
     std::vector<std::string> keys() const override;
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::map<std::string, DefaultsValue> values_;
 };
@@ -75,7 +75,7 @@ private:
 // access. A file that cannot be read as a JSON object is moved aside to "defaults.json.unreadable"
 // before the first write replaces it, so nothing is silently lost.
 class FileDefaults final : public UserDefaults {
-public:
+  public:
     explicit FileDefaults(std::filesystem::path file);
 
     static std::optional<std::filesystem::path> fileForDomain(const std::string& domain);
@@ -86,7 +86,7 @@ public:
     void remove(const std::string& key) override;
     std::vector<std::string> keys() const override;
 
-private:
+  private:
     struct Stamp {
         bool exists = false;
         long long inode = 0, size = 0, mtimeNs = 0, ctimeNs = 0;
@@ -101,7 +101,7 @@ private:
     mutable Stamp loaded_;
     mutable bool everLoaded_ = false;
     mutable bool unreadable_ = false;
-    mutable json::Value entries_ = json::Value::object();  // stored form, decoded on access
+    mutable json::Value entries_ = json::Value::object(); // stored form, decoded on access
 };
 
 // The stored form of one value in a defaults file, and back. Bytes that are UTF-8 text are kept

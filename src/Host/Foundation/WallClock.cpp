@@ -76,7 +76,8 @@ std::optional<std::string> iso8601(double since2001) {
     civilFromDays(days, y, m, d);
     char buf[64];
     std::snprintf(buf, sizeof buf, "%04d-%02u-%02uT%02d:%02d:%02dZ", static_cast<int>(y), m, d,
-                  static_cast<int>(rest / 3600), static_cast<int>(rest / 60 % 60), static_cast<int>(rest % 60));
+                  static_cast<int>(rest / 3600), static_cast<int>(rest / 60 % 60),
+                  static_cast<int>(rest % 60));
     return std::string(buf);
 }
 
@@ -87,7 +88,8 @@ std::optional<double> parseIso8601(std::string_view t, bool allowFraction) {
         !digits(t, 14, 2, mi) || t[16] != ':' || !digits(t, 17, 2, s))
         return std::nullopt;
     static const int monthDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (mo < 1 || mo > 12 || d < 1 || d > monthDays[mo - 1] || h > 23 || mi > 59 || s > 60) return std::nullopt;
+    if (mo < 1 || mo > 12 || d < 1 || d > monthDays[mo - 1] || h > 23 || mi > 59 || s > 60)
+        return std::nullopt;
     bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
     if (mo == 2 && d == 29 && !leap) return std::nullopt;
     size_t i = 19;
@@ -118,8 +120,8 @@ std::optional<double> parseIso8601(std::string_view t, bool allowFraction) {
         return std::nullopt;
     }
     if (i != t.size()) return std::nullopt;
-    long long unix = daysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d)) * 86400 + h * 3600LL +
-                     mi * 60LL + s - offset;
+    long long unix = daysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d)) * 86400 +
+                     h * 3600LL + mi * 60LL + s - offset;
     return WallClock::fromUnix(static_cast<double>(unix) + fraction);
 }
 

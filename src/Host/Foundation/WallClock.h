@@ -11,7 +11,7 @@ namespace host {
 inline constexpr double unixTimeOf2001 = 978307200.0;
 
 class WallClock {
-public:
+  public:
     // Now, in seconds since 2001. Tests may replace the source; passing an empty function restores
     // the system clock.
     static double now();

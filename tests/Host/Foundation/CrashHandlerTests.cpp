@@ -13,7 +13,8 @@ namespace {
 using host::CrashHandler;
 using host::CrashReportSetup;
 
-[[gnu::noinline]] void crashBySegfault() {
+// The undefined-behaviour checker would stop at the null store before the fault it is here for.
+[[gnu::noinline, gnu::no_sanitize("undefined")]] void crashBySegfault() {
     // Both the pointer and the store are volatile, so the compiler can neither prove the store
     // undefined nor drop it.
     volatile int* volatile nowhere = nullptr;
@@ -23,7 +24,8 @@ using host::CrashReportSetup;
 std::vector<std::filesystem::path> reportsIn(const std::filesystem::path& folder) {
     std::vector<std::filesystem::path> out;
     if (!std::filesystem::exists(folder)) return out;
-    for (const auto& e : std::filesystem::directory_iterator(folder)) out.push_back(e.path());
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        out.push_back(e.path());
     return out;
 }
 
@@ -57,12 +59,12 @@ const CrashCase crashCases[] = {
 };
 
 class CrashHandlerTest : public ::testing::TestWithParam<CrashCase> {
-protected:
+  protected:
     // A death test's child is a fresh run of this program; it finds the parent's folder this way.
     SharedTempFolder temp{"VARANDEL_CRASH_TEST_FOLDER"};
     CrashReportSetup setup() const {
-        return CrashReportSetup{temp.path() / "reports", "Crashy", "Crashy \"Tool\"", "org.example.crashy", "1.2",
-                                "34"};
+        return CrashReportSetup{temp.path() / "reports", "Crashy", "Crashy \"Tool\"",
+                                "org.example.crashy",    "1.2",    "34"};
     }
 };
 
@@ -91,7 +93,8 @@ TEST_P(CrashHandlerTest, FatalSignalLeavesOneReportAndStillKillsTheProcess) {
     EXPECT_TRUE(report->header["timestamp"].is_string());
     const auto& exception = report->body["exception"];
     EXPECT_EQ(exception["type"], c.type);
-    EXPECT_EQ(exception["signal"], ::sigabbrev_np(c.signal) ? "SIG" + std::string(::sigabbrev_np(c.signal)) : "");
+    EXPECT_EQ(exception["signal"],
+              ::sigabbrev_np(c.signal) ? "SIG" + std::string(::sigabbrev_np(c.signal)) : "");
     EXPECT_EQ(exception["subtype"].get<std::string>().rfind(c.subtypeStart, 0), 0u) << exception.dump();
     EXPECT_EQ(report->body["faultingThread"], 0);
     const auto& thread = report->body["threads"][0];
@@ -105,7 +108,8 @@ TEST_P(CrashHandlerTest, FatalSignalLeavesOneReportAndStillKillsTheProcess) {
     ASSERT_GE(*first, 0);
     ASSERT_LT(*first, static_cast<int>(images.size()));
     bool sawTestProgram = false;
-    for (const auto& image : images) sawTestProgram |= image["name"] == "HostFoundationTests";
+    for (const auto& image : images)
+        sawTestProgram |= image["name"] == "HostFoundationTests";
     EXPECT_TRUE(sawTestProgram);
 }
 

@@ -11,7 +11,8 @@ namespace {
 
 int entriesIn(const std::filesystem::path& folder) {
     int n = 0;
-    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(folder)) ++n;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(folder))
+        ++n;
     return n;
 }
 
@@ -22,13 +23,15 @@ TEST(AtomicFiles, WriteReplacesWholeContentWithTheGivenMode) {
         std::string content;
         mode_t mode;
     };
-    const std::vector<Case> cases = {
-        {"first, longer content", host::privateFileMode}, {"x", 0644}, {"", 0600}, {std::string(1 << 20, 'z'), 0600}};
+    const std::vector<Case> cases = {{"first, longer content", host::privateFileMode},
+                                     {"x", 0644},
+                                     {"", 0600},
+                                     {std::string(1 << 20, 'z'), 0600}};
     for (const auto& c : cases) {
         ASSERT_TRUE(host::writeFileAtomically(file, c.content, c.mode));
         EXPECT_EQ(host::readFile(file), c.content);
         EXPECT_EQ(modeOf(file), static_cast<unsigned>(c.mode));
-        EXPECT_EQ(entriesIn(temp.path()), 1);  // no temporary file left behind
+        EXPECT_EQ(entriesIn(temp.path()), 1); // no temporary file left behind
     }
 }
 
@@ -60,11 +63,12 @@ TEST(AtomicFiles, ReadTakesOnlyRegularFilesWithinTheLimit) {
         {file, 5, "12345"},
         {file, 4, std::nullopt},
         {temp.path() / "link", 100, "12345"},
-        {temp.path() / "pipe", 100, std::nullopt},  // must not block
+        {temp.path() / "pipe", 100, std::nullopt}, // must not block
         {temp.path(), 100, std::nullopt},
         {temp.path() / "nothing", 100, std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(host::readFile(c.path, c.limit), c.content) << c.path;
+    for (const auto& c : cases)
+        EXPECT_EQ(host::readFile(c.path, c.limit), c.content) << c.path;
 }
 
 } // namespace

@@ -49,7 +49,8 @@ TEST(Folders, EnsureFolderMakesPrivateFoldersAndLeavesExistingOnes) {
     std::filesystem::permissions(temp.path(), std::filesystem::perms(0755));
     auto deep = temp.path() / "a" / "b" / "c";
     EXPECT_TRUE(Folders::ensureFolder(deep));
-    for (auto p : {temp.path() / "a", temp.path() / "a" / "b", deep}) EXPECT_EQ(modeOf(p), 0700u) << p;
+    for (auto p : {temp.path() / "a", temp.path() / "a" / "b", deep})
+        EXPECT_EQ(modeOf(p), 0700u) << p;
     EXPECT_EQ(modeOf(temp.path()), 0755u);
     EXPECT_TRUE(Folders::ensureFolder(deep));
     { std::ofstream(temp.path() / "file") << "x"; }

@@ -9,7 +9,7 @@
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class TempFolder {
-public:
+  public:
     TempFolder() {
         std::string pattern = (std::filesystem::temp_directory_path() / "varandel-test-XXXXXX").string();
         if (!::mkdtemp(pattern.data())) std::abort();
@@ -23,18 +23,20 @@ public:
     TempFolder& operator=(const TempFolder&) = delete;
     const std::filesystem::path& path() const { return path_; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
 // Sets or clears environment variables and puts the old values back when it goes.
 class ScopedEnvironment {
-public:
+  public:
     ScopedEnvironment() = default;
     ~ScopedEnvironment() {
         for (const auto& [name, old] : saved_) {
-            if (old) ::setenv(name.c_str(), old->c_str(), 1);
-            else ::unsetenv(name.c_str());
+            if (old)
+                ::setenv(name.c_str(), old->c_str(), 1);
+            else
+                ::unsetenv(name.c_str());
         }
     }
     ScopedEnvironment(const ScopedEnvironment&) = delete;
@@ -45,8 +47,10 @@ public:
             const char* old = std::getenv(name.c_str());
             saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
         }
-        if (value) ::setenv(name.c_str(), value->c_str(), 1);
-        else ::unsetenv(name.c_str());
+        if (value)
+            ::setenv(name.c_str(), value->c_str(), 1);
+        else
+            ::unsetenv(name.c_str());
     }
 
     // HOME and every XDG folder inside `root`, so nothing touches the real user's files.
@@ -57,7 +61,7 @@ public:
         set("XDG_CONFIG_HOME", (root / "config").string());
     }
 
-private:
+  private:
     std::map<std::string, std::optional<std::string>> saved_;
 };
 
@@ -68,7 +72,7 @@ inline unsigned modeOf(const std::filesystem::path& path) {
 // A folder that a death test's child sees too: the child is a fresh run of the test program, so it
 // finds the parent's folder through the environment instead of making its own.
 class SharedTempFolder {
-public:
+  public:
     explicit SharedTempFolder(const char* variable) {
         if (const char* inherited = std::getenv(variable)) {
             path_ = inherited;
@@ -80,7 +84,7 @@ public:
     }
     const std::filesystem::path& path() const { return path_; }
 
-private:
+  private:
     std::optional<TempFolder> owned_;
     ScopedEnvironment env_;
     std::filesystem::path path_;

@@ -12,7 +12,7 @@ using host::LogSink;
 using host::RecentLogStore;
 
 class LogSinkTest : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override { host::WallClock::setSourceForTesting(nullptr); }
     double clock = 1000;
     void useClock() {
@@ -62,9 +62,10 @@ TEST_F(LogSinkTest, StandardErrorGetsLevelsAtOrAboveItsThresholdVerbatim) {
         bool infoShown;
         bool errorShown;
     };
-    const std::vector<Case> cases = {
-        {LogLevel::debug, true, true}, {LogLevel::info, true, true}, {LogLevel::error, false, true},
-        {std::nullopt, false, false}};
+    const std::vector<Case> cases = {{LogLevel::debug, true, true},
+                                     {LogLevel::info, true, true},
+                                     {LogLevel::error, false, true},
+                                     {std::nullopt, false, false}};
     for (const auto& c : cases) {
         LogSink sink;
         sink.setStderrLevel(c.threshold);

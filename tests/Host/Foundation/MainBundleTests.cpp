@@ -14,8 +14,9 @@ TEST(MainBundle, BuildSettingsUnlessOverridden) {
     EXPECT_EQ(MainBundle::infoString("CFBundleShortVersionString"), VARANDEL_BUNDLE_VERSION);
     EXPECT_EQ(MainBundle::info().bundleIdentifier, VARANDEL_BUNDLE_IDENTIFIER);
 
-    MainBundle::overrideForTesting(BundleInfo{json::Value{{"CFBundleName", 7}, {"Other", "x"}}, std::nullopt});
-    EXPECT_EQ(MainBundle::infoString("CFBundleName"), std::nullopt);  // present, but not a string
+    MainBundle::overrideForTesting(
+        BundleInfo{json::Value{{"CFBundleName", 7}, {"Other", "x"}}, std::nullopt});
+    EXPECT_EQ(MainBundle::infoString("CFBundleName"), std::nullopt); // present, but not a string
     EXPECT_EQ(MainBundle::infoString("Other"), "x");
     EXPECT_EQ(MainBundle::info().bundleIdentifier, std::nullopt);
     MainBundle::overrideForTesting(BundleInfo{});

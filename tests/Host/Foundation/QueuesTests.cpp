@@ -15,8 +15,7 @@ using host::MainQueue;
 using host::SerialQueue;
 
 // Waits for a condition with a deadline instead of sleeping a fixed time.
-template <class Condition>
-bool eventually(Condition condition, std::chrono::milliseconds limit = 5000ms) {
+template <class Condition> bool eventually(Condition condition, std::chrono::milliseconds limit = 5000ms) {
     auto deadline = std::chrono::steady_clock::now() + limit;
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
@@ -49,10 +48,11 @@ TEST(SerialQueues, RunInOrderOneAtATimeOnANamedThread) {
         EXPECT_FALSE(queue.isCurrent());
     }
     ASSERT_EQ(order.size(), 201u);
-    for (int i = 0; i < 200; ++i) EXPECT_EQ(order[i], i);
+    for (int i = 0; i < 200; ++i)
+        EXPECT_EQ(order[i], i);
     EXPECT_EQ(order.back(), -1);
     EXPECT_EQ(overlap, 0);
-    EXPECT_EQ(threadName, "varandel.sessio");  // the kernel keeps 15 characters
+    EXPECT_EQ(threadName, "varandel.sessio"); // the kernel keeps 15 characters
 }
 
 TEST(SerialQueues, DelayedTasksRunWhenDueAndInDueOrder) {
@@ -86,7 +86,7 @@ TEST(SerialQueues, ThrowingTaskDoesNotStopTheQueue) {
 }
 
 class MainQueueTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { MainQueue::shared().clear(); }
     void TearDown() override {
         MainQueue::shared().setWakeHandler(nullptr);
@@ -103,7 +103,7 @@ TEST_F(MainQueueTest, NothingRunsUntilDrainedByHand) {
         main.async([&] { ran.push_back(1); });
         main.async([&] {
             ran.push_back(2);
-            main.async([&] { ran.push_back(3); });  // queued while draining: runs in the same drain
+            main.async([&] { ran.push_back(3); }); // queued while draining: runs in the same drain
         });
     }).join();
     EXPECT_EQ(wakes, 2);
@@ -138,7 +138,8 @@ TEST_F(MainQueueTest, KnowsItsThread) {
 
 TEST(GlobalQueues, RunEveryTask) {
     std::atomic<int> count{0};
-    for (int i = 0; i < 50; ++i) host::GlobalQueue::async([&] { ++count; });
+    for (int i = 0; i < 50; ++i)
+        host::GlobalQueue::async([&] { ++count; });
     EXPECT_TRUE(eventually([&] { return count == 50; }));
 }
 

@@ -1,7 +1,7 @@
 #include "Host/Foundation/UserDefaults.h"
 
-#include "Host/Foundation/FoundationTestSupport.h"
 #include "Host/Foundation/Files.h"
+#include "Host/Foundation/FoundationTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -17,14 +17,18 @@ using host::FileDefaults;
 using host::InMemoryDefaults;
 using host::UserDefaults;
 
-std::string slurp(const std::filesystem::path& path) { return host::readFile(path).value_or("<missing>"); }
+std::string slurp(const std::filesystem::path& path) {
+    return host::readFile(path).value_or("<missing>");
+}
 
 // Every behaviour of the interface holds for both stores.
 class UserDefaultsBothStores : public ::testing::TestWithParam<bool> {
-protected:
+  protected:
     void SetUp() override {
-        if (GetParam()) defaults = std::make_shared<FileDefaults>(temp.path() / "dom" / "defaults.json");
-        else defaults = std::make_shared<InMemoryDefaults>();
+        if (GetParam())
+            defaults = std::make_shared<FileDefaults>(temp.path() / "dom" / "defaults.json");
+        else
+            defaults = std::make_shared<InMemoryDefaults>();
     }
     TempFolder temp;
     std::shared_ptr<UserDefaults> defaults;
@@ -59,7 +63,8 @@ TEST_P(UserDefaultsBothStores, TypedValuesRoundTripAndMismatchedTypesReadAsNothi
         {"dict as string", [&] { return !defaults->string("dict"); }},
         {"missing", [&] { return !defaults->value("missing") && !defaults->data("missing"); }},
     };
-    for (const auto& m : mismatches) EXPECT_TRUE(m.readsNothing()) << m.key;
+    for (const auto& m : mismatches)
+        EXPECT_TRUE(m.readsNothing()) << m.key;
 
     EXPECT_EQ(defaults->keys(),
               (std::vector<std::string>{"blob", "dict", "jsonBytes", "name", "on", "tricky", "width"}));
@@ -73,10 +78,12 @@ TEST_P(UserDefaultsBothStores, ConcurrentWritersLoseNothing) {
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([&, t] {
-            for (int i = 0; i < 25; ++i) defaults->setNumber("k" + std::to_string(t) + "-" + std::to_string(i), i);
+            for (int i = 0; i < 25; ++i)
+                defaults->setNumber("k" + std::to_string(t) + "-" + std::to_string(i), i);
         });
     }
-    for (auto& thread : threads) thread.join();
+    for (auto& thread : threads)
+        thread.join();
     EXPECT_EQ(defaults->keys().size(), 100u);
     EXPECT_EQ(defaults->number("k3-24"), 24.0);
 }
@@ -85,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(Stores, UserDefaultsBothStores, ::testing::Values(false
                          [](const auto& info) { return info.param ? "File" : "InMemory"; });
 
 class FileDefaultsTest : public ::testing::Test {
-protected:
+  protected:
     TempFolder temp;
     std::filesystem::path file() const { return temp.path() / "org.example.app" / "defaults.json"; }
 };
@@ -96,7 +103,7 @@ TEST_F(FileDefaultsTest, PersistsPrivatelyAndSeesOtherWritersChanges) {
     EXPECT_EQ(modeOf(file()), 0600u);
     EXPECT_EQ(modeOf(file().parent_path()), 0700u);
 
-    FileDefaults second(file());  // another process, in effect
+    FileDefaults second(file()); // another process, in effect
     EXPECT_EQ(second.string("config"), "one");
     second.setString("config", "two");
     second.setBoolean("extra", false);
@@ -105,7 +112,8 @@ TEST_F(FileDefaultsTest, PersistsPrivatelyAndSeesOtherWritersChanges) {
 
     // No temporary file is left beside it.
     int entries = 0;
-    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(file().parent_path())) ++entries;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(file().parent_path()))
+        ++entries;
     EXPECT_EQ(entries, 1);
 }
 
@@ -156,8 +164,14 @@ TEST(UserDefaultsDomains, OnlyPlainNamesBecomeFiles) {
         bool valid;
     };
     const std::vector<Case> cases = {
-        {"com.apple.spaces", true}, {"org.varandel.Varandel", true}, {"", false},         {".", false},
-        {"..", false},              {"a/b", false},                  {"../etc", false},   {std::string("a\0b", 3), false},
+        {"com.apple.spaces", true},
+        {"org.varandel.Varandel", true},
+        {"", false},
+        {".", false},
+        {"..", false},
+        {"a/b", false},
+        {"../etc", false},
+        {std::string("a\0b", 3), false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(UserDefaults::isValidDomain(c.domain), c.valid) << c.domain;
@@ -176,7 +190,8 @@ TEST(UserDefaultsStandard, IsTheMainBundleDomainUnlessReplaced) {
     env.isolate(temp.path());
     UserDefaults::setStandardForTesting(nullptr);
     UserDefaults::standard()->setString("k", "v");
-    EXPECT_TRUE(std::filesystem::exists(temp.path() / "config" / VARANDEL_BUNDLE_IDENTIFIER / "defaults.json"));
+    EXPECT_TRUE(
+        std::filesystem::exists(temp.path() / "config" / VARANDEL_BUNDLE_IDENTIFIER / "defaults.json"));
 
     auto memory = std::make_shared<InMemoryDefaults>();
     UserDefaults::setStandardForTesting(memory);
@@ -209,7 +224,8 @@ TEST(UserDefaultsStoredForm, TagsAndBase64) {
         EXPECT_FALSE(host::base64Decode(bad)) << bad;
     for (int n = 0; n < 64; ++n) {
         std::string bytes;
-        for (int i = 0; i < n; ++i) bytes.push_back(static_cast<char>(i * 37 + n));
+        for (int i = 0; i < n; ++i)
+            bytes.push_back(static_cast<char>(i * 37 + n));
         EXPECT_EQ(host::base64Decode(host::base64Encode(bytes)), bytes);
     }
 }

@@ -32,11 +32,12 @@ TEST(WallClock, Iso8601Writing) {
         {762514200, "2025-03-01T09:30:00Z"},
         {-978307200.0, "1970-01-01T00:00:00Z"},
         {-978307200.0 - 62135596800.0 - 1, std::nullopt},
-        {-978307200.0 - 62135596800.0, "0001-01-01T00:00:00Z"},  // before the year 1
+        {-978307200.0 - 62135596800.0, "0001-01-01T00:00:00Z"}, // before the year 1
         {NAN, std::nullopt},
         {INFINITY, std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(host::iso8601(c.since2001), c.text) << c.since2001;
+    for (const auto& c : cases)
+        EXPECT_EQ(host::iso8601(c.since2001), c.text) << c.since2001;
 }
 
 TEST(WallClock, Iso8601Reading) {
@@ -58,11 +59,13 @@ TEST(WallClock, Iso8601Reading) {
         {"2025-03-01T09:30:00Zjunk", std::nullopt},
         {"", std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(host::parseIso8601(c.text, true), c.since2001) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(host::parseIso8601(c.text, true), c.since2001) << c.text;
     // Without fractions allowed, only whole seconds read.
     EXPECT_EQ(host::parseIso8601("2025-03-01T09:30:00.25Z"), std::nullopt);
     EXPECT_EQ(host::parseIso8601("2025-03-01T09:30:00Z"), 762514200);
-    for (double d : {0.0, 1e9, -1e9, 123456789.0}) EXPECT_EQ(host::parseIso8601(*host::iso8601(d)), d);
+    for (double d : {0.0, 1e9, -1e9, 123456789.0})
+        EXPECT_EQ(host::parseIso8601(*host::iso8601(d)), d);
 }
 
 } // namespace
