@@ -44,12 +44,14 @@ void BM_AnimatorFollowStep(benchmark::State& state) {
     auto animator = Animator::create(scheduler);
     animator->send = [](WindowID, Rect, bool) {};
     std::map<WindowID, Rect> targets;
-    for (int i = 0; i < n; ++i) targets[WindowID(i + 1)] = Rect{i * 420.0, 25, 400, 800};
+    for (int i = 0; i < n; ++i)
+        targets[WindowID(i + 1)] = Rect{i * 420.0, 25, 400, 800};
     animator->move(targets, false, 0);
     double shift = 0;
     for (auto _ : state) {
         shift += 13;
-        for (auto& [id, frame] : targets) frame.origin.x += 13;
+        for (auto& [id, frame] : targets)
+            frame.origin.x += 13;
         animator->follow(targets);
         scheduler->nextFrame();
     }
@@ -61,7 +63,8 @@ BENCHMARK(BM_AnimatorFollowStep)->Arg(8)->Arg(64)->Arg(256);
 // Reading a full stored configuration: done at launch and on every settings import.
 void BM_ConfigDecode(benchmark::State& state) {
     Config c;
-    for (int i = 0; i < 50; ++i) c.appRules.emplace_back("org.example.app" + std::to_string(i), "title", i % 2 == 0, 0.5);
+    for (int i = 0; i < 50; ++i)
+        c.appRules.emplace_back("org.example.app" + std::to_string(i), "title", i % 2 == 0, 0.5);
     const std::string text = c.toJson().dump();
     for (auto _ : state) {
         auto decoded = Config::decode(std::string_view(text));

@@ -17,12 +17,15 @@ struct ActionRow {
 };
 
 constexpr std::array<ActionRow, kActionCount> kRows{{
-#define VARANDEL_ACTION_ROW(name, title, section, flash) {Action::name, #name, title, ActionSection::section, flash},
+#define VARANDEL_ACTION_ROW(name, title, section, flash)                                                     \
+    {Action::name, #name, title, ActionSection::section, flash},
     VARANDEL_ACTIONS(VARANDEL_ACTION_ROW)
 #undef VARANDEL_ACTION_ROW
 }};
 
-const ActionRow& row(Action action) { return kRows[static_cast<std::size_t>(action)]; }
+const ActionRow& row(Action action) {
+    return kRows[static_cast<std::size_t>(action)];
+}
 
 // The number after a prefix, when all of the rest reads as a decimal whole number.
 std::optional<int> numberAfter(std::string_view text, std::string_view prefix) {
@@ -48,7 +51,8 @@ std::string lowerWithoutHyphens(std::string_view text) {
 // macOS virtual key codes (US-ANSI names).
 namespace key {
 constexpr int a = 0, s = 1, d = 2, f = 3, h = 4, g = 5, z = 6, c = 8, v = 9, q = 12, w = 13, r = 15, t = 17;
-constexpr int equal = 24, minus = 27, rightBracket = 30, o = 31, leftBracket = 33, p = 35, l = 37, j = 38, k = 40;
+constexpr int equal = 24, minus = 27, rightBracket = 30, o = 31, leftBracket = 33, p = 35, l = 37, j = 38,
+              k = 40;
 constexpr int n = 45, tab = 48, zero = 29, pageUp = 116, pageDown = 121;
 constexpr int left = 123, right = 124, down = 125, up = 126;
 // The digits 1 to 9; 5 and 6 are not in ascending order.
@@ -68,13 +72,16 @@ struct DefaultRow {
 const std::array<Action, kActionCount>& allActions() {
     static const std::array<Action, kActionCount> all = [] {
         std::array<Action, kActionCount> out{};
-        for (std::size_t i = 0; i < kRows.size(); ++i) out[i] = kRows[i].action;
+        for (std::size_t i = 0; i < kRows.size(); ++i)
+            out[i] = kRows[i].action;
         return out;
     }();
     return all;
 }
 
-std::string_view toString(Action action) { return row(action).rawValue; }
+std::string_view toString(Action action) {
+    return row(action).rawValue;
+}
 
 std::optional<Action> actionFromString(std::string_view rawValue) {
     for (const auto& r : kRows)
@@ -89,11 +96,21 @@ std::optional<Action> actionNamed(std::string_view text) {
     return std::nullopt;
 }
 
-std::string_view title(Action action) { return row(action).title; }
-ActionSection section(Action action) { return row(action).section; }
-bool showsStrip(Action action) { return row(action).showsStrip; }
-std::optional<int> jumpIndex(Action action) { return numberAfter(row(action).rawValue, "focus"); }
-std::optional<int> moveIndex(Action action) { return numberAfter(row(action).rawValue, "moveTo"); }
+std::string_view title(Action action) {
+    return row(action).title;
+}
+ActionSection section(Action action) {
+    return row(action).section;
+}
+bool showsStrip(Action action) {
+    return row(action).showsStrip;
+}
+std::optional<int> jumpIndex(Action action) {
+    return numberAfter(row(action).rawValue, "focus");
+}
+std::optional<int> moveIndex(Action action) {
+    return numberAfter(row(action).rawValue, "moveTo");
+}
 
 Bindings defaultBindings() {
     const std::vector<DefaultRow> literal{
@@ -138,7 +155,8 @@ Bindings defaultBindings() {
         {Action::redo, {{key::z, M::ctrlOptShift}}},
     };
     Bindings out;
-    for (const auto& r : literal) out[std::string(toString(r.action))] = r.combos;
+    for (const auto& r : literal)
+        out[std::string(toString(r.action))] = r.combos;
     for (int n = 1; n <= 9; ++n) {
         const int code = key::digits[static_cast<std::size_t>(n - 1)];
         out["focus" + std::to_string(n)] = {KeyCombo(code, M::ctrlOpt)};

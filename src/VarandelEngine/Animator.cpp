@@ -11,10 +11,14 @@ namespace {
 constexpr double kStallAlpha = 0.9378234759778837;
 constexpr double kLongestTick = 0.05;
 
-bool sameOrigin(const Rect& a, const Rect& b) { return a.origin == b.origin; }
+bool sameOrigin(const Rect& a, const Rect& b) {
+    return a.origin == b.origin;
+}
 
 // A non-finite frame would reach the platform as garbage; such a target is not taken.
-bool usable(const Rect& r) { return r.isFinite(); }
+bool usable(const Rect& r) {
+    return r.isFinite();
+}
 
 } // namespace
 
@@ -53,7 +57,9 @@ std::optional<Rect> Animator::currentAt(WindowID window, double now) const {
     return std::nullopt;
 }
 
-std::optional<Rect> Animator::current(WindowID window) const { return currentAt(window, scheduler->now()); }
+std::optional<Rect> Animator::current(WindowID window) const {
+    return currentAt(window, scheduler->now());
+}
 
 std::optional<Rect> Animator::target(WindowID window) const {
     if (auto f = flights.find(window); f != flights.end()) return f->second.to;
@@ -62,7 +68,9 @@ std::optional<Rect> Animator::target(WindowID window) const {
     return std::nullopt;
 }
 
-bool Animator::isMoving(WindowID window) const { return flights.contains(window) || followers.contains(window); }
+bool Animator::isMoving(WindowID window) const {
+    return flights.contains(window) || followers.contains(window);
+}
 
 void Animator::emit(WindowID window, Rect frame, bool writeSize) {
     if (send) send(window, frame, writeSize);
@@ -157,7 +165,8 @@ void Animator::tick() {
     // Sends may call back into the engine, so walk copies of the keys and look each one up again.
     std::vector<WindowID> flying;
     flying.reserve(flights.size());
-    for (const auto& entry : flights) flying.push_back(entry.first);
+    for (const auto& entry : flights)
+        flying.push_back(entry.first);
     for (WindowID window : flying) {
         auto it = flights.find(window);
         if (it == flights.end()) continue;
@@ -182,7 +191,8 @@ void Animator::tick() {
     const double alpha = followFactor(dt);
     std::vector<WindowID> following;
     following.reserve(followers.size());
-    for (const auto& entry : followers) following.push_back(entry.first);
+    for (const auto& entry : followers)
+        following.push_back(entry.first);
     for (WindowID window : following) {
         auto it = followers.find(window);
         if (it == followers.end()) continue;

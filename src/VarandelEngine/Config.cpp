@@ -34,8 +34,10 @@ std::u32string decodeUtf8(std::string_view text) {
             bool ok = i + len <= text.size();
             for (std::size_t k = 1; ok && k < len; ++k) {
                 unsigned char cc = static_cast<unsigned char>(text[i + k]);
-                if ((cc & 0xC0) != 0x80) ok = false;
-                else value = (value << 6) | (cc & 0x3F);
+                if ((cc & 0xC0) != 0x80)
+                    ok = false;
+                else
+                    value = (value << 6) | (cc & 0x3F);
             }
             const char32_t minimum = len == 2 ? 0x80 : len == 3 ? 0x800 : 0x10000;
             if (ok && value >= minimum && value <= 0x10FFFF && !(value >= 0xD800 && value <= 0xDFFF)) {
@@ -52,8 +54,20 @@ std::u32string decodeUtf8(std::string_view text) {
 
 bool isSpaceOrNewline(char32_t c) {
     switch (c) {
-    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20: case 0x85: case 0xA0:
-    case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
+    case 0x09:
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+    case 0x0D:
+    case 0x20:
+    case 0x85:
+    case 0xA0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
         return true;
     default:
         return c >= 0x2000 && c <= 0x200A;
@@ -81,7 +95,8 @@ std::optional<std::string> trimmedOrNone(const std::optional<std::string>& text)
     }
     while (end > begin) {
         std::size_t start = end - 1;
-        while (start > begin && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80 && end - start < 4) --start;
+        while (start > begin && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80 && end - start < 4)
+            --start;
         std::u32string cp = decodeUtf8(std::string_view(s).substr(start, end - start));
         if (cp.size() != 1 || !isSpaceOrNewline(cp[0])) break;
         end = start;
@@ -97,7 +112,8 @@ locale_t foldingLocale() {
         locale_t user = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
         if (user) {
             const char* codeset = nl_langinfo_l(CODESET, user);
-            if (codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0)) return user;
+            if (codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0))
+                return user;
             freelocale(user);
         }
         locale_t neutral = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
@@ -154,7 +170,8 @@ std::optional<std::vector<std::string>> readStrings(const json::Value& v) {
 std::optional<RGBA> readColor(const json::Value& v) {
     if (!v.is_object()) return std::nullopt;
     RGBA c;
-    for (auto [key, field] : {std::pair{"r", &c.r}, std::pair{"g", &c.g}, std::pair{"b", &c.b}, std::pair{"a", &c.a}}) {
+    for (auto [key, field] :
+         {std::pair{"r", &c.r}, std::pair{"g", &c.g}, std::pair{"b", &c.b}, std::pair{"a", &c.a}}) {
         const json::Value* m = json::member(v, key);
         if (!m) return std::nullopt;
         auto d = readFiniteDouble(*m);
@@ -191,8 +208,7 @@ std::optional<Bindings> readBindings(const json::Value& v) {
     return out;
 }
 
-template <class E, std::size_t N>
-auto enumReader(const EnumNames<E, N>& names) {
+template <class E, std::size_t N> auto enumReader(const EnumNames<E, N>& names) {
     return [&names](const json::Value& v) -> std::optional<E> {
         auto s = json::readString(v);
         return s ? names.fromString(*s) : std::nullopt;
@@ -210,10 +226,12 @@ std::optional<CenterMode> readCenterMode(const json::Value& v) {
 
 AppRule::AppRule(std::string bundleID, std::optional<std::string> titleContains, bool float_,
                  std::optional<double> width, Placement placement, std::optional<std::string> strip)
-    : bundleID(std::move(bundleID)), titleContains(trimmedOrNone(titleContains)), float_(float_), width(width),
-      placement(placement), strip(trimmedOrNone(strip)) {}
+    : bundleID(std::move(bundleID)), titleContains(trimmedOrNone(titleContains)), float_(float_),
+      width(width), placement(placement), strip(trimmedOrNone(strip)) {}
 
-std::string AppRule::id() const { return titleContains ? bundleID + "\n" + *titleContains : bundleID; }
+std::string AppRule::id() const {
+    return titleContains ? bundleID + "\n" + *titleContains : bundleID;
+}
 
 bool AppRule::applies(std::string_view title) const {
     if (!titleContains) return true;
@@ -305,12 +323,14 @@ std::optional<ConfigDecoding> Config::decode(const json::Value& value) {
         const json::Value* minimap = present("minimap");
         const json::Value* floating = present("floatingApps");
         std::optional<bool> legacyMinimap = minimap ? json::readBool(*minimap) : std::nullopt;
-        std::optional<std::vector<std::string>> legacyFloating = floating ? readStrings(*floating) : std::nullopt;
+        std::optional<std::vector<std::string>> legacyFloating =
+            floating ? readStrings(*floating) : std::nullopt;
         bool usable = (!minimap || legacyMinimap) && (!floating || legacyFloating);
         if (usable) {
             if (legacyMinimap && !*legacyMinimap) c.stripIndicator = StripIndicator::off;
             if (legacyFloating)
-                for (const auto& bundle : *legacyFloating) c.appRules.emplace_back(bundle, std::nullopt, true);
+                for (const auto& bundle : *legacyFloating)
+                    c.appRules.emplace_back(bundle, std::nullopt, true);
         }
     }
     c.borderRadius.reset();
@@ -365,12 +385,14 @@ std::optional<ConfigDecoding> Config::decode(const json::Value& value) {
         c.bindingsVersion = 3;
     }
     // Actions new since the bindings were stored get their defaults; an empty list stays empty.
-    for (const auto& [action, combos] : current) c.bindings.try_emplace(action, combos);
+    for (const auto& [action, combos] : current)
+        c.bindings.try_emplace(action, combos);
 
     if (!out.fellBack.empty()) {
         brevant::Log::lifecycle().error([&] {
             std::string keys;
-            for (const auto& k : out.fellBack) keys += (keys.empty() ? "" : ", ") + k;
+            for (const auto& k : out.fellBack)
+                keys += (keys.empty() ? "" : ", ") + k;
             return "Settings: unreadable values took their defaults: " + keys;
         });
     }
@@ -426,14 +448,16 @@ json::Ordered Config::toJson() const {
     o["focusFollowsMouse"] = focusFollowsMouse;
     o["mouseFollowsFocus"] = mouseFollowsFocus;
     json::Ordered rules = json::Ordered::array();
-    for (const auto& r : appRules) rules.push_back(r.toJson());
+    for (const auto& r : appRules)
+        rules.push_back(r.toJson());
     o["appRules"] = std::move(rules);
     if (scratchpadApp) o["scratchpadApp"] = *scratchpadApp;
     o["disabledDisplays"] = disabledDisplays;
     json::Ordered keys = json::Ordered::object();
     for (const auto& [action, combos] : bindings) {
         json::Ordered list = json::Ordered::array();
-        for (const auto& combo : combos) list.push_back(combo.toJson());
+        for (const auto& combo : combos)
+            list.push_back(combo.toJson());
         keys[action] = std::move(list);
     }
     o["bindings"] = std::move(keys);
@@ -481,12 +505,15 @@ double Config::usableGap() const {
     return std::max(gap, 0.0);
 }
 
-double Config::usableDefaultWidth() const { return usableWidthFraction(defaultWidth); }
+double Config::usableDefaultWidth() const {
+    return usableWidthFraction(defaultWidth);
+}
 
 std::vector<double> Config::usablePresetWidths() const {
     std::vector<double> out;
     out.reserve(presetWidths.size());
-    for (double w : presetWidths) out.push_back(usableWidthFraction(w));
+    for (double w : presetWidths)
+        out.push_back(usableWidthFraction(w));
     return out;
 }
 
@@ -500,9 +527,13 @@ double Config::usableSwipeSensitivity() const {
     return std::max(swipeSensitivity, 0.0);
 }
 
-int Config::usableSwipeFingers() const { return std::max(swipeFingers, minimumSwipeFingers); }
+int Config::usableSwipeFingers() const {
+    return std::max(swipeFingers, minimumSwipeFingers);
+}
 
-LayoutConfig Config::layout() const { return LayoutConfig{usableGap(), centerMode, tabBarHeight}; }
+LayoutConfig Config::layout() const {
+    return LayoutConfig{usableGap(), centerMode, tabBarHeight};
+}
 
 InputOptions Config::inputOptions() const {
     InputOptions options;

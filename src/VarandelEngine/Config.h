@@ -1,12 +1,12 @@
 #pragma once
 
 #include "BrevantCore/KeyCombo.h"
-#include "Json/Json.h"
 #include "VarandelCore/Layout.h"
 #include "VarandelCore/Strip.h"
 #include "VarandelEngine/Action.h"
 #include "VarandelEngine/EnumNames.h"
 #include "VarandelEngine/Platform/Events.h"
+#include "Json/Json.h"
 
 #include <optional>
 #include <string>
@@ -42,10 +42,18 @@ inline constexpr EnumNames<OwnSizeWindows, 2> kOwnSizeWindowsNames{{{
     {OwnSizeWindows::tile, "tile"},
 }}};
 
-inline std::string_view toString(StripIndicator v) { return kStripIndicatorNames.name(v); }
-inline std::string_view toString(TimelineLabels v) { return kTimelineLabelsNames.name(v); }
-inline std::string_view toString(TimelineLook v) { return kTimelineLookNames.name(v); }
-inline std::string_view toString(OwnSizeWindows v) { return kOwnSizeWindowsNames.name(v); }
+inline std::string_view toString(StripIndicator v) {
+    return kStripIndicatorNames.name(v);
+}
+inline std::string_view toString(TimelineLabels v) {
+    return kTimelineLabelsNames.name(v);
+}
+inline std::string_view toString(TimelineLook v) {
+    return kTimelineLookNames.name(v);
+}
+inline std::string_view toString(OwnSizeWindows v) {
+    return kOwnSizeWindowsNames.name(v);
+}
 inline std::optional<StripIndicator> stripIndicatorFromString(std::string_view t) {
     return kStripIndicatorNames.fromString(t);
 }
@@ -73,16 +81,16 @@ struct RGBA {
 struct AppRule {
     enum class Placement { besideFocus, start, end };
 
-    std::string bundleID;                      // compared exactly
-    std::optional<std::string> titleContains;  // none: every window of the app
-    bool float_ = false;                       // windows it applies to float instead of tiling
-    std::optional<double> width;               // opening width fraction
+    std::string bundleID;                     // compared exactly
+    std::optional<std::string> titleContains; // none: every window of the app
+    bool float_ = false;                      // windows it applies to float instead of tiling
+    std::optional<double> width;              // opening width fraction
     Placement placement = Placement::besideFocus;
-    std::optional<std::string> strip;          // name of the strip new windows join
+    std::optional<std::string> strip; // name of the strip new windows join
 
-    AppRule(std::string bundleID, std::optional<std::string> titleContains = std::nullopt, bool float_ = false,
-            std::optional<double> width = std::nullopt, Placement placement = Placement::besideFocus,
-            std::optional<std::string> strip = std::nullopt);
+    AppRule(std::string bundleID, std::optional<std::string> titleContains = std::nullopt,
+            bool float_ = false, std::optional<double> width = std::nullopt,
+            Placement placement = Placement::besideFocus, std::optional<std::string> strip = std::nullopt);
 
     // The bundle identifier alone, or with a line feed and the title filter.
     std::string id() const;
@@ -103,7 +111,9 @@ inline constexpr EnumNames<AppRule::Placement, 3> kAppRulePlacementNames{{{
     {AppRule::Placement::start, "start"},
     {AppRule::Placement::end, "end"},
 }}};
-inline std::string_view toString(AppRule::Placement v) { return kAppRulePlacementNames.name(v); }
+inline std::string_view toString(AppRule::Placement v) {
+    return kAppRulePlacementNames.name(v);
+}
 inline std::optional<AppRule::Placement> appRulePlacementFromString(std::string_view t) {
     return kAppRulePlacementNames.fromString(t);
 }
@@ -114,8 +124,8 @@ struct ConfigDecoding;
 // Nothing is range-checked when stored: values are made usable where they are used (the usable…
 // members), so a stored value is never silently rewritten.
 struct Config {
-    double gap = 10;                 // points between columns and around a strip
-    double defaultWidth = 0.5;       // opening width fraction when nothing else decides
+    double gap = 10;           // points between columns and around a strip
+    double defaultWidth = 0.5; // opening width fraction when nothing else decides
     bool learnWidths = true;
     std::vector<double> presetWidths{1.0 / 3.0, 0.5, 2.0 / 3.0};
     CenterMode centerMode = CenterMode::onOverflow;

@@ -26,7 +26,8 @@ template <class E, std::size_t N> struct EnumNames {
     }
     constexpr std::array<E, N> allCases() const {
         std::array<E, N> out{};
-        for (std::size_t i = 0; i < N; ++i) out[i] = entries[i].first;
+        for (std::size_t i = 0; i < N; ++i)
+            out[i] = entries[i].first;
         return out;
     }
 };

@@ -10,7 +10,9 @@ namespace {
 
 using brevant::KeyCombo;
 
-int ordinal(Action a) { return static_cast<int>(a); }
+int ordinal(Action a) {
+    return static_cast<int>(a);
+}
 
 TEST(ActionTable, FiftyEightActionsWithUniqueRawValuesInDeclarationOrder) {
     const auto& all = allActions();
@@ -24,11 +26,12 @@ TEST(ActionTable, FiftyEightActionsWithUniqueRawValuesInDeclarationOrder) {
     }
     EXPECT_EQ(raw.size(), 58u);
     // Anchors of the declared order that stored lists and menus depend on.
-    const std::pair<int, const char*> anchors[] = {{0, "focusLeft"},  {7, "focusNextDisplay"}, {10, "moveToStripAbove"},
-                                                   {12, "focus1"},     {20, "focus9"},           {21, "moveLeft"},
-                                                   {27, "moveTo1"},    {36, "cycleWidth"},       {46, "popOutRight"},
-                                                   {47, "popOutLeft"}, {53, "overview"},         {57, "redo"}};
-    for (auto [index, name] : anchors) EXPECT_EQ(toString(all[index]), name) << index;
+    const std::pair<int, const char*> anchors[] = {
+        {0, "focusLeft"},    {7, "focusNextDisplay"}, {10, "moveToStripAbove"}, {12, "focus1"},
+        {20, "focus9"},      {21, "moveLeft"},        {27, "moveTo1"},          {36, "cycleWidth"},
+        {46, "popOutRight"}, {47, "popOutLeft"},      {53, "overview"},         {57, "redo"}};
+    for (auto [index, name] : anchors)
+        EXPECT_EQ(toString(all[index]), name) << index;
 }
 
 TEST(ActionTable, TitlesOfNumberedActionsFollowTheirIndex) {
@@ -53,8 +56,10 @@ TEST(ActionTable, IndexesOnlyForTheNumberedActions) {
         std::optional<int> jump, move;
     };
     const Case cases[] = {
-        {Action::focus1, 1, std::nullopt},           {Action::focus9, 9, std::nullopt},
-        {Action::moveTo1, std::nullopt, 1},          {Action::moveTo6, std::nullopt, 6},
+        {Action::focus1, 1, std::nullopt},
+        {Action::focus9, 9, std::nullopt},
+        {Action::moveTo1, std::nullopt, 1},
+        {Action::moveTo6, std::nullopt, 6},
         {Action::focusStripAbove, std::nullopt, std::nullopt},
         {Action::moveToStripAbove, std::nullopt, std::nullopt},
         {Action::moveToStripBelow, std::nullopt, std::nullopt},
@@ -155,10 +160,12 @@ TEST(ActionDefaults, FiftySevenEntriesAllOnControlOption) {
         EXPECT_TRUE(actionFromString(name).has_value()) << name;
         for (const auto& combo : combos) {
             EXPECT_EQ(combo.modifiers & ShortcutMasks::ctrlOpt, ShortcutMasks::ctrlOpt) << name;
-            EXPECT_TRUE(combo.isSafeDefault() || combo.keyCode == 48 || combo.keyCode == 116 || combo.keyCode == 121)
+            EXPECT_TRUE(combo.isSafeDefault() || combo.keyCode == 48 || combo.keyCode == 116 ||
+                        combo.keyCode == 121)
                 << name;
             // Two actions sharing a default shortcut would make one of them unreachable.
-            EXPECT_TRUE(seen.insert(combo).second) << name << " reuses " << combo.keyCode << "/" << combo.modifiers;
+            EXPECT_TRUE(seen.insert(combo).second)
+                << name << " reuses " << combo.keyCode << "/" << combo.modifiers;
         }
     }
 }
@@ -180,7 +187,8 @@ TEST(ActionDefaults, SpotChecksOfTheTable) {
         {"redo", {{6, 6656}}},
     };
     Bindings defaults = defaultBindings();
-    for (const auto& c : cases) EXPECT_EQ(defaults.at(c.action), c.combos) << c.action;
+    for (const auto& c : cases)
+        EXPECT_EQ(defaults.at(c.action), c.combos) << c.action;
     EXPECT_EQ(ShortcutMasks::ctrlOpt, 6144u);
     EXPECT_EQ(ShortcutMasks::ctrlOptShift, 6656u);
     EXPECT_EQ(ShortcutMasks::ctrlOptCmd, 6400u);

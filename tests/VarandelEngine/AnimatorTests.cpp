@@ -20,7 +20,8 @@ struct Sent {
 // An animator on a virtual clock at 60 frames a second, recording what it sends.
 struct AnimatorRig {
     explicit AnimatorRig(double frameInterval = 1.0 / 60.0)
-        : scheduler(std::make_shared<TestScheduler>(1000.0, frameInterval)), animator(Animator::create(scheduler)) {
+        : scheduler(std::make_shared<TestScheduler>(1000.0, frameInterval)),
+          animator(Animator::create(scheduler)) {
         animator->send = [this](WindowID w, Rect f, bool s) { sent.push_back({w, f, s}); };
         animator->onFrame = [this] { ++frames; };
     }
@@ -86,8 +87,10 @@ TEST(AnimatorMove, EasingValues) {
     struct Case {
         double x, p;
     };
-    const Case cases[] = {{-1, 0}, {0, 0}, {0.1, 0.1558}, {0.25, 0.5221}, {0.5, 0.8641}, {0.75, 0.9672}, {1, 1}, {3, 1}};
-    for (const auto& c : cases) EXPECT_NEAR(Animator::eased(c.x), c.p, 5e-4) << c.x;
+    const Case cases[] = {{-1, 0},       {0, 0},         {0.1, 0.1558}, {0.25, 0.5221},
+                          {0.5, 0.8641}, {0.75, 0.9672}, {1, 1},        {3, 1}};
+    for (const auto& c : cases)
+        EXPECT_NEAR(Animator::eased(c.x), c.p, 5e-4) << c.x;
     EXPECT_GT(Animator::eased(0.999), 0.99);
 }
 
@@ -124,8 +127,11 @@ TEST(AnimatorMove, UnanimatedMovesAreSentAtOnce) {
         bool animated;
         double duration;
     };
-    const Case cases[] = {{"not animated", false, 0.25}, {"zero duration", true, 0}, {"negative", true, -1},
-                          {"not a number", true, std::nan("")}, {"endless", true, INFINITY}};
+    const Case cases[] = {{"not animated", false, 0.25},
+                          {"zero duration", true, 0},
+                          {"negative", true, -1},
+                          {"not a number", true, std::nan("")},
+                          {"endless", true, INFINITY}};
     for (const auto& c : cases) {
         AnimatorRig rig;
         rig.animator->assume(A, home);
@@ -163,7 +169,8 @@ TEST(AnimatorMove, SizesNeverAnimate) {
     auto rest = rig.take();
     ASSERT_FALSE(rest.empty());
     EXPECT_EQ(rest.back(), (Sent{A, moved, true}));
-    for (size_t i = 0; i + 1 < rest.size(); ++i) EXPECT_FALSE(rest[i].writeSize);
+    for (size_t i = 0; i + 1 < rest.size(); ++i)
+        EXPECT_FALSE(rest[i].writeSize);
 }
 
 TEST(AnimatorMove, NothingToDoStillLetsOverlaysCatchUp) {

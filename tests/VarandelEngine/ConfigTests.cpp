@@ -21,11 +21,14 @@ ConfigDecoding decoded(const std::string& text) {
     return *result;
 }
 
-Config config(const std::string& text) { return decoded(text).config; }
+Config config(const std::string& text) {
+    return decoded(text).config;
+}
 
 std::vector<std::string> keysOf(const json::Ordered& o) {
     std::vector<std::string> keys;
-    for (auto it = o.begin(); it != o.end(); ++it) keys.push_back(it.key());
+    for (auto it = o.begin(); it != o.end(); ++it)
+        keys.push_back(it.key());
     return keys;
 }
 
@@ -101,8 +104,10 @@ TEST(ConfigDecoding, IntegersMustBeWholeAndEnumsExact) {
         {R"({"swipeFingers":4.0})", 4, StripIndicator::icons, OwnSizeWindows::float_},
         {R"({"swipeFingers":3.5})", 3, StripIndicator::icons, OwnSizeWindows::float_},
         {R"({"swipeFingers":99999999999})", 3, StripIndicator::icons, OwnSizeWindows::float_},
-        {R"({"stripIndicator":"minimap","ownSizeWindows":"tile"})", 3, StripIndicator::minimap, OwnSizeWindows::tile},
-        {R"({"stripIndicator":"Minimap","ownSizeWindows":"Float"})", 3, StripIndicator::icons, OwnSizeWindows::float_},
+        {R"({"stripIndicator":"minimap","ownSizeWindows":"tile"})", 3, StripIndicator::minimap,
+         OwnSizeWindows::tile},
+        {R"({"stripIndicator":"Minimap","ownSizeWindows":"Float"})", 3, StripIndicator::icons,
+         OwnSizeWindows::float_},
     };
     for (const auto& c : cases) {
         Config got = config(c.json);
@@ -169,7 +174,8 @@ TEST(ConfigDecoding, LegacyKeys) {
         Config got = config(c.json);
         EXPECT_EQ(got.stripIndicator, c.indicator) << c.json;
         std::vector<AppRule> expected;
-        for (const auto& id : c.floatingRules) expected.emplace_back(id, std::nullopt, true);
+        for (const auto& id : c.floatingRules)
+            expected.emplace_back(id, std::nullopt, true);
         EXPECT_EQ(got.appRules, expected) << c.json;
         // Legacy keys are never written back.
         auto out = got.toJson();
@@ -179,11 +185,12 @@ TEST(ConfigDecoding, LegacyKeys) {
 }
 
 TEST(ConfigRules, DecodingTrimsAndForgives) {
-    Config c = config(
-        "{\"appRules\":[{\"bundleID\":\" org.x \",\"titleContains\":\"  \",\"placement\":\"sideways\","
-        "\"strip\":\"  Work \\n\",\"float\":\"yes\",\"width\":\"half\"},"
-        "{\"bundleID\":\"org.y\",\"titleContains\":\"\\u00a0Mail\\u3000\",\"placement\":\"end\",\"width\":0.4,"
-        "\"float\":true,\"strip\":null}]}");
+    Config c =
+        config("{\"appRules\":[{\"bundleID\":\" org.x \",\"titleContains\":\"  \",\"placement\":\"sideways\","
+               "\"strip\":\"  Work \\n\",\"float\":\"yes\",\"width\":\"half\"},"
+               "{\"bundleID\":\"org.y\",\"titleContains\":\"\\u00a0Mail\\u3000\",\"placement\":\"end\","
+               "\"width\":0.4,"
+               "\"float\":true,\"strip\":null}]}");
     ASSERT_EQ(c.appRules.size(), 2u);
     const AppRule& a = c.appRules[0];
     EXPECT_EQ(a.bundleID, " org.x "); // kept as written
@@ -206,8 +213,8 @@ TEST(ConfigRules, EncodingWritesOptionalMembersOnlyWhenSet) {
     AppRule plain("org.a");
     EXPECT_EQ(keysOf(plain.toJson()), (std::vector<std::string>{"bundleID", "float", "placement"}));
     AppRule full("org.a", "mail", true, 0.5, AppRule::Placement::start, "Work");
-    EXPECT_EQ(keysOf(full.toJson()),
-              (std::vector<std::string>{"bundleID", "titleContains", "float", "width", "placement", "strip"}));
+    EXPECT_EQ(keysOf(full.toJson()), (std::vector<std::string>{"bundleID", "titleContains", "float", "width",
+                                                               "placement", "strip"}));
     EXPECT_EQ(full.toJson()["placement"], "start");
     auto back = AppRule::fromJson(json::Value::parse(full.toJson().dump()));
     ASSERT_TRUE(back);
@@ -228,8 +235,7 @@ TEST(ConfigRules, TitleRulesWinWhereverTheyStand) {
         {"com.mail", "Compose", 0},      // no title rule matches: the plain rule
         {"Com.Mail", "My Inbox", -1},    // bundle identifiers compare exactly
         {"com.notes", "Todo", -1},       // a title rule that does not match is never used
-        {"com.notes", "Draft 2", 2},
-        {"com.other", "inbox", -1},
+        {"com.notes", "Draft 2", 2},     {"com.other", "inbox", -1},
     };
     for (const auto& c2 : cases) {
         const AppRule* got = c.rule(c2.bundle, c2.title);
@@ -256,25 +262,25 @@ TEST(ConfigRules, TitleMatchingIgnoresCaseButNotMarks) {
         bool applies;
     };
     const Case cases[] = {
-        {"mail", "MAIL", true},
-        {"почта", "Входящие — ПОЧТА", true},
-        {"ΣΟΦΙΑ", "σοφια", true},
-        {"cafe", "Café menu", false},
-        {"Café", "CAFÉ MENU", true},
-        {"x", "", false},
+        {"mail", "MAIL", true},         {"почта", "Входящие — ПОЧТА", true}, {"ΣΟΦΙΑ", "σοφια", true},
+        {"cafe", "Café menu", false},   {"Café", "CAFÉ MENU", true},         {"x", "", false},
         {"long filter", "long", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(AppRule("a", c.filter).applies(c.title), c.applies) << c.filter;
+    for (const auto& c : cases)
+        EXPECT_EQ(AppRule("a", c.filter).applies(c.title), c.applies) << c.filter;
     EXPECT_TRUE(AppRule("a").applies("anything"));
 }
 
 TEST(ConfigRules, FloatRulesAreIdentitiesInOrder) {
     Config c;
-    c.appRules = {AppRule("A", std::nullopt, true), AppRule("A", "pip", true), AppRule("B", std::nullopt, false)};
+    c.appRules = {AppRule("A", std::nullopt, true), AppRule("A", "pip", true),
+                  AppRule("B", std::nullopt, false)};
     EXPECT_EQ(c.floatRules(), (std::vector<std::string>{"A", "A\npip"}));
 }
 
-KeyCombo k(int code, std::uint32_t mods) { return KeyCombo(code, mods); }
+KeyCombo k(int code, std::uint32_t mods) {
+    return KeyCombo(code, mods);
+}
 
 TEST(ConfigMigration, StoredShortcutsMoveToTodaysDefaultsOneGenerationAtATime) {
     const std::uint32_t co = ShortcutMasks::ctrlOpt, cos = ShortcutMasks::ctrlOptShift;
@@ -337,7 +343,8 @@ TEST(ConfigMigration, StoredShortcutsMoveToTodaysDefaultsOneGenerationAtATime) {
 
 TEST(ConfigMigration, AnOldDefaultWithoutACurrentOneIsRemoved) {
     Bindings stored{{"retired", {k(1, 1)}}, {"kept", {k(2, 2)}}, {"changed", {k(3, 9)}}};
-    const Bindings old{{"retired", {k(1, 1)}}, {"kept", {k(2, 2)}}, {"changed", {k(3, 3)}}, {"absent", {k(4, 4)}}};
+    const Bindings old{
+        {"retired", {k(1, 1)}}, {"kept", {k(2, 2)}}, {"changed", {k(3, 3)}}, {"absent", {k(4, 4)}}};
     const Bindings current{{"kept", {k(5, 5), k(6, 6)}}, {"changed", {k(7, 7)}}};
     Config::replaceOldDefaults(stored, old, current);
     EXPECT_EQ(stored, (Bindings{{"kept", {k(5, 5), k(6, 6)}}, {"changed", {k(3, 9)}}}));
@@ -398,13 +405,41 @@ TEST(ConfigEncoding, RoundTripsEveryField) {
 }
 
 TEST(ConfigEncoding, KeysInDeclarationOrderOptionalOnesOnlyWhenSet) {
-    const std::vector<std::string> all{
-        "gap", "defaultWidth", "learnWidths", "presetWidths", "centerMode", "animate", "animationDuration",
-        "focusBorder", "borderWidth", "borderColor", "borderRadius", "dimInactive", "dimAmount", "stripIndicator",
-        "stripIndicatorAlways", "edgeTabs", "decorationsInCaptures", "overviewPreviews", "timelineOnModifiers",
-        "timelineLabels", "timelineLook", "swipeEnabled", "swipeFingers", "swipeSensitivity", "chordScroll",
-        "ownSizeWindows", "focusFollowsMouse", "mouseFollowsFocus", "appRules", "scratchpadApp",
-        "disabledDisplays", "bindings", "hasCompletedOnboarding", "detailedLogging", "bindingsVersion"};
+    const std::vector<std::string> all{"gap",
+                                       "defaultWidth",
+                                       "learnWidths",
+                                       "presetWidths",
+                                       "centerMode",
+                                       "animate",
+                                       "animationDuration",
+                                       "focusBorder",
+                                       "borderWidth",
+                                       "borderColor",
+                                       "borderRadius",
+                                       "dimInactive",
+                                       "dimAmount",
+                                       "stripIndicator",
+                                       "stripIndicatorAlways",
+                                       "edgeTabs",
+                                       "decorationsInCaptures",
+                                       "overviewPreviews",
+                                       "timelineOnModifiers",
+                                       "timelineLabels",
+                                       "timelineLook",
+                                       "swipeEnabled",
+                                       "swipeFingers",
+                                       "swipeSensitivity",
+                                       "chordScroll",
+                                       "ownSizeWindows",
+                                       "focusFollowsMouse",
+                                       "mouseFollowsFocus",
+                                       "appRules",
+                                       "scratchpadApp",
+                                       "disabledDisplays",
+                                       "bindings",
+                                       "hasCompletedOnboarding",
+                                       "detailedLogging",
+                                       "bindingsVersion"};
     EXPECT_EQ(keysOf(everythingChanged().toJson()), all);
     std::vector<std::string> withoutOptional;
     for (const auto& key : all)

@@ -25,7 +25,9 @@ class NumberElement : public WindowElement {
     WindowID number;
 };
 
-WindowHandle handleFor(WindowID n) { return WindowHandle(std::make_shared<NumberElement>(n)); }
+WindowHandle handleFor(WindowID n) {
+    return WindowHandle(std::make_shared<NumberElement>(n));
+}
 
 TEST(EngineRecordsStripKey, PlaceAndLevelsRoundTrip) {
     StripKey key{"D1", 7, 3};
@@ -44,7 +46,8 @@ TEST(EngineRecordsStripKey, EveryFieldTellsKeysApartInBothKindsOfTable) {
     }
     EXPECT_EQ(ordered.size(), keys.size());
     EXPECT_EQ(hashed.size(), keys.size());
-    for (int i = 0; i < int(keys.size()); ++i) EXPECT_EQ(hashed.at(keys[i]), i);
+    for (int i = 0; i < int(keys.size()); ++i)
+        EXPECT_EQ(hashed.at(keys[i]), i);
     // Ordered tables list display first, then Space, then level, so dumps are stable.
     EXPECT_EQ(ordered.begin()->first, keys[0]);
     EXPECT_EQ(std::prev(ordered.end())->first, keys[3]);
@@ -84,7 +87,8 @@ TEST(EngineRecordsDisplay, EveryFieldCountsForEquality) {
     with("frame", [](Display& d) { d.frame.size.width = 1920; });
     with("visible only", [](Display& d) { d.visible.origin.y = 0; });
     EXPECT_EQ(base, Display(base));
-    for (const auto& c : cases) EXPECT_NE(base, c.changed) << c.what;
+    for (const auto& c : cases)
+        EXPECT_NE(base, c.changed) << c.what;
     // Whole lists are compared to notice a changed display setup.
     EXPECT_NE((std::vector<Display>{base}), (std::vector<Display>{cases.back().changed}));
 }
@@ -95,10 +99,14 @@ TEST(EngineRecordsManagedWindow, StateRawValuesAreExact) {
         std::optional<ManagedWindow::State> state;
     };
     const Case cases[] = {
-        {"tiled", ManagedWindow::State::tiled},        {"floating", ManagedWindow::State::floating},
-        {"minimized", ManagedWindow::State::minimized}, {"fullscreen", ManagedWindow::State::fullscreen},
-        {"hidden", ManagedWindow::State::hidden},      {"Tiled", std::nullopt},
-        {"full screen", std::nullopt},                 {"fullScreen", std::nullopt},
+        {"tiled", ManagedWindow::State::tiled},
+        {"floating", ManagedWindow::State::floating},
+        {"minimized", ManagedWindow::State::minimized},
+        {"fullscreen", ManagedWindow::State::fullscreen},
+        {"hidden", ManagedWindow::State::hidden},
+        {"Tiled", std::nullopt},
+        {"full screen", std::nullopt},
+        {"fullScreen", std::nullopt},
         {"", std::nullopt},
     };
     for (const auto& c : cases) {
@@ -111,7 +119,8 @@ TEST(EngineRecordsManagedWindow, StateRawValuesAreExact) {
 }
 
 TEST(EngineRecordsManagedWindow, NewRecordFloatsUnplacedUntilClassified) {
-    auto window = std::make_shared<ManagedWindow>(42, 300, handleFor(42), "org.example.Editor", "Editor", "Notes");
+    auto window =
+        std::make_shared<ManagedWindow>(42, 300, handleFor(42), "org.example.Editor", "Editor", "Notes");
     EXPECT_EQ(window->state, ManagedWindow::State::floating);
     EXPECT_FALSE(window->key.has_value());
     EXPECT_FALSE(window->manualFloat.has_value());
@@ -135,8 +144,11 @@ TEST(EngineRecordsEvents, ChordNeedsBothControlAndOption) {
         {Modifiers::control() | Modifiers::option() | Modifiers::shift() | Modifiers::command(), true},
         {Modifiers::command() | Modifiers::shift(), false},
     };
-    for (const auto& c : cases) EXPECT_EQ(c.held.chordHeld(), c.chord) << c.held.rawValue;
-    EXPECT_EQ((Modifiers::control() | Modifiers::option() | Modifiers::command() | Modifiers::shift()).rawValue, 15);
+    for (const auto& c : cases)
+        EXPECT_EQ(c.held.chordHeld(), c.chord) << c.held.rawValue;
+    EXPECT_EQ(
+        (Modifiers::control() | Modifiers::option() | Modifiers::command() | Modifiers::shift()).rawValue,
+        15);
 }
 
 TEST(EngineRecordsEvents, InputOptionsCompareMemberwise) {

@@ -207,10 +207,10 @@ TEST_F(TestPlatformDesktop, WindowEventsFlowOnlyForConnectedAppsAndWatchedWindow
     for (const auto& e : events)
         if (auto w = e.as<SystemEvent::Window>()) seen.push_back({w->event, *testWindowID(w->handle)});
     EXPECT_EQ(seen, (std::vector<std::pair<WindowEvent, WindowID>>{{WindowEvent::created, opened},
-                                                                    {WindowEvent::moved, ids[0]},
-                                                                    {WindowEvent::resized, ids[0]},
-                                                                    {WindowEvent::titleChanged, ids[0]},
-                                                                    {WindowEvent::destroyed, ids[0]}}));
+                                                                   {WindowEvent::moved, ids[0]},
+                                                                   {WindowEvent::resized, ids[0]},
+                                                                   {WindowEvent::titleChanged, ids[0]},
+                                                                   {WindowEvent::destroyed, ids[0]}}));
     p.system->stop();
     p.system->openWindow({.pid = 100});
     p.system->emit(SystemEvent::SpaceChanged{});
@@ -342,9 +342,11 @@ TEST(TestPlatformInput, DeliversOnlyWhatTheOptionsAllow) {
         {"strip step", InputEvent::StripStepped{1}, false, false},
         {"key", InputEvent::KeyDown{}, false, false},
     };
-    for (const auto& c : cases) EXPECT_EQ(input.send(c.event), c.beforeConfigure) << c.what;
+    for (const auto& c : cases)
+        EXPECT_EQ(input.send(c.event), c.beforeConfigure) << c.what;
     input.configure({4, true, false});
-    for (const auto& c : cases) EXPECT_EQ(input.send(c.event), c.afterConfigure) << c.what;
+    for (const auto& c : cases)
+        EXPECT_EQ(input.send(c.event), c.afterConfigure) << c.what;
     input.watchKeys(true);
     EXPECT_TRUE(input.pressKey());
     EXPECT_EQ(int(got.size()), 2 + 4 + 1);

@@ -47,7 +47,16 @@ struct InputOptions {
 
 // Notifications about one window of an observed app. created and focusChanged come for every
 // connected app; the other six only for windows being watched.
-enum class WindowEvent { created, focusChanged, destroyed, minimized, restored, moved, resized, titleChanged };
+enum class WindowEvent {
+    created,
+    focusChanged,
+    destroyed,
+    minimized,
+    restored,
+    moved,
+    resized,
+    titleChanged
+};
 
 inline constexpr EnumNames<WindowEvent, 8> kWindowEventNames{{{
     {WindowEvent::created, "created"},
@@ -60,7 +69,9 @@ inline constexpr EnumNames<WindowEvent, 8> kWindowEventNames{{{
     {WindowEvent::titleChanged, "titleChanged"},
 }}};
 
-inline std::string_view toString(WindowEvent event) { return kWindowEventNames.name(event); }
+inline std::string_view toString(WindowEvent event) {
+    return kWindowEventNames.name(event);
+}
 
 // An event of the whole system, delivered through WindowSystem::start.
 struct SystemEvent {
@@ -100,13 +111,12 @@ struct SystemEvent {
         bool operator==(const AccessibilityChanged&) const = default;
     };
 
-    using Case = std::variant<AppLaunched, AppTerminated, AppActivated, AppHidden, AppShown, Window, SpaceChanged,
-                              DisplaysChanged, AccessibilityChanged>;
+    using Case = std::variant<AppLaunched, AppTerminated, AppActivated, AppHidden, AppShown, Window,
+                              SpaceChanged, DisplaysChanged, AccessibilityChanged>;
     Case value;
 
     template <class T>
-        requires std::is_constructible_v<Case, T>
-    SystemEvent(T c) : value(std::move(c)) {}
+    requires std::is_constructible_v<Case, T> SystemEvent(T c) : value(std::move(c)) {}
 
     template <class T> const T* as() const { return std::get_if<T>(&value); }
     template <class T> bool is() const { return std::holds_alternative<T>(value); }
@@ -165,13 +175,13 @@ struct InputEvent {
         bool operator==(const StripStepped&) const = default;
     };
 
-    using Case = std::variant<MouseDown, MouseUp, PointerMoved, KeyDown, ModifiersChanged, SwipeBegan, SwipeMoved,
-                              SwipeEnded, ScrollBegan, ScrollMoved, ScrollEnded, ScrollStepped, StripStepped>;
+    using Case =
+        std::variant<MouseDown, MouseUp, PointerMoved, KeyDown, ModifiersChanged, SwipeBegan, SwipeMoved,
+                     SwipeEnded, ScrollBegan, ScrollMoved, ScrollEnded, ScrollStepped, StripStepped>;
     Case value;
 
     template <class T>
-        requires std::is_constructible_v<Case, T>
-    InputEvent(T c) : value(std::move(c)) {}
+    requires std::is_constructible_v<Case, T> InputEvent(T c) : value(std::move(c)) {}
 
     template <class T> const T* as() const { return std::get_if<T>(&value); }
     template <class T> bool is() const { return std::holds_alternative<T>(value); }

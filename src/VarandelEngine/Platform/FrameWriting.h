@@ -25,7 +25,8 @@ class FrameWriting {
     std::function<void()> onApplied;
 
     // writeSize false moves the window without resizing it.
-    virtual void write(WindowID id, ProcessID pid, const WindowHandle& window, Rect frame, bool writeSize) = 0;
+    virtual void write(WindowID id, ProcessID pid, const WindowHandle& window, Rect frame,
+                       bool writeSize) = 0;
     // The last frame written or noted for the window.
     virtual std::optional<Rect> appliedFrame(WindowID id) const = 0;
     // Record the window's real frame without writing it.

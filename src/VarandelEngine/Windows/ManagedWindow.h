@@ -68,8 +68,12 @@ inline constexpr EnumNames<ManagedWindow::Apart, 3> kManagedWindowApartNames{{{
     {ManagedWindow::Apart::appsSize, "appsSize"},
 }}};
 
-inline std::string_view toString(ManagedWindow::State state) { return kManagedWindowStateNames.name(state); }
-inline std::string_view toString(ManagedWindow::Apart apart) { return kManagedWindowApartNames.name(apart); }
+inline std::string_view toString(ManagedWindow::State state) {
+    return kManagedWindowStateNames.name(state);
+}
+inline std::string_view toString(ManagedWindow::Apart apart) {
+    return kManagedWindowApartNames.name(apart);
+}
 // Exactly the five raw values, case-sensitive.
 inline std::optional<ManagedWindow::State> managedWindowStateFromString(std::string_view text) {
     return kManagedWindowStateNames.fromString(text);

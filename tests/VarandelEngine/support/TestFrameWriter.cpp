@@ -4,7 +4,8 @@
 
 namespace varandel {
 
-TestFrameWriter::TestFrameWriter(std::shared_ptr<TestScheduler> scheduler) : scheduler_(std::move(scheduler)) {}
+TestFrameWriter::TestFrameWriter(std::shared_ptr<TestScheduler> scheduler)
+    : scheduler_(std::move(scheduler)) {}
 
 void TestFrameWriter::write(WindowID id, ProcessID pid, const WindowHandle&, Rect frame, bool writeSize) {
     FrameWrite w{id, pid, frame, writeSize, scheduler_->now()};
@@ -41,9 +42,11 @@ void TestFrameWriter::applyPending() {
     }
     if (pending_.empty()) return;
     std::vector<Pending> batch;
-    for (auto& [id, p] : pending_) batch.push_back(p);
+    for (auto& [id, p] : pending_)
+        batch.push_back(p);
     pending_.clear();
-    std::sort(batch.begin(), batch.end(), [](const Pending& a, const Pending& b) { return a.order < b.order; });
+    std::sort(batch.begin(), batch.end(),
+              [](const Pending& a, const Pending& b) { return a.order < b.order; });
 
     const double now = scheduler_->now();
     for (const auto& p : batch) {
@@ -77,7 +80,9 @@ std::optional<Rect> TestFrameWriter::appliedFrame(WindowID id) const {
     return it->second;
 }
 
-void TestFrameWriter::noteApplied(WindowID id, Rect frame) { appliedFrames_[id] = frame; }
+void TestFrameWriter::noteApplied(WindowID id, Rect frame) {
+    appliedFrames_[id] = frame;
+}
 
 bool TestFrameWriter::resizedRecently(WindowID id, double within) const {
     auto it = lastResize_.find(id);
@@ -121,8 +126,12 @@ void TestFrameWriter::clearSizeRules(WindowID id) {
     minimumSizes_.erase(id);
 }
 
-void TestFrameWriter::markBusy(ProcessID pid) { busySince_[pid] = scheduler_->now(); }
-void TestFrameWriter::markSluggish(ProcessID pid) { sluggishAt_[pid] = scheduler_->now(); }
+void TestFrameWriter::markBusy(ProcessID pid) {
+    busySince_[pid] = scheduler_->now();
+}
+void TestFrameWriter::markSluggish(ProcessID pid) {
+    sluggishAt_[pid] = scheduler_->now();
+}
 
 std::vector<FrameWrite> TestFrameWriter::callsFor(WindowID id) const {
     std::vector<FrameWrite> out;

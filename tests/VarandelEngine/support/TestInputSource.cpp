@@ -77,19 +77,25 @@ bool TestInputSource::movePointer(Point to) {
     return send(InputEvent::PointerMoved{});
 }
 
-bool TestInputSource::holdModifiers(Modifiers held) { return send(InputEvent::ModifiersChanged{held}); }
+bool TestInputSource::holdModifiers(Modifiers held) {
+    return send(InputEvent::ModifiersChanged{held});
+}
 
-bool TestInputSource::pressKey() { return send(InputEvent::KeyDown{}); }
+bool TestInputSource::pressKey() {
+    return send(InputEvent::KeyDown{});
+}
 
 bool TestInputSource::swipe(const std::vector<double>& deltas, double velocity) {
     bool ok = send(InputEvent::SwipeBegan{});
-    for (double d : deltas) ok = send(InputEvent::SwipeMoved{d}) && ok;
+    for (double d : deltas)
+        ok = send(InputEvent::SwipeMoved{d}) && ok;
     return send(InputEvent::SwipeEnded{velocity}) && ok;
 }
 
 bool TestInputSource::scroll(const std::vector<double>& points, double velocity) {
     bool ok = send(InputEvent::ScrollBegan{});
-    for (double p : points) ok = send(InputEvent::ScrollMoved{p}) && ok;
+    for (double p : points)
+        ok = send(InputEvent::ScrollMoved{p}) && ok;
     return send(InputEvent::ScrollEnded{velocity}) && ok;
 }
 

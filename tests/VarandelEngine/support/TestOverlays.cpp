@@ -11,7 +11,9 @@ void TestOverlays::hideAll() {
     labels_.clear();
 }
 
-void TestOverlays::showStrip(const StripKey& key, bool hold) { record({.name = "showStrip", .key = key, .flag = hold}); }
+void TestOverlays::showStrip(const StripKey& key, bool hold) {
+    record({.name = "showStrip", .key = key, .flag = hold});
+}
 
 void TestOverlays::showLevels(const StripKey& key, const std::optional<std::string>& note) {
     record({.name = "showLevels", .key = key, .note = note});
@@ -78,7 +80,8 @@ void TestOverlays::closeJumpLabels() {
 
 std::vector<std::string> TestOverlays::names() const {
     std::vector<std::string> out;
-    for (const auto& c : calls_) out.push_back(c.name);
+    for (const auto& c : calls_)
+        out.push_back(c.name);
     return out;
 }
 

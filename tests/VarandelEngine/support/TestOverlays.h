@@ -54,7 +54,9 @@ class TestOverlays : public OverlayPresenter {
     void setReservedHeight(double points) {
         reserve_ = [points](int, const Display&) { return points; };
     }
-    void setReservedHeight(std::function<double(int columns, const Display&)> rule) { reserve_ = std::move(rule); }
+    void setReservedHeight(std::function<double(int columns, const Display&)> rule) {
+        reserve_ = std::move(rule);
+    }
 
     // ---- What the engine asked ----
     const std::vector<OverlayCall>& calls() const { return calls_; }

@@ -18,7 +18,7 @@ Display TestPlatform::display(std::string uuid, Rect frame, std::uint32_t id, st
 }
 
 std::vector<WindowID> TestPlatform::addAppWithWindows(ProcessID pid, const std::string& bundleID,
-                                                       const std::string& name, int count, Size size) {
+                                                      const std::string& name, int count, Size size) {
     system->addApp(pid, bundleID, name);
     std::vector<WindowID> ids;
     for (int i = 0; i < count; ++i) {

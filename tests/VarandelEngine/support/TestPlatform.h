@@ -29,8 +29,8 @@ struct TestPlatform {
     static Display mainDisplay() { return display("main", {0, 0, 1440, 900}, 1, "Built-in"); }
 
     // An app with `count` windows of the given size, side by side; returns the window ids.
-    std::vector<WindowID> addAppWithWindows(ProcessID pid, const std::string& bundleID, const std::string& name,
-                                            int count, Size size = {800, 600});
+    std::vector<WindowID> addAppWithWindows(ProcessID pid, const std::string& bundleID,
+                                            const std::string& name, int count, Size size = {800, 600});
 
     void advance(double seconds) { scheduler->advance(seconds); }
     void runDue() { scheduler->runDue(); }

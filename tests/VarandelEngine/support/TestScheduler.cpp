@@ -34,7 +34,8 @@ std::shared_ptr<ScheduledTask> TestScheduler::every(double interval, Work work) 
 
 std::shared_ptr<ScheduledTask> TestScheduler::frames(Work work) {
     auto task = std::make_shared<Task>();
-    if (frameSubscribers() == 0) lastFrameIndex_ = std::max(lastFrameIndex_, gridIndexAtOrBefore(now_, frameInterval_));
+    if (frameSubscribers() == 0)
+        lastFrameIndex_ = std::max(lastFrameIndex_, gridIndexAtOrBefore(now_, frameInterval_));
     frameSubscriptions_.push_back({task, std::move(work)});
     return task;
 }
@@ -81,25 +82,30 @@ std::optional<double> TestScheduler::nextFrameTime() const {
     return static_cast<double>(lastFrameIndex_ + 1) * frameInterval_;
 }
 
-void TestScheduler::advance(double seconds) { advanceTo(now_ + std::max(seconds, 0.0)); }
+void TestScheduler::advance(double seconds) {
+    advanceTo(now_ + std::max(seconds, 0.0));
+}
 
 void TestScheduler::advanceTo(double time) {
     long long budget = runawayLimit;
     while (true) {
         prune();
-        std::optional<double> timerAt = timers_.empty() ? std::nullopt : std::optional(timers_.begin()->first.first);
+        std::optional<double> timerAt =
+            timers_.empty() ? std::nullopt : std::optional(timers_.begin()->first.first);
         std::optional<double> frameAt = nextFrameTime();
         bool runTimer = timerAt && *timerAt <= time && (!frameAt || *timerAt <= *frameAt);
         bool runFrame = !runTimer && frameAt && *frameAt <= time;
         if (!runTimer && !runFrame) break;
-        if (--budget < 0) throw std::runtime_error("TestScheduler: work keeps rescheduling itself without end");
+        if (--budget < 0)
+            throw std::runtime_error("TestScheduler: work keeps rescheduling itself without end");
 
         if (runTimer) {
             auto node = timers_.extract(timers_.begin());
             Timer timer = std::move(node.mapped());
             now_ = std::max(now_, node.key().first);
             // Rescheduled before it runs, so a cancel from inside the work stops it.
-            if (timer.interval > 0) timers_.emplace(TimerKey{node.key().first + timer.interval, sequence_++}, timer);
+            if (timer.interval > 0)
+                timers_.emplace(TimerKey{node.key().first + timer.interval, sequence_++}, timer);
             ++timer.task->runs_;
             ++callbacksRun_;
             timer.work();

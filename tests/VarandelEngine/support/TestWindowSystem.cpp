@@ -10,9 +10,13 @@ bool TestWindowElement::sameElement(const WindowElement& other) const {
     return o != nullptr && o->id == id;
 }
 
-std::size_t TestWindowElement::hashValue() const { return std::hash<WindowID>{}(id); }
+std::size_t TestWindowElement::hashValue() const {
+    return std::hash<WindowID>{}(id);
+}
 
-WindowHandle testHandle(WindowID id) { return WindowHandle(std::make_shared<TestWindowElement>(id)); }
+WindowHandle testHandle(WindowID id) {
+    return WindowHandle(std::make_shared<TestWindowElement>(id));
+}
 
 std::optional<WindowID> testWindowID(const WindowHandle& handle) {
     auto* element = dynamic_cast<const TestWindowElement*>(handle.object.get());
@@ -20,7 +24,8 @@ std::optional<WindowID> testWindowID(const WindowHandle& handle) {
     return element->id;
 }
 
-TestWindowSystem::TestWindowSystem(std::shared_ptr<TestScheduler> scheduler) : scheduler_(std::move(scheduler)) {}
+TestWindowSystem::TestWindowSystem(std::shared_ptr<TestScheduler> scheduler)
+    : scheduler_(std::move(scheduler)) {}
 
 // ---- Internals --------------------------------------------------------------------------------
 
@@ -30,7 +35,9 @@ double TestWindowSystem::delayFor(ProcessID pid) const {
     return answerDelay_;
 }
 
-bool TestWindowSystem::answers(ProcessID pid) const { return apps_.contains(pid) && !unresponsive_.contains(pid); }
+bool TestWindowSystem::answers(ProcessID pid) const {
+    return apps_.contains(pid) && !unresponsive_.contains(pid);
+}
 
 void TestWindowSystem::later(ProcessID pid, std::function<void()> work) {
     std::weak_ptr<bool> alive = alive_;
@@ -105,7 +112,8 @@ void TestWindowSystem::stop() {
 
 std::vector<AppInfo> TestWindowSystem::runningApps() {
     std::vector<AppInfo> out;
-    for (const auto& [pid, a] : apps_) out.push_back({a.pid, a.bundleID, a.name, a.isRegular, a.isHidden});
+    for (const auto& [pid, a] : apps_)
+        out.push_back({a.pid, a.bundleID, a.name, a.isRegular, a.isHidden});
     return out;
 }
 
@@ -234,7 +242,8 @@ void TestWindowSystem::connect(ProcessID pid, ConnectCompletion completion) {
 void TestWindowSystem::disconnect(ProcessID pid) {
     record({.what = "disconnect", .pid = pid});
     connected_.erase(pid);
-    for (WindowID id : windowsOf(pid)) watched_.erase(id);
+    for (WindowID id : windowsOf(pid))
+        watched_.erase(id);
 }
 
 void TestWindowSystem::windows(ProcessID pid, WindowsCompletion completion) {
@@ -334,7 +343,8 @@ void TestWindowSystem::setFrame(const WindowHandle& window, ProcessID pid, Rect 
 }
 
 void TestWindowSystem::releaseAll(const std::vector<WindowRelease>& windows, double timeout) {
-    record({.what = "releaseAll", .text = std::to_string(windows.size()) + " windows, " + std::to_string(timeout) + " s"});
+    record({.what = "releaseAll",
+            .text = std::to_string(windows.size()) + " windows, " + std::to_string(timeout) + " s"});
     for (const auto& item : windows) {
         auto id = testWindowID(item.window);
         TestWindow* w = id ? window(*id) : nullptr;
@@ -353,7 +363,8 @@ void TestWindowSystem::releaseAll(const std::vector<WindowRelease>& windows, dou
 
 TestApp& TestWindowSystem::addApp(TestApp app) {
     ProcessID pid = app.pid;
-    if (apps_.contains(pid)) throw std::logic_error("TestWindowSystem: app " + std::to_string(pid) + " exists");
+    if (apps_.contains(pid))
+        throw std::logic_error("TestWindowSystem: app " + std::to_string(pid) + " exists");
     return apps_[pid] = std::move(app);
 }
 
@@ -365,7 +376,8 @@ TestWindow& TestWindowSystem::addWindow(TestWindow window) {
     if (!apps_.contains(window.pid))
         throw std::logic_error("TestWindowSystem: no app " + std::to_string(window.pid) + " for a window");
     if (window.id == 0) {
-        while (windows_.contains(nextID_)) ++nextID_;
+        while (windows_.contains(nextID_))
+            ++nextID_;
         window.id = nextID_++;
     }
     if (windows_.contains(window.id))
@@ -533,7 +545,9 @@ void TestWindowSystem::changeReduceMotion(bool on) {
     emit(SystemEvent::AccessibilityChanged{});
 }
 
-void TestWindowSystem::applyWrittenFrame(WindowID id, Rect frame) { setFrameNow(id, frame, echoesFrames_); }
+void TestWindowSystem::applyWrittenFrame(WindowID id, Rect frame) {
+    setFrameNow(id, frame, echoesFrames_);
+}
 
 std::vector<DesktopRequest> TestWindowSystem::requests(const std::string& what) const {
     std::vector<DesktopRequest> out;

@@ -114,7 +114,9 @@ class TestWindowSystem : public WindowSystem {
     void setReduceMotion(bool on) { reduceMotion_ = on; }
     void setFrontmost(std::optional<ProcessID> pid) { frontmost_ = pid; }
     void setSupportsSpaces(bool on) { supportsSpaces_ = on; }
-    void setCurrentSpace(const std::string& displayUUID, SpaceID space) { currentSpaces_[displayUUID] = space; }
+    void setCurrentSpace(const std::string& displayUUID, SpaceID space) {
+        currentSpaces_[displayUUID] = space;
+    }
     // An app launch(bundleID:) can start: it launches (and announces itself) a moment later.
     void install(TestApp app);
 
