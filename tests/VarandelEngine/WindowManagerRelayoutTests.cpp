@@ -1,0 +1,392 @@
+#include "VarandelEngine/WindowManagerTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace varandel {
+namespace {
+
+using wmtest::Engine;
+using wmtest::expectedFrames;
+using Policy = WindowManager::ScrollPolicy;
+
+const Display kMain = TestPlatform::display("main", {0, 0, 1440, 900}, 1, "Main");
+const Display kSide = TestPlatform::display("side", {1440, 0, 1920, 1080}, 2, "Side");
+const StripKey kMainKey{"main", 0, 0};
+
+// Four windows of one app on the main display (four half-width columns, wider than the display)
+// and, when asked, two on a display to its right.
+struct Desk {
+    std::vector<WindowID> main, side;
+    Desk(Engine& e, bool twoDisplays = false) {
+        e.system().setDisplays(twoDisplays ? std::vector<Display>{kMain, kSide} : std::vector<Display>{kMain});
+        main = e.platform.addAppWithWindows(10, "com.example.editor", "Editor", 4, {700, 500});
+        if (twoDisplays) {
+            e.system().addApp(20, "com.example.term", "Term");
+            side.push_back(e.system().addWindow(20, "t1", {1500, 100, 600, 500}).id);
+            side.push_back(e.system().addWindow(20, "t2", {2100, 100, 600, 500}).id);
+        }
+        e.startAndSettle();
+    }
+};
+
+TEST(Relayout, WhileStoppedNothingChanges) {
+    Engine e;
+    e.wm->displays = {kMain};
+    Strip strip({wmtest::column({1}, 0.5), wmtest::column({2}, 0.5), wmtest::column({3}, 0.5)}, 2, 999);
+    e.wm->strips[kMainKey] = strip;
+    e.wm->minWidths[1] = 1200;
+    for (Policy policy : {Policy::reveal, Policy::clamp, Policy::revealWithoutCentering, Policy::keep}) {
+        e.wm->relayout({kMainKey}, true, policy, true, false);
+        e.wm->relayout({kMainKey}, true, policy, false, true);
+    }
+    EXPECT_EQ(e.wm->strips.at(kMainKey), strip);
+    EXPECT_TRUE(e.writer().calls().empty());
+    EXPECT_TRUE(e.overlays().calls().empty());
+    EXPECT_EQ(e.platform.scheduler->pendingTimers(), 0);
+    EXPECT_FALSE(e.wm->animator->clockRunning());
+}
+
+TEST(Relayout, ScrollPoliciesMoveTheShownStripAsTheLayoutSays) {
+    struct Case {
+        Policy policy;
+        std::function<void(Strip&, double, const LayoutConfig&, const PointsByWindow&)> expected;
+    };
+    const std::vector<Case> cases{
+        {Policy::reveal, [](Strip& s, double w, const LayoutConfig& c, const PointsByWindow& m) {
+             Layout::ensureVisible(s, w, c, m);
+         }},
+        {Policy::clamp, [](Strip& s, double w, const LayoutConfig& c, const PointsByWindow& m) {
+             Layout::clampScroll(s, w, c, m);
+         }},
+        {Policy::revealWithoutCentering,
+         [](Strip& s, double w, LayoutConfig c, const PointsByWindow& m) {
+             c.centerMode = CenterMode::never;
+             Layout::ensureVisible(s, w, c, m);
+         }},
+        {Policy::keep, [](Strip&, double, const LayoutConfig&, const PointsByWindow&) {}},
+    };
+    for (CenterMode mode : {CenterMode::onOverflow, CenterMode::always})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(toString(mode)) + " " + std::to_string(static_cast<int>(c.policy)));
+            Config config;
+            config.centerMode = mode;
+            Engine e(config);
+            Desk desk(e);
+            Strip& strip = e.wm->strips.at(kMainKey);
+            strip.focusColumn(3);
+            strip.scroll = -50; // out of bounds, so every policy but keep has something to do
+            e.wm->minWidths[desk.main[1]] = 900;
+
+            Strip expected = strip;
+            Layout::clampToMinimumWidths(expected, kMain.visible.width(), config.gap, e.wm->minWidths);
+            c.expected(expected, kMain.visible.width(), config.layout(), e.wm->minWidths);
+
+            e.wm->relayout({kMainKey}, false, c.policy, true, false);
+            EXPECT_EQ(e.strip(kMainKey), expected);
+            EXPECT_GT(e.strip(kMainKey).columns[1].width, 0.5) << "narrow columns are widened whatever the policy";
+            for (const auto& [id, frame] : expectedFrames(expected, kMain, e.wm->displays, config, e.wm->minWidths))
+                EXPECT_EQ(e.written(id), frame) << id;
+        }
+}
+
+TEST(Relayout, HiddenLevelsParkAtOnceAndKeepTheirScroll) {
+    Engine e;
+    Desk desk(e, true);
+    const StripKey hidden = kMainKey;
+    e.wm->strips[hidden].scroll = 37;
+    std::map<WindowID, Rect> targets;
+    for (WindowID id : desk.main) targets[id] = *e.wm->animator->target(id);
+
+    e.wm->shownLevels[kMainKey.place()] = 1; // another level is shown on the main display now
+    e.writer().clearRecords();
+    e.wm->relayout({hidden, hidden}, true, Policy::reveal, true, false);
+
+    // Written in the call itself, no animation: each frame parked at the side it leans to,
+    // clear of the side display.
+    EXPECT_FALSE(e.wm->animator->clockRunning());
+    e.platform.runDue(); // the apps take the frames
+    for (WindowID id : desk.main) {
+        const Rect t = targets[id];
+        const auto side = t.midX() < kMain.frame.midX() ? Parking::Side::left : Parking::Side::right;
+        const Rect parked = Parking::park(t, side, kMain.frame, std::vector<Rect>{kSide.frame});
+        // A window already parked there is not written again.
+        EXPECT_EQ(e.writer().callsFor(id).size(), parked == t ? 0u : 1u) << id;
+        EXPECT_EQ(e.wm->animator->target(id), parked) << id;
+        EXPECT_EQ(e.system().window(id)->frame, parked) << id;
+        EXPECT_FALSE(parked.intersects(kSide.frame));
+    }
+    EXPECT_EQ(e.strip(hidden).scroll, 37);
+    EXPECT_TRUE(e.writer().callsFor(desk.side[0]).empty());
+}
+
+TEST(Relayout, AnimatesOnlyWhenAskedAllowedAndMotionIsWelcome) {
+    struct Case {
+        bool animated, animate, reduceMotion, moving;
+    };
+    for (const Case& c : {Case{true, true, false, true}, Case{true, false, false, false},
+                          Case{true, true, true, false}, Case{false, true, false, false}}) {
+        Config config;
+        config.animate = c.animate;
+        Engine e(config);
+        Desk desk(e);
+        e.system().setReduceMotion(c.reduceMotion);
+        e.wm->strips.at(kMainKey).focusColumn(3);
+        e.writer().clearRecords();
+        e.wm->relayout({kMainKey}, c.animated, Policy::reveal, true, false);
+        EXPECT_EQ(e.wm->animator->clockRunning(), c.moving);
+        if (!c.moving) {
+            const auto expected = expectedFrames(e.strip(kMainKey), kMain, e.wm->displays, config);
+            for (const auto& [id, frame] : expected) EXPECT_EQ(e.written(id), frame);
+        }
+        e.platform.advance(2);
+        for (const auto& [id, frame] : expectedFrames(e.strip(kMainKey), kMain, e.wm->displays, config))
+            EXPECT_EQ(e.system().window(id)->frame, frame) << "every window lands on its target";
+    }
+}
+
+TEST(Relayout, FollowTracksTargetsWithoutSavingAndPlainFollowMovesAtOnce) {
+    const auto file = std::filesystem::temp_directory_path() / ("relayout-follow-" + std::to_string(::getpid()) + ".json");
+    Engine e(Config{}, file);
+    Desk desk(e);
+    e.platform.advance(3); // let the first save happen
+    e.wm->strips.at(kMainKey).scroll = 300;
+    e.overlays().clear();
+
+    e.wm->relayout({kMainKey}, true, Policy::clamp, false, true);
+    EXPECT_TRUE(e.wm->animator->isMoving(desk.main[1]));
+    EXPECT_EQ(e.store->pending, nullptr) << "gesture steps leave saving to their closing relayout";
+    EXPECT_EQ(e.overlays().count("refresh"), 0);
+    EXPECT_GE(e.overlays().count("followFrames"), 1);
+
+    e.platform.advance(1);
+    e.wm->strips.at(kMainKey).scroll = 0;
+    e.wm->relayout({kMainKey}, false, Policy::clamp, false, true);
+    EXPECT_FALSE(e.wm->animator->clockRunning());
+    for (const auto& [id, frame] : expectedFrames(e.strip(kMainKey), kMain, e.wm->displays, e.wm->config))
+        EXPECT_EQ(e.written(id), frame);
+    std::filesystem::remove(file);
+}
+
+TEST(Relayout, ExcludedWindowKeepsItsFrame) {
+    Engine e;
+    Desk desk(e);
+    e.wm->strips.at(kMainKey).focusColumn(3);
+    e.writer().clearRecords();
+    e.wm->relayout({kMainKey}, false, Policy::reveal, true, false, desk.main[2]);
+    EXPECT_TRUE(e.writer().callsFor(desk.main[2]).empty());
+    EXPECT_FALSE(e.writer().callsFor(desk.main[0]).empty());
+}
+
+TEST(Relayout, ReservedHeightShortensWindowsButNotColumns) {
+    Engine e;
+    Desk desk(e);
+    e.overlays().setReservedHeight([](int columns, const Display&) { return columns == 4 ? 60.0 : 0.0; });
+    e.wm->relayout({kMainKey}, false, Policy::reveal, true, false);
+    Display shortened = kMain;
+    shortened.visible.size.height -= 60;
+    Strip strip = e.strip(kMainKey);
+    // Widths and scroll are computed on the full visible width; only the heights lose the bar.
+    for (const auto& [id, frame] : expectedFrames(strip, shortened, e.wm->displays, e.wm->config))
+        EXPECT_EQ(e.written(id), frame) << id;
+    EXPECT_EQ(e.written(desk.main[0])->height(), kMain.visible.height() - 60 - 2 * e.wm->config.gap);
+
+    // A reservation that is not a number reserves nothing.
+    e.overlays().setReservedHeight(std::numeric_limits<double>::quiet_NaN());
+    e.wm->relayout({kMainKey}, false, Policy::reveal, true, false);
+    EXPECT_EQ(e.written(desk.main[0])->height(), kMain.visible.height() - 2 * e.wm->config.gap);
+}
+
+TEST(Relayout, DisplayWithoutAreaIsSkippedAndOthersStillLaidOut) {
+    Engine e;
+    Desk desk(e, true);
+    Display flat = kMain;
+    flat.visible.size.height = 0;
+    e.wm->displays = {flat, kSide};
+    e.wm->strips.at(kMainKey).focusColumn(3);
+    const Strip before = e.strip(kMainKey);
+    e.writer().clearRecords();
+    e.wm->strips.at(StripKey{"side", 0, 0}).scroll = -40;
+    e.wm->relayout(e.wm->everyKey(), false, Policy::reveal, true, false);
+    for (WindowID id : desk.main) EXPECT_TRUE(e.writer().callsFor(id).empty());
+    EXPECT_EQ(e.strip(kMainKey), before);
+    EXPECT_EQ(e.strip(StripKey{"side", 0, 0}).scroll, 0);
+    for (const auto& call : e.writer().calls()) EXPECT_TRUE(call.frame.isFinite());
+}
+
+TEST(Relayout, EmptyRelayoutStillRefreshesAndSchedulesTheSave) {
+    const auto file = std::filesystem::temp_directory_path() / ("relayout-empty-" + std::to_string(::getpid()) + ".json");
+    Engine e(Config{}, file);
+    e.system().setDisplays({kMain});
+    e.startAndSettle();
+    e.platform.advance(2);
+    e.overlays().clear();
+    e.wm->relayout({}, true, Policy::reveal, true, false);
+    EXPECT_EQ(e.overlays().names(), (std::vector<std::string>{"followFrames", "refresh"}));
+    EXPECT_NE(e.store->pending, nullptr);
+    std::filesystem::remove(file);
+}
+
+// ---- Size feedback ----------------------------------------------------------------------------
+
+TEST(Relayout, RefusedSizesAreSentAgainAsOftenAsAllowed) {
+    struct Case {
+        int attempts;
+        int resends;
+    };
+    for (const Case& c : {Case{1, 1}, Case{2, 2}, Case{3, 3}}) {
+        Engine e;
+        Desk desk(e);
+        const WindowID id = desk.main[0];
+        const Rect target = *e.wm->animator->target(id);
+        // The app shrinks the window 8 points and keeps it so, whatever is written.
+        e.writer().keepSize(id, {target.width() - 8, target.height()});
+        e.system().window(id)->frame.size.width = target.width() - 8;
+        e.writer().clearRecords();
+        const double start = e.platform.scheduler->now();
+        e.wm->checkSizes({kMainKey, kMainKey}, 0.72, c.attempts);
+        e.platform.advance(10);
+        std::vector<double> times;
+        for (const auto& call : e.writer().callsFor(id))
+            if (call.writeSize && call.frame == target) times.push_back(call.time - start);
+        ASSERT_EQ(static_cast<int>(times.size()), c.resends) << c.attempts;
+        for (int i = 0; i < c.resends; ++i) EXPECT_NEAR(times[i], 0.72 + i, 1e-9);
+        // The other windows took their sizes and are left alone.
+        EXPECT_TRUE(e.writer().callsFor(desk.main[1]).empty());
+    }
+}
+
+TEST(Relayout, WiderThanAskedIsAcceptedBySizeChecks) {
+    Engine e;
+    Desk desk(e);
+    const WindowID id = desk.main[0];
+    const Rect target = *e.wm->animator->target(id);
+    e.system().window(id)->frame.size.width = target.width() + 30;
+    e.writer().clearRecords();
+    e.wm->checkSizes({kMainKey}, 0.1, 2);
+    e.platform.advance(5);
+    EXPECT_TRUE(e.writer().callsFor(id).empty());
+}
+
+TEST(Relayout, MinimumWidthIsLearnedOnlyFromAnAppThatKeptItsWidth) {
+    struct Case {
+        double startWidth; // the window's width before tiling
+        bool learned;
+    };
+    for (const Case& c : {Case{900, true}, Case{899, true}, Case{700, false}}) {
+        SCOPED_TRACE(c.startWidth);
+        Engine e;
+        e.system().setDisplays({kMain});
+        e.system().addApp(10, "com.example.wide", "Wide");
+        const WindowID id = e.system().addWindow(10, "w", {100, 100, c.startWidth, 500}).id;
+        const WindowID other = e.system().addWindow(10, "n", {900, 100, 700, 500}).id;
+        e.writer().setMinimumSize(id, {c.startWidth >= 899 ? c.startWidth : 900, 0});
+        e.startAndSettle();
+        if (!c.learned) {
+            EXPECT_FALSE(e.wm->minWidths.contains(id));
+            continue;
+        }
+        ASSERT_TRUE(e.wm->minWidths.contains(id));
+        EXPECT_EQ(e.wm->minWidths.at(id), c.startWidth);
+        // The column was widened to fit, and it stays so through later layouts.
+        const double fitted = (c.startWidth + 10) / (kMain.visible.width() - 10);
+        EXPECT_NEAR(e.strip(kMainKey).columns[0].width, fitted, 1e-9);
+        e.wm->retile();
+        e.platform.advance(2);
+        EXPECT_GE(e.system().window(id)->frame.width(), c.startWidth);
+        EXPECT_EQ(e.wm->minWidths.at(id), c.startWidth);
+        EXPECT_FALSE(e.wm->minWidths.contains(other));
+    }
+}
+
+TEST(Relayout, AdoptingASizeTogglesFullWidthOrTakesTheFraction) {
+    struct Case {
+        const char* name;
+        double width;
+        std::optional<double> saved;
+        double frameWidth;
+        double expectWidth;
+        std::optional<double> expectSaved;
+    };
+    const double vw = kMain.visible.width();
+    const std::vector<Case> cases{
+        {"full width remembers the old width", 0.5, std::nullopt, 0.95 * vw, 1.0, 0.5},
+        {"again restores it", 1.0, 0.5, 0.95 * vw, 0.5, std::nullopt},
+        {"full without memory opens at the default", 1.0, std::nullopt, vw, 0.5, std::nullopt},
+        {"narrower takes the fraction", 0.5, 0.7, 353, (353.0 + 10) / (vw - 10), std::nullopt},
+        {"tiny is kept at the smallest width", 0.5, std::nullopt, 20, 0.1, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Engine e;
+        e.wm->minWidths = {{1, 500}, {2, 500}, {3, 200}};
+        Strip strip({wmtest::column({1, 2}, c.width), wmtest::column({3}, 0.3)});
+        strip.columns[0].savedWidth = c.saved;
+        e.wm->adoptSize({0, 0, c.frameWidth, 400}, 2, strip, kMain, std::nullopt);
+        EXPECT_NEAR(strip.columns[0].width, c.expectWidth, 1e-12);
+        EXPECT_EQ(strip.columns[0].savedWidth, c.expectSaved);
+        EXPECT_FALSE(e.wm->minWidths.contains(1));
+        EXPECT_FALSE(e.wm->minWidths.contains(2));
+        EXPECT_TRUE(e.wm->minWidths.contains(3));
+    }
+    // Judged on the column as it was before the resize, when given.
+    Engine e;
+    Strip strip({wmtest::column({1}, 1.0)});
+    Column before = wmtest::column({1}, 0.4);
+    e.wm->adoptSize({0, 0, vw, 400}, 1, strip, kMain, before);
+    EXPECT_EQ(strip.columns[0].width, 1.0);
+    EXPECT_EQ(strip.columns[0].savedWidth, 0.4);
+    // A window the strip does not hold changes nothing.
+    const Strip unchanged = strip;
+    e.wm->adoptSize({0, 0, 300, 400}, 99, strip, kMain, std::nullopt);
+    EXPECT_EQ(strip, unchanged);
+}
+
+TEST(Relayout, ResizingOnItsOwnMarksOnlyTheFocusedWindowForAShortTime) {
+    Engine e;
+    Desk desk(e);
+    e.wm->noteResizingOnItsOwn(desk.main[0]);
+    EXPECT_FALSE(e.wm->isResizingOnItsOwn(desk.main[0])) << "not focused";
+
+    e.wm->setFocusedID(desk.main[0]);
+    e.overlays().clear();
+    e.wm->noteResizingOnItsOwn(desk.main[0]);
+    EXPECT_TRUE(e.wm->isResizingOnItsOwn(desk.main[0]));
+    EXPECT_EQ(e.overlays().count("followFrames"), 1);
+    e.platform.advance(0.3);
+    e.wm->noteResizingOnItsOwn(desk.main[0]); // extended: no second follow, its own expiry
+    EXPECT_EQ(e.overlays().count("followFrames"), 1);
+    e.platform.advance(0.3); // the first check finds the mark extended
+    EXPECT_TRUE(e.wm->isResizingOnItsOwn(desk.main[0]));
+    EXPECT_EQ(e.overlays().count("refresh"), 0);
+    e.platform.advance(0.3);
+    EXPECT_FALSE(e.wm->isResizingOnItsOwn(desk.main[0]));
+    EXPECT_FALSE(e.wm->resizingOnItsOwn.contains(desk.main[0]));
+    EXPECT_EQ(e.overlays().count("refresh"), 1);
+}
+
+TEST(Relayout, ReleaseFallsBackToTheFirstDisplayAndSkipsWithoutOne) {
+    Engine e;
+    Desk desk(e, true);
+    // The side display is gone from the manager's list: its windows go to the first display.
+    e.wm->displays = {kMain};
+    e.wm->releaseAll();
+    EXPECT_EQ(e.system().requests("releaseAll").back().text, "6 windows, 1.500000 s");
+    for (WindowID id : desk.side)
+        EXPECT_EQ(e.system().window(id)->frame.intersection(kMain.visible), e.system().window(id)->frame);
+    e.wm->displays.clear();
+    e.wm->releaseAll();
+    EXPECT_EQ(e.system().requests("releaseAll").back().text, "0 windows, 1.500000 s");
+}
+
+TEST(Relayout, ShownFramePrefersWhatTheWriterApplied) {
+    Engine e;
+    Desk desk(e);
+    const WindowID id = desk.main[0];
+    EXPECT_EQ(e.wm->shownFrame(id), e.writer().appliedFrame(id));
+    e.writer().forgetWindow(id);
+    EXPECT_EQ(e.wm->shownFrame(id), e.wm->animator->current(id));
+    EXPECT_FALSE(e.wm->shownFrame(4242));
+}
+
+} // namespace
+} // namespace varandel
