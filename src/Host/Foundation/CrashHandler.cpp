@@ -35,8 +35,8 @@ struct Image {
 struct Prepared {
     char folder[4096];
     char prefix[256];
-    char header[8192];  // the header object up to the timestamp's value
-    char images[65536]; // the body's "usedImages" member, complete
+    char header[8192];   // the header object up to the timestamp's value
+    char images[131072]; // the body's "usedImages" member, complete
     Image image[maxImages];
     int imageCount = 0;
 };
@@ -244,7 +244,8 @@ void writeReport(int sig, siginfo_t* info, void* context) {
     int fd = ::open(pathBuffer, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) return;
 
-    static char text[65536];
+    // The body: frames (128 at most, ~60 bytes each) plus the prepared images member.
+    static char text[sizeof(Prepared::images) + 32768];
     Out out{text, sizeof text};
     out.put(prepared->header);
     out.put('"');
@@ -377,14 +378,22 @@ int collectImage(struct dl_phdr_info* info, size_t, void* data) {
     return 0;
 }
 
-std::string imagesMember(const std::vector<std::pair<Image, std::string>>& images) {
-    json::Ordered list = json::Ordered::array();
+// The images member, with as many images as fit the handler's buffer (in load order, so the
+// program and its first libraries are always there); `count` says how many.
+std::string imagesMember(const std::vector<std::pair<Image, std::string>>& images, size_t capacity,
+                         int& count) {
+    std::string member = "\"usedImages\":[";
+    count = 0;
     for (const auto& [image, path] : images) {
         std::string name = std::filesystem::path(path).filename().string();
-        list.push_back(
-            json::Ordered{{"name", name.empty() ? path : name}, {"path", path}, {"base", image.base}});
+        json::Ordered entry{{"name", name.empty() ? path : name}, {"path", path}, {"base", image.base}};
+        std::string text = json::write(entry, {false, false, false}).value_or("{}");
+        if (member.size() + text.size() + 2 >= capacity) break;
+        if (count > 0) member += ",";
+        member += text;
+        ++count;
     }
-    return "\"usedImages\":" + json::write(list, {false, false, false}).value_or("[]");
+    return member + "]";
 }
 
 } // namespace
@@ -412,6 +421,9 @@ bool CrashHandler::install(const CrashReportSetup& setup) {
     if (setup.filePrefix.empty() || setup.filePrefix.find('/') != std::string::npos) return false;
 
     static Prepared storage;
+    if (setup.folder.string().size() >= sizeof storage.folder ||
+        setup.filePrefix.size() >= sizeof storage.prefix)
+        return false;
     // The handler may already be armed; it must never see a half-written setup.
     prepared = nullptr;
     Prepared& p = storage;
@@ -427,14 +439,17 @@ bool CrashHandler::install(const CrashReportSetup& setup) {
     std::string headerText = json::write(header, {false, false, false}).value_or("{}");
     headerText.pop_back(); // the handler appends the timestamp member and the closing brace
     headerText += ",\"timestamp\":";
+    // A header cut short would not be JSON; names this long are no app's.
+    if (headerText.size() >= sizeof p.header) return false;
     copyInto(p.header, sizeof p.header, headerText);
 
     std::vector<std::pair<Image, std::string>> images;
     ::dl_iterate_phdr(collectImage, &images);
-    p.imageCount = static_cast<int>(images.size());
+    int fitting = 0;
+    copyInto(p.images, sizeof p.images, imagesMember(images, sizeof p.images, fitting));
+    p.imageCount = fitting;
     for (int i = 0; i < p.imageCount; ++i)
         p.image[i] = images[static_cast<size_t>(i)].first;
-    copyInto(p.images, sizeof p.images, imagesMember(images));
 
     // backtrace() loads its unwinder on first use; do that now, not inside the handler.
     void* warm[4];

@@ -116,11 +116,15 @@ TEST_P(CrashHandlerTest, FatalSignalLeavesOneReportAndStillKillsTheProcess) {
 INSTANTIATE_TEST_SUITE_P(Signals, CrashHandlerTest, ::testing::ValuesIn(crashCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(CrashHandlerSetup, RefusesPrefixesThatWouldLeaveTheFolder) {
+TEST(CrashHandlerSetup, RefusesSetupsItCouldNotWriteSafely) {
     TempFolder temp;
     CrashReportSetup bad{temp.path(), "../escape", "A", "a", "1", "1"};
     EXPECT_FALSE(CrashHandler::install(bad));
     bad.filePrefix = "";
+    EXPECT_FALSE(CrashHandler::install(bad));
+    // Names too long for the prepared header would leave a report that is not JSON.
+    bad.filePrefix = "App";
+    bad.appName = std::string(10000, 'x');
     EXPECT_FALSE(CrashHandler::install(bad));
     EXPECT_FALSE(CrashHandler::installed());
 }
