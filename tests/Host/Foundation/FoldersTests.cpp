@@ -6,6 +6,8 @@
 
 #include <fstream>
 #include <functional>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -38,10 +40,16 @@ TEST(Folders, XdgVariablesCountOnlyWhenAbsolute) {
 
 TEST(Folders, HomeFallsBackToThePasswordDatabase) {
     ScopedEnvironment env;
-    env.set("HOME", std::nullopt);
-    auto home = Folders::home();
-    ASSERT_TRUE(home.has_value());
-    EXPECT_TRUE(home->is_absolute());
+    struct passwd* entry = ::getpwuid(::getuid());
+    std::optional<std::filesystem::path> expected;
+    if (entry && entry->pw_dir && entry->pw_dir[0] == '/') expected = entry->pw_dir;
+    for (std::optional<std::string> home :
+         {std::optional<std::string>(), std::optional<std::string>("relative")}) {
+        env.set("HOME", home);
+        EXPECT_EQ(Folders::home(), expected);
+    }
+    env.set("HOME", "/somewhere/else");
+    EXPECT_EQ(Folders::home(), std::filesystem::path("/somewhere/else"));
 }
 
 TEST(Folders, EnsureFolderMakesPrivateFoldersAndLeavesExistingOnes) {
