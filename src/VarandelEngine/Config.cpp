@@ -283,6 +283,12 @@ std::optional<ConfigDecoding> Config::decode(std::string_view text) {
     return decode(*value);
 }
 
+std::optional<Config> Config::fromJson(const json::Value& value) {
+    auto decoded = decode(value);
+    if (!decoded) return std::nullopt;
+    return std::move(decoded->config);
+}
+
 std::optional<ConfigDecoding> Config::decode(const json::Value& value) {
     if (!value.is_object()) return std::nullopt;
     ConfigDecoding out;

@@ -174,6 +174,8 @@ struct Config {
     // JSON object (or, for text, not JSON at all).
     static std::optional<ConfigDecoding> decode(const json::Value& value);
     static std::optional<ConfigDecoding> decode(std::string_view text);
+    // The decoded configuration alone, for settings files and other stores that keep no originals.
+    static std::optional<Config> fromJson(const json::Value& value);
     // Every key in declaration order; borderRadius and scratchpadApp only when set.
     json::Ordered toJson() const;
 

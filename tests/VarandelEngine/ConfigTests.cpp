@@ -1,5 +1,7 @@
 #include "VarandelEngine/Config.h"
 
+#include "BrevantCore/SettingsFile.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -454,6 +456,22 @@ TEST(ConfigEncoding, KeysInDeclarationOrderOptionalOnesOnlyWhenSet) {
     EXPECT_EQ(keysOf(o["bindings"]["focusLeft"][0]), (std::vector<std::string>{"keyCode", "modifiers"}));
     EXPECT_TRUE(o["bindings"]["focusNextDisplay"].is_array() && o["bindings"]["focusNextDisplay"].empty());
     EXPECT_EQ(*json::write(o["gap"]), "10");
+}
+
+static_assert(brevant::SettingsModel<Config>);
+
+TEST(ConfigEncoding, TravelsInsideASettingsFile) {
+    brevant::SettingsFile<Config> file(everythingChanged(), "1.2", 700000000);
+    auto bytes = file.encoded();
+    ASSERT_TRUE(std::holds_alternative<std::string>(bytes));
+    auto back = brevant::SettingsFile<Config>::settingsFrom(std::get<std::string>(bytes));
+    ASSERT_TRUE(std::holds_alternative<Config>(back));
+    EXPECT_EQ(std::get<Config>(back), everythingChanged());
+    // A bare object with a single known key reads as a whole configuration.
+    auto bare = brevant::SettingsFile<Config>::settingsFrom(R"({"gap":4})");
+    ASSERT_TRUE(std::holds_alternative<Config>(bare));
+    EXPECT_EQ(std::get<Config>(bare).gap, 4);
+    EXPECT_EQ(std::get<Config>(bare).bindings, defaultBindings());
 }
 
 TEST(ConfigUsableValues, ClampedWhereUsedNotWhereStored) {
