@@ -40,6 +40,10 @@ const brevant::Log& EngineLog::input() {
     return log;
 }
 
+brevant::AppIdentity varandelIdentity() {
+    return brevant::AppIdentity("Varandel", "org.varandel.Varandel", "varandel/varandel");
+}
+
 // ---- Construction -----------------------------------------------------------------------------
 
 std::shared_ptr<WindowManager> WindowManager::create(Config config, std::shared_ptr<WindowSystem> system,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BrevantCore/AppIdentity.h"
 #include "BrevantCore/Log.h"
 #include "VarandelCore/Geometry.h"
 #include "VarandelCore/Layout.h"
@@ -51,6 +52,9 @@ struct EngineLog {
     static const brevant::Log& input();
 };
 
+// The product's identity, which the app installs as the current one before anything else runs.
+brevant::AppIdentity varandelIdentity();
+
 // What has been learned about an app; the date of each is kept per app.
 enum class LearnedKind { width, ownSize, floatPlace, slowToActivate };
 
@@ -87,8 +91,7 @@ class WindowManager : public std::enable_shared_from_this<WindowManager> {
         bool operator==(const EdgeTab&) const = default;
     };
 
-    // A window handed back to the window system when tiling stops, and where it goes.
-    using Release = WindowRelease;
+    using JumpLabel = varandel::JumpLabel;
 
     static std::shared_ptr<WindowManager> create(Config config, std::shared_ptr<WindowSystem> system,
                                                  std::shared_ptr<FrameWriting> writer,
