@@ -1,0 +1,266 @@
+#include "Host/Desktop/WindowRecord.h"
+
+#include <xcb/res.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace host {
+
+namespace {
+
+constexpr std::uint32_t propertyLength = 1u << 16; // in 32-bit units; titles and lists fit easily
+
+// Flags of WM_NORMAL_HINTS and WM_HINTS (ICCCM).
+constexpr std::uint32_t sizeHintMin = 16;
+constexpr std::uint32_t sizeHintMax = 32;
+constexpr std::uint32_t hintInput = 1;
+constexpr std::uint32_t hintState = 2;
+
+struct Pending {
+    xcb_get_window_attributes_cookie_t attributes{};
+    xcb_get_geometry_cookie_t geometry{};
+    xcb_get_property_cookie_t pid{}, netName{}, name{}, wmClass{}, wmState{}, types{}, states{}, transient{},
+        sizeHints{}, appId{}, desktop{}, strutPartial{}, strut{}, hints{}, protocols{};
+};
+
+XReply<xcb_get_property_reply_t> take(xcb_connection_t* c, xcb_get_property_cookie_t cookie) {
+    return XReply<xcb_get_property_reply_t>(xcb_get_property_reply(c, cookie, nullptr));
+}
+
+bool present(const XReply<xcb_get_property_reply_t>& r) { return r && r->type != XCB_ATOM_NONE; }
+
+} // namespace
+
+bool WindowRecord::hasState(xcb_atom_t atom) const {
+    return std::find(states.begin(), states.end(), atom) != states.end();
+}
+
+WindowType WindowRecord::type(const Atoms& a) const {
+    // The first type the window lists that we know wins, as the window-type list is in order of preference.
+    for (xcb_atom_t t : types) {
+        if (t == a._NET_WM_WINDOW_TYPE_NORMAL) return WindowType::normal;
+        if (t == a._NET_WM_WINDOW_TYPE_DIALOG) return WindowType::dialog;
+        if (t == a._NET_WM_WINDOW_TYPE_UTILITY) return WindowType::utility;
+        if (t == a._NET_WM_WINDOW_TYPE_TOOLBAR) return WindowType::toolbar;
+        if (t == a._NET_WM_WINDOW_TYPE_MENU) return WindowType::menu;
+        if (t == a._NET_WM_WINDOW_TYPE_SPLASH) return WindowType::splash;
+        if (t == a._NET_WM_WINDOW_TYPE_DOCK) return WindowType::dock;
+        if (t == a._NET_WM_WINDOW_TYPE_DESKTOP) return WindowType::desktop;
+        if (t == a._NET_WM_WINDOW_TYPE_NOTIFICATION) return WindowType::notification;
+        if (t == a._NET_WM_WINDOW_TYPE_DROPDOWN_MENU || t == a._NET_WM_WINDOW_TYPE_POPUP_MENU ||
+            t == a._NET_WM_WINDOW_TYPE_TOOLTIP || t == a._NET_WM_WINDOW_TYPE_COMBO ||
+            t == a._NET_WM_WINDOW_TYPE_DND)
+            return WindowType::popup;
+    }
+    if (!types.empty()) return WindowType::unknown;
+    // Without a type, a transient window counts as a dialog and any other as normal.
+    return transientFor != XCB_WINDOW_NONE ? WindowType::dialog : WindowType::normal;
+}
+
+bool WindowRecord::isFixedSize() const {
+    return sizeHints.minimum && sizeHints.maximum && *sizeHints.minimum == *sizeHints.maximum;
+}
+
+bool WindowRecord::isAppWindow() const {
+    if (!exists || overrideRedirect) return false;
+    if (wmState) return *wmState != WmState::withdrawn;
+    return viewable();
+}
+
+std::vector<xcb_window_t> rootChildren(const XConnection& x) {
+    auto tree = XReply<xcb_query_tree_reply_t>(xcb_query_tree_reply(x.raw(), xcb_query_tree(x.raw(), x.root()), nullptr));
+    if (!tree) return {};
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    return {children, children + xcb_query_tree_children_length(tree.get())};
+}
+
+Strut parseStrut(const std::vector<std::uint32_t>& w, double screenWidth, double screenHeight) {
+    Strut s;
+    if (w.size() < 4) return s;
+    s.left = w[0];
+    s.right = w[1];
+    s.top = w[2];
+    s.bottom = w[3];
+    if (w.size() >= 12) {
+        s.leftStartY = w[4];
+        s.leftEndY = w[5];
+        s.rightStartY = w[6];
+        s.rightEndY = w[7];
+        s.topStartX = w[8];
+        s.topEndX = w[9];
+        s.bottomStartX = w[10];
+        s.bottomEndX = w[11];
+    } else {
+        // The old form reserves along the whole edge.
+        s.leftEndY = s.rightEndY = screenHeight - 1;
+        s.topEndX = s.bottomEndX = screenWidth - 1;
+    }
+    return s;
+}
+
+std::optional<std::int32_t> resourcePid(const XConnection& x, xcb_window_t window) {
+    if (!x.hasResource()) return std::nullopt;
+    xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+    auto reply = XReply<xcb_res_query_client_ids_reply_t>(
+        xcb_res_query_client_ids_reply(x.raw(), xcb_res_query_client_ids(x.raw(), 1, &spec), nullptr));
+    if (!reply) return std::nullopt;
+    for (auto it = xcb_res_query_client_ids_ids_iterator(reply.get()); it.rem; xcb_res_client_id_value_next(&it)) {
+        if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) && it.data->length >= 4) {
+            std::uint32_t pid = *xcb_res_client_id_value_value(it.data);
+            if (pid > 0 && pid <= 0x7fffffffu) return static_cast<std::int32_t>(pid);
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<WindowRecord> readWindows(const XConnection& x, const std::vector<xcb_window_t>& windows,
+                                      unsigned fields) {
+    xcb_connection_t* c = x.raw();
+    const Atoms& a = x.atoms();
+    auto prop = [&](xcb_window_t w, xcb_atom_t p, xcb_atom_t type) {
+        return xcb_get_property(c, 0, w, p, type, 0, propertyLength);
+    };
+    std::vector<Pending> pending(windows.size());
+    for (size_t i = 0; i < windows.size(); ++i) {
+        xcb_window_t w = windows[i];
+        Pending& p = pending[i];
+        p.attributes = xcb_get_window_attributes(c, w);
+        if (fields & readGeometry) p.geometry = xcb_get_geometry(c, w);
+        if (fields & readPid) p.pid = prop(w, a._NET_WM_PID, XCB_ATOM_CARDINAL);
+        if (fields & readTitle) {
+            p.netName = prop(w, a._NET_WM_NAME, a.UTF8_STRING);
+            p.name = prop(w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY);
+        }
+        if (fields & readClass) p.wmClass = prop(w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING);
+        if (fields & readWmState) p.wmState = prop(w, a.WM_STATE, a.WM_STATE);
+        if (fields & readTypes) p.types = prop(w, a._NET_WM_WINDOW_TYPE, XCB_ATOM_ATOM);
+        if (fields & readStates) p.states = prop(w, a._NET_WM_STATE, XCB_ATOM_ATOM);
+        if (fields & readTransient) p.transient = prop(w, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW);
+        if (fields & readSizeHints) p.sizeHints = prop(w, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS);
+        if (fields & readAppId) p.appId = prop(w, a._GTK_APPLICATION_ID, XCB_GET_PROPERTY_TYPE_ANY);
+        if (fields & readDesktop) p.desktop = prop(w, a._NET_WM_DESKTOP, XCB_ATOM_CARDINAL);
+        if (fields & readStrut) {
+            p.strutPartial = prop(w, a._NET_WM_STRUT_PARTIAL, XCB_ATOM_CARDINAL);
+            p.strut = prop(w, a._NET_WM_STRUT, XCB_ATOM_CARDINAL);
+        }
+        if (fields & readHints) p.hints = prop(w, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS);
+        if (fields & readProtocols) p.protocols = prop(w, a.WM_PROTOCOLS, XCB_ATOM_ATOM);
+    }
+
+    const double screenWidth = x.screen().width_in_pixels, screenHeight = x.screen().height_in_pixels;
+    std::vector<WindowRecord> records(windows.size());
+    for (size_t i = 0; i < windows.size(); ++i) {
+        Pending& p = pending[i];
+        WindowRecord& r = records[i];
+        r.id = windows[i];
+        if (auto attr = XReply<xcb_get_window_attributes_reply_t>(xcb_get_window_attributes_reply(c, p.attributes, nullptr))) {
+            r.exists = true;
+            r.overrideRedirect = attr->override_redirect;
+            r.mapState = attr->map_state;
+        }
+        if (fields & readGeometry) {
+            if (auto g = XReply<xcb_get_geometry_reply_t>(xcb_get_geometry_reply(c, p.geometry, nullptr)))
+                r.frame = Rect(g->x, g->y, g->width, g->height);
+        }
+        if (fields & readPid) {
+            auto words = propertyReplyWords(take(c, p.pid).get());
+            if (!words.empty() && words[0] > 0 && words[0] <= 0x7fffffffu) r.pid = static_cast<std::int32_t>(words[0]);
+        }
+        if (fields & readTitle) {
+            auto net = take(c, p.netName);
+            auto plain = take(c, p.name);
+            if (present(net)) r.title = propertyReplyText(net.get(), a.UTF8_STRING);
+            else if (present(plain)) r.title = propertyReplyText(plain.get(), a.UTF8_STRING);
+        }
+        if (fields & readClass) {
+            if (auto cls = take(c, p.wmClass); present(cls) && cls->format == 8) {
+                std::string raw(static_cast<const char*>(xcb_get_property_value(cls.get())),
+                                static_cast<size_t>(xcb_get_property_value_length(cls.get())));
+                size_t nul = raw.find('\0');
+                r.instanceName = latin1ToUtf8(raw.substr(0, nul));
+                if (nul != std::string::npos) {
+                    std::string rest = raw.substr(nul + 1);
+                    r.className = latin1ToUtf8(rest.substr(0, rest.find('\0')));
+                }
+            }
+        }
+        if (fields & readWmState) {
+            auto words = propertyReplyWords(take(c, p.wmState).get());
+            if (!words.empty()) {
+                switch (words[0]) {
+                case 1: r.wmState = WmState::normal; break;
+                case 3: r.wmState = WmState::iconic; break;
+                default: r.wmState = WmState::withdrawn; break;
+                }
+            }
+        }
+        if (fields & readTypes) r.types = propertyReplyWords(take(c, p.types).get());
+        if (fields & readStates) r.states = propertyReplyWords(take(c, p.states).get());
+        if (fields & readTransient) {
+            auto words = propertyReplyWords(take(c, p.transient).get());
+            if (!words.empty()) r.transientFor = words[0];
+        }
+        if (fields & readSizeHints) {
+            auto words = propertyReplyWords(take(c, p.sizeHints).get());
+            if (words.size() >= 9) {
+                if (words[0] & sizeHintMin) r.sizeHints.minimum = Size{double(words[5]), double(words[6])};
+                if (words[0] & sizeHintMax) r.sizeHints.maximum = Size{double(words[7]), double(words[8])};
+            }
+        }
+        if (fields & readAppId) {
+            if (auto id = take(c, p.appId); present(id)) r.appId = propertyReplyText(id.get(), a.UTF8_STRING);
+        }
+        if (fields & readDesktop) {
+            auto words = propertyReplyWords(take(c, p.desktop).get());
+            if (!words.empty()) r.desktop = words[0];
+        }
+        if (fields & readStrut) {
+            auto partial = propertyReplyWords(take(c, p.strutPartial).get());
+            auto full = propertyReplyWords(take(c, p.strut).get());
+            if (partial.size() >= 12) r.strut = parseStrut(partial, screenWidth, screenHeight);
+            else if (full.size() >= 4) r.strut = parseStrut(full, screenWidth, screenHeight);
+        }
+        if (fields & readHints) {
+            auto words = propertyReplyWords(take(c, p.hints).get());
+            if (words.size() >= 3) {
+                if (words[0] & hintInput) r.acceptsInput = words[1] != 0;
+                if (words[0] & hintState) r.startsIconic = words[2] == 3;
+            }
+        }
+        if (fields & readProtocols) {
+            for (xcb_atom_t protocol : propertyReplyWords(take(c, p.protocols).get())) {
+                if (protocol == a.WM_TAKE_FOCUS) r.takesFocus = true;
+                if (protocol == a.WM_DELETE_WINDOW) r.deletable = true;
+            }
+        }
+    }
+
+    // Windows that do not say their process: ask the X-Resource extension, again pipelined.
+    if ((fields & readPid) && x.hasResource()) {
+        std::vector<std::pair<size_t, xcb_res_query_client_ids_cookie_t>> asks;
+        for (size_t i = 0; i < records.size(); ++i) {
+            if (records[i].exists && !records[i].pid) {
+                xcb_res_client_id_spec_t spec{records[i].id, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+                asks.emplace_back(i, xcb_res_query_client_ids(c, 1, &spec));
+            }
+        }
+        for (auto& [i, cookie] : asks) {
+            auto reply = XReply<xcb_res_query_client_ids_reply_t>(xcb_res_query_client_ids_reply(c, cookie, nullptr));
+            if (!reply) continue;
+            for (auto it = xcb_res_query_client_ids_ids_iterator(reply.get()); it.rem; xcb_res_client_id_value_next(&it)) {
+                if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) && it.data->length >= 4) {
+                    std::uint32_t pid = *xcb_res_client_id_value_value(it.data);
+                    if (pid > 0 && pid <= 0x7fffffffu) records[i].pid = static_cast<std::int32_t>(pid);
+                }
+            }
+        }
+    }
+    return records;
+}
+
+WindowRecord readWindow(const XConnection& x, xcb_window_t window, unsigned fields) {
+    return readWindows(x, {window}, fields).front();
+}
+
+} // namespace host

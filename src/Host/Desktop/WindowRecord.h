@@ -1,0 +1,102 @@
+#pragma once
+
+#include "Host/Desktop/Geometry.h"
+#include "Host/Desktop/XConnection.h"
+
+#include <xcb/xcb.h>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace host {
+
+// What a window tells about itself through its properties, read in one pipelined batch.
+enum ReadField : unsigned {
+    readAttributes = 1u << 0, // map state, override-redirect
+    readGeometry = 1u << 1,
+    readPid = 1u << 2, // _NET_WM_PID, else the X-Resource client's process
+    readTitle = 1u << 3,
+    readClass = 1u << 4,
+    readWmState = 1u << 5,
+    readTypes = 1u << 6,
+    readStates = 1u << 7,
+    readTransient = 1u << 8,
+    readSizeHints = 1u << 9,
+    readAppId = 1u << 10, // _GTK_APPLICATION_ID
+    readDesktop = 1u << 11,
+    readStrut = 1u << 12,
+    readHints = 1u << 13, // WM_HINTS: input and initial state
+    readProtocols = 1u << 14,
+    readAll = (1u << 15) - 1,
+};
+
+// ICCCM WM_STATE values.
+enum class WmState : std::uint32_t { withdrawn = 0, normal = 1, iconic = 3 };
+
+enum class WindowType { normal, dialog, utility, toolbar, menu, splash, dock, desktop, notification, popup, unknown };
+
+struct SizeHints {
+    std::optional<Size> minimum;
+    std::optional<Size> maximum;
+    bool operator==(const SizeHints&) const = default;
+};
+
+// Space a dock keeps for itself at the screen's edges, with the span along each edge.
+struct Strut {
+    double left = 0, right = 0, top = 0, bottom = 0;
+    double leftStartY = 0, leftEndY = 0, rightStartY = 0, rightEndY = 0;
+    double topStartX = 0, topEndX = 0, bottomStartX = 0, bottomEndX = 0;
+    bool operator==(const Strut&) const = default;
+};
+
+struct WindowRecord {
+    xcb_window_t id = XCB_WINDOW_NONE;
+    bool exists = false; // the window's attributes could be read
+    bool overrideRedirect = false;
+    std::uint8_t mapState = XCB_MAP_STATE_UNMAPPED;
+    Rect frame; // outer top-left corner and inner size, in root coordinates
+    std::optional<std::int32_t> pid;
+    std::string title;
+    std::string instanceName; // WM_CLASS, first part
+    std::string className;    // WM_CLASS, second part
+    std::optional<WmState> wmState;
+    std::vector<xcb_atom_t> types;
+    std::vector<xcb_atom_t> states;
+    xcb_window_t transientFor = XCB_WINDOW_NONE;
+    SizeHints sizeHints;
+    std::string appId;
+    std::optional<std::uint32_t> desktop;
+    std::optional<Strut> strut;
+    bool acceptsInput = true;
+    bool startsIconic = false;
+    bool takesFocus = false;   // WM_TAKE_FOCUS
+    bool deletable = false;    // WM_DELETE_WINDOW
+
+    bool viewable() const { return mapState == XCB_MAP_STATE_VIEWABLE; }
+    bool hasState(xcb_atom_t atom) const;
+    WindowType type(const Atoms& atoms) const;
+    bool isFixedSize() const;
+    // A top-level window an app shows as one of its windows: not override-redirect, and either
+    // on screen or kept by the window manager (iconic).
+    bool isAppWindow() const;
+};
+
+// The children of the root, bottom to top.
+std::vector<xcb_window_t> rootChildren(const XConnection& x);
+
+// Reads the asked fields of every window with pipelined requests: all requests go out before any
+// reply is awaited, so a batch costs one round trip (two when some windows need the X-Resource
+// process lookup).
+std::vector<WindowRecord> readWindows(const XConnection& x, const std::vector<xcb_window_t>& windows,
+                                      unsigned fields);
+WindowRecord readWindow(const XConnection& x, xcb_window_t window, unsigned fields);
+
+// The process of the client that created a window, from the X-Resource extension.
+std::optional<std::int32_t> resourcePid(const XConnection& x, xcb_window_t window);
+
+Strut parseStrut(const std::vector<std::uint32_t>& words, double screenWidth, double screenHeight);
+
+} // namespace host

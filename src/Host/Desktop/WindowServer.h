@@ -1,0 +1,179 @@
+#pragma once
+
+#include "Host/Desktop/Geometry.h"
+#include "Host/Desktop/XConnection.h"
+
+#include <xcb/xcb.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace host {
+
+struct WindowServerOptions {
+    std::string displayName;        // empty: $DISPLAY
+    std::string name = "Varandel";  // published on the supporting-window-manager check window
+    double retryInterval = 1.0;     // how often to look again while another window manager holds the screen
+    std::uint16_t dragModifier = XCB_MOD_MASK_4; // Super: drag with button 1 moves, with button 3 resizes
+};
+
+// A frame change for one window, as the batch writer takes it.
+struct FrameChange {
+    xcb_window_t window = XCB_WINDOW_NONE;
+    std::optional<Point> position;
+    std::optional<Size> size;
+};
+
+// The window-server role: a minimal non-reparenting window manager on its own thread and its own
+// connection. It maps windows as they ask, grants their configure requests, focuses and raises on
+// click, moves and resizes on Super+drag and on _NET_WM_MOVERESIZE, iconifies on WM_CHANGE_STATE,
+// honours full-screen requests and keeps WM_STATE and the EWMH root properties. When another
+// window manager holds the screen it is not granted control and keeps checking until it can take it.
+//
+// The public operations are carried out on the window-server thread and return once the X server
+// has processed them, so a read on any other connection afterwards sees the result.
+class WindowServer {
+  public:
+    explicit WindowServer(WindowServerOptions options = {});
+    ~WindowServer();
+    WindowServer(const WindowServer&) = delete;
+    WindowServer& operator=(const WindowServer&) = delete;
+
+    // Opens the connection and starts the thread. False, with the reason, when the server cannot
+    // be reached. Whether control was granted shows in isGranted().
+    bool start(std::string* error = nullptr);
+    // Gives the screen back and ends the thread.
+    void stop();
+    bool isRunning() const { return running_.load(); }
+
+    // Control of the screen: the window-manager selection and substructure redirection are ours.
+    bool isGranted() const { return granted_.load(); }
+    // Waits until control is granted (or lost, with `granted` false); true when it came in time.
+    bool waitUntilGranted(bool granted, double timeout) const;
+    // How many times it has looked whether it can take the screen.
+    int attempts() const { return attempts_.load(); }
+    // A window is being moved or resized with the pointer right now.
+    bool isDragging() const { return dragging_.load(); }
+    // Called on the window-server thread whenever control is granted or lost.
+    void setGrantHandler(std::function<void(bool)> handler);
+
+    // Writes frames in one batch: every request goes out, then one round trip. Gives, per change,
+    // whether the window took it (false for a window that is gone or a value out of range).
+    std::vector<bool> setFrames(const std::vector<FrameChange>& changes, double timeout = 2.0);
+    // Makes the window the focused one and raises it; false when it is gone, not on screen, or
+    // takes no input.
+    bool focus(xcb_window_t window, double timeout = 2.0);
+    // Brings the window to the top of the stack; false when it is gone.
+    bool raise(xcb_window_t window, double timeout = 2.0);
+    // Into or out of the iconic state; false when it is gone.
+    bool setIconic(xcb_window_t window, bool iconic, double timeout = 2.0);
+    bool setFullScreen(xcb_window_t window, bool fullScreen, double timeout = 2.0);
+    // Asks the window to close (WM_DELETE_WINDOW), else disconnects its client.
+    bool close(xcb_window_t window, double timeout = 2.0);
+
+    // The windows it manages, in the order they were first mapped (as _NET_CLIENT_LIST).
+    std::vector<xcb_window_t> managedWindows() const;
+    xcb_window_t activeWindow() const;
+
+  private:
+    struct Client {
+        xcb_window_t id = XCB_WINDOW_NONE;
+        bool iconic = false;
+        bool fullScreen = false;
+        Rect restore;
+        int expectedUnmaps = 0;
+        bool acceptsInput = true;
+        bool takesFocus = false;
+        bool deletable = false;
+        bool focusable = true; // not a dock, desktop or notification
+        std::optional<Size> minimum, maximum;
+    };
+    struct Drag {
+        xcb_window_t window = XCB_WINDOW_NONE;
+        bool resize = false;
+        int edgeX = 0, edgeY = 0; // -1 left/top edge, +1 right/bottom edge, 0 not moving that axis
+        double startX = 0, startY = 0;
+        Rect startFrame;
+        bool activeGrab = false; // we grabbed the pointer ourselves (not a passive button grab)
+    };
+
+    void threadMain();
+    bool runCommand(std::function<void()> work, double timeout);
+    void runCommands();
+    void drainEvents();
+    void handleEvent(xcb_generic_event_t* event);
+
+    void tryTakeScreen();
+    void releaseScreen(bool clearProperties);
+    void adoptExisting();
+    void manage(xcb_window_t window, bool mapNow);
+    void unmanage(xcb_window_t window, bool windowGone);
+    void mapRequest(xcb_window_t window);
+    void configureRequest(const xcb_configure_request_event_t* e);
+    void clientMessage(const xcb_client_message_event_t* e);
+    void buttonPress(const xcb_button_press_event_t* e);
+    void motion(double rootX, double rootY);
+    void endDrag();
+    void beginDrag(xcb_window_t window, bool resize, int edgeX, int edgeY, double rootX, double rootY, bool grab);
+
+    bool focusClient(xcb_window_t window);
+    void focusNone();
+    void focusTopmost(xcb_window_t except);
+    void raiseClient(xcb_window_t window);
+    void iconify(xcb_window_t window);
+    void deiconify(xcb_window_t window);
+    void fullScreen(xcb_window_t window, bool on);
+    void closeClient(xcb_window_t window);
+    void changeStates(xcb_window_t window, const std::vector<xcb_atom_t>& add, const std::vector<xcb_atom_t>& remove);
+    void setWmState(xcb_window_t window, std::uint32_t state);
+    void setActive(xcb_window_t window);
+    void grabButtons(xcb_window_t window);
+    std::optional<Rect> frameOf(xcb_window_t window);
+    Rect monitorFor(const Rect& frame);
+
+    void publishClientList();
+    void publishStacking();
+    void publishWorkarea();
+    void flushDirty();
+
+    WindowServerOptions options_;
+    std::shared_ptr<XConnection> x_;
+    std::thread thread_;
+    std::atomic<bool> running_{false};
+    std::atomic<bool> granted_{false};
+    std::atomic<int> attempts_{0};
+    std::atomic<bool> dragging_{false};
+    int wakeFd_ = -1;
+
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    std::deque<std::function<void()>> commands_;
+    bool stopRequested_ = false;
+    std::function<void(bool)> grantHandler_;
+    std::vector<xcb_window_t> clientOrderCopy_; // readable from other threads
+    xcb_window_t activeCopy_ = XCB_WINDOW_NONE;
+
+    // Window-server thread only.
+    xcb_window_t check_ = XCB_WINDOW_NONE;
+    xcb_window_t watchedOwner_ = XCB_WINDOW_NONE;
+    double nextTry_ = 0;
+    std::map<xcb_window_t, Client> clients_;
+    std::vector<xcb_window_t> clientOrder_;
+    xcb_window_t active_ = XCB_WINDOW_NONE;
+    std::optional<Drag> drag_;
+    bool stackingDirty_ = false;
+    bool clientListDirty_ = false;
+    bool workareaDirty_ = false;
+};
+
+} // namespace host

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "Host/Desktop/Atoms.h"
+
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace host {
+
+// One connection to the X server with its screen, root and atoms. xcb connections may be used
+// from several threads at once for requests and replies; only one thread may read its events.
+class XConnection {
+  public:
+    // An empty display name means $DISPLAY. Gives none, with the reason in `error`, when the
+    // server cannot be reached.
+    static std::shared_ptr<XConnection> open(const std::string& displayName, std::string* error = nullptr);
+    ~XConnection();
+    XConnection(const XConnection&) = delete;
+    XConnection& operator=(const XConnection&) = delete;
+
+    xcb_connection_t* raw() const { return connection_; }
+    const xcb_screen_t& screen() const { return *screen_; }
+    xcb_window_t root() const { return screen_->root; }
+    int screenNumber() const { return screenNumber_; }
+    const Atoms& atoms() const { return atoms_; }
+    const std::string& displayName() const { return displayName_; }
+    int fd() const;
+    bool hasError() const;
+
+    // RandR and X-Resource, when the server has them.
+    bool hasRandr() const { return randrEventBase_ >= 0; }
+    int randrEventBase() const { return randrEventBase_; }
+    bool hasResource() const { return hasResource_; }
+
+    void flush() const;
+    // A round trip: every request sent before it has been processed when it returns.
+    bool sync() const;
+
+  private:
+    XConnection() = default;
+    xcb_connection_t* connection_ = nullptr;
+    xcb_screen_t* screen_ = nullptr;
+    int screenNumber_ = 0;
+    Atoms atoms_;
+    std::string displayName_;
+    int randrEventBase_ = -1;
+    bool hasResource_ = false;
+};
+
+// Owned xcb reply; frees with free().
+template <typename T> struct XReplyDeleter {
+    void operator()(T* p) const { std::free(p); }
+};
+template <typename T> using XReply = std::unique_ptr<T, XReplyDeleter<T>>;
+
+// Reads a property's raw 32-bit items (CARDINAL, WINDOW, ATOM lists). Empty when absent.
+std::vector<std::uint32_t> propertyWords(const XConnection& x, xcb_window_t window, xcb_atom_t property,
+                                         xcb_atom_t type);
+std::optional<std::uint32_t> propertyWord(const XConnection& x, xcb_window_t window, xcb_atom_t property,
+                                          xcb_atom_t type);
+// Text of a property of any type; none when absent.
+std::optional<std::string> propertyText(const XConnection& x, xcb_window_t window, xcb_atom_t property);
+
+// Turns the body of a property reply into text: UTF8_STRING as it is (invalid bytes replaced),
+// STRING from Latin-1.
+std::string propertyReplyText(const xcb_get_property_reply_t* reply, xcb_atom_t utf8Atom);
+std::vector<std::uint32_t> propertyReplyWords(const xcb_get_property_reply_t* reply);
+
+// Any bytes made into valid UTF-8, with U+FFFD for what is not.
+std::string sanitizedUtf8(const std::string& bytes);
+std::string latin1ToUtf8(const std::string& bytes);
+
+} // namespace host

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "Host/Desktop/Geometry.h"
+#include "Host/Desktop/XConnection.h"
+
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace desktoptest {
+
+// Waits for conditions on the X server without fixed sleeps: it holds its own connection,
+// listens to every change below the root (maps, moves, property changes) and looks at the
+// condition again after each event, or at the latest after a short interval, until a deadline.
+class XWatcher {
+  public:
+    explicit XWatcher(const std::string& display);
+    const host::XConnection& x() const { return *x_; }
+    // Also wake on property changes of this window (titles, states).
+    void watchWindow(xcb_window_t window);
+    bool waitUntil(const std::function<bool()>& done, double timeout = 5.0);
+
+  private:
+    std::shared_ptr<host::XConnection> x_;
+};
+
+// Collects values handed over from other threads; tests wait for what they expect with a deadline.
+template <typename T> class Recorder {
+  public:
+    void push(T value) {
+        std::lock_guard lock(mutex_);
+        items_.push_back(std::move(value));
+        changed_.notify_all();
+    }
+    bool waitFor(const std::function<bool(const std::vector<T>&)>& done, double timeout = 5.0) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::duration<double>(timeout), [&] { return done(items_); });
+    }
+    std::vector<T> items() const {
+        std::lock_guard lock(mutex_);
+        return items_;
+    }
+    void clear() {
+        std::lock_guard lock(mutex_);
+        items_.clear();
+    }
+
+  private:
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<T> items_;
+};
+
+// Synthetic pointer and keyboard input through XTEST, each step processed before it returns.
+class FakeInput {
+  public:
+    explicit FakeInput(const host::XConnection& x) : x_(x) {}
+    void moveTo(int x, int y);
+    void press(int button);
+    void release(int button);
+    void keyDown(xcb_keysym_t keysym);
+    void keyUp(xcb_keysym_t keysym);
+    // Press at `from`, move through `steps` points to `to`, release.
+    void drag(int button, host::Point from, host::Point to, int steps = 4);
+
+  private:
+    xcb_keycode_t keycode(xcb_keysym_t keysym);
+    const host::XConnection& x_;
+};
+
+struct MonitorSpec {
+    std::string name;
+    host::Rect frame;
+    bool primary = false;
+};
+// Replaces the user-defined RandR monitors with these. The first takes over the screen's output,
+// which hides the automatic monitor, so the list the server gives is exactly these.
+bool setMonitors(const host::XConnection& x, const std::vector<MonitorSpec>& monitors);
+// Removes every user-defined monitor: the automatic one of the screen's output is back.
+void clearMonitors(const host::XConnection& x);
+
+// The frame of a window as the server has it now (outer top-left, inner size).
+host::Rect geometryOf(const host::XConnection& x, xcb_window_t window);
+
+} // namespace desktoptest
