@@ -47,6 +47,15 @@ struct TwoDisplayDesk {
 
 StripKey keyOf(const Display& d, int level = 0) { return StripKey{d.uuid, 0, level}; }
 
+struct TempFolder {
+    std::filesystem::path path;
+    TempFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "wmcore-XXXXXX").string();
+        path = ::mkdtemp(pattern.data());
+    }
+    ~TempFolder() { std::filesystem::remove_all(path); }
+};
+
 // ---- Start ------------------------------------------------------------------------------------
 
 TEST(WindowManagerCore, StartOnTwoDisplaysWritesTheLayoutsPlacements) {
@@ -117,14 +126,6 @@ TEST(WindowManagerCore, UntrustedStartOnlyNotifies) {
 
 // ---- Stop -------------------------------------------------------------------------------------
 
-struct TempFolder {
-    std::filesystem::path path;
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "wmcore-XXXXXX").string();
-        path = ::mkdtemp(pattern.data());
-    }
-    ~TempFolder() { std::filesystem::remove_all(path); }
-};
 
 TEST(WindowManagerCore, StopReleasesWindowsIntoTheirAreasAndEmptiesTheTables) {
     TempFolder folder;
@@ -240,6 +241,51 @@ TEST(WindowManagerCore, RetileSendsEveryFrameAgainWithItsSize) {
     e.writer().clearRecords();
     e.wm->retile();
     EXPECT_TRUE(e.writer().calls().empty());
+}
+
+TEST(WindowManagerCore, DiscoveryWaitsAtMostOneAndAHalfSecondsAndPlacesLateAnswersLater) {
+    Engine e;
+    TwoDisplayDesk desk(e.system());
+    e.system().setAnswerDelay(20, 2.0); // the terminal answers late
+    e.wm->start();
+    e.platform.advance(1.49);
+    EXPECT_TRUE(e.wm->strips.empty()) << "still waiting for the terminal";
+    e.platform.advance(0.02);
+    EXPECT_EQ(e.strip(keyOf(kLeft)).windows(), desk.left);
+    EXPECT_FALSE(e.wm->strips.contains(keyOf(kRight)));
+    EXPECT_TRUE(e.writer().callsFor(desk.right[0]).empty());
+
+    e.platform.advance(2);
+    EXPECT_EQ(e.strip(keyOf(kRight)).windows(), desk.right);
+    for (const auto& [id, frame] : expectedFrames(e.strip(keyOf(kRight)), kRight, e.wm->displays, e.wm->config))
+        EXPECT_EQ(e.system().window(id)->frame, frame) << id;
+}
+
+TEST(WindowManagerCore, BurstOfRelayoutsSavesTheSessionOnceASecondAfterTheLast) {
+    TempFolder folder;
+    const auto file = folder.path / "session.json";
+    Engine e(Config{}, file);
+    TwoDisplayDesk desk(e.system());
+    e.startAndSettle();
+    e.platform.advance(2);
+    e.store->flush();
+    ASSERT_TRUE(std::filesystem::exists(file));
+    std::filesystem::remove(file);
+
+    for (int i = 0; i < 10; ++i) {
+        e.wm->relayout(e.wm->everyKey(), true, WindowManager::ScrollPolicy::reveal, true, false);
+        e.platform.advance(0.1);
+    }
+    e.platform.advance(0.85);
+    e.store->flush();
+    EXPECT_FALSE(std::filesystem::exists(file));
+    e.platform.advance(0.1);
+    e.store->flush();
+    ASSERT_TRUE(std::filesystem::exists(file));
+    SavedSession saved = SessionFile::load(file);
+    EXPECT_EQ(saved.strips.size(), 2u);
+    ASSERT_EQ(saved.setups.size(), 1u);
+    EXPECT_EQ(saved.setups[0].displays, (std::vector<std::string>{"left", "right"}));
 }
 
 // ---- Configuration ----------------------------------------------------------------------------
