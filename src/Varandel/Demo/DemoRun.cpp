@@ -1,0 +1,257 @@
+#include "Varandel/Demo/DemoRun.h"
+
+#include "Host/Desktop/WindowRecord.h"
+#include "Host/Desktop/XConnection.h"
+#include "Json/Json.h"
+#include "Varandel/Demo/ScreenCapture.h"
+#include "Varandel/Process.h"
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <fstream>
+#include <functional>
+#include <poll.h>
+#include <sstream>
+#include <thread>
+#include <unistd.h>
+
+namespace varandel {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Polls the condition every 50 ms until it holds or the time is up. The demo watches another
+// process's windows, which tell nothing when they stop changing, so looking again is the way.
+bool waitFor(const std::function<bool()>& condition, double timeout) {
+    const auto start = Clock::now();
+    for (;;) {
+        if (condition()) return true;
+        if (secondsSince(start) >= timeout) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+struct Server {
+    pid_t pid = -1;
+    std::string display;
+};
+
+// Xvfb picks a free display itself and writes its number to the descriptor we give it.
+std::optional<Server> startServer(int width, int height, std::string* error) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        if (error) *error = "cannot make a pipe";
+        return std::nullopt;
+    }
+    SpawnRequest request;
+    request.arguments = {"Xvfb", "-displayfd", "3", "-screen", "0",
+                         std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten", "tcp", "-noreset"};
+    request.passFds = {{fds[1], 3}};
+    request.quiet = true;
+    auto pid = spawnProcess(request, error);
+    close(fds[1]);
+    if (!pid) {
+        close(fds[0]);
+        return std::nullopt;
+    }
+    std::string number;
+    const auto start = Clock::now();
+    while (number.find('\n') == std::string::npos && secondsSince(start) < 15) {
+        pollfd p{fds[0], POLLIN, 0};
+        if (poll(&p, 1, 200) <= 0) continue;
+        char buffer[32];
+        const ssize_t n = read(fds[0], buffer, sizeof buffer);
+        if (n <= 0) break;
+        number.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(fds[0]);
+    while (!number.empty() && (number.back() == '\n' || number.back() == '\r')) number.pop_back();
+    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) {
+        terminateProcess(*pid, 2);
+        if (error) *error = "the headless X server did not start";
+        return std::nullopt;
+    }
+    return Server{*pid, ":" + number};
+}
+
+std::vector<DemoWindow> appWindows(const host::XConnection& x) {
+    std::vector<DemoWindow> windows;
+    auto records = host::readWindows(x, host::rootChildren(x),
+                                     host::readAttributes | host::readGeometry | host::readTitle | host::readClass);
+    for (const auto& r : records) {
+        if (!r.exists || r.overrideRedirect || !r.viewable() || r.className.empty()) continue;
+        windows.push_back({r.id, r.className, r.title, Rect(r.frame.x(), r.frame.y(), r.frame.width(), r.frame.height())});
+    }
+    return windows;
+}
+
+bool windowManagerPresent(const host::XConnection& x) {
+    return host::propertyWord(x, x.root(), x.atoms()._NET_SUPPORTING_WM_CHECK, XCB_ATOM_WINDOW).has_value();
+}
+
+std::vector<DemoWindow> leftToRight(std::vector<DemoWindow> windows) {
+    std::sort(windows.begin(), windows.end(), [](const DemoWindow& a, const DemoWindow& b) {
+        return a.frame.x() != b.frame.x() ? a.frame.x() < b.frame.x() : a.id < b.id;
+    });
+    return windows;
+}
+
+} // namespace
+
+bool standAsColumns(const std::vector<DemoWindow>& windows, const Rect& screen) {
+    bool anyShown = false;
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        const Rect shown = windows[i].frame.intersection(screen);
+        if (shown.isEmpty()) continue;
+        anyShown = true;
+        for (std::size_t j = i + 1; j < windows.size(); ++j)
+            if (shown.intersects(windows[j].frame.intersection(screen))) return false;
+    }
+    return anyShown;
+}
+
+std::string framesJson(const std::vector<DemoWindow>& windows, const Rect& screen) {
+    json::Ordered list = json::Ordered::array();
+    for (const auto& w : leftToRight(windows)) {
+        const Rect shown = w.frame.intersection(screen);
+        json::Ordered item;
+        item["window"] = w.id;
+        item["class"] = w.appClass;
+        item["title"] = w.title;
+        item["frame"] = {w.frame.x(), w.frame.y(), w.frame.width(), w.frame.height()};
+        item["visibleWidth"] = shown.isEmpty() ? 0.0 : shown.width();
+        list.push_back(std::move(item));
+    }
+    return json::write(list, {.pretty = true}).value_or("[]") + "\n";
+}
+
+std::string framesTable(const std::vector<DemoWindow>& windows, const Rect& screen) {
+    std::ostringstream out;
+    for (const auto& w : leftToRight(windows)) {
+        const Rect shown = w.frame.intersection(screen);
+        const double visible = shown.isEmpty() ? 0 : shown.width();
+        out << "  0x" << std::hex << w.id << std::dec << "  " << w.appClass << "  x=" << w.frame.x()
+            << " y=" << w.frame.y() << " w=" << w.frame.width() << " h=" << w.frame.height();
+        if (visible < w.frame.width()) out << "  (" << visible << " points on screen)";
+        out << "\n";
+    }
+    return out.str();
+}
+
+int runDemo(const DemoOptions& options, std::ostream& out, std::ostream& err) {
+    std::error_code ec;
+    const auto home = options.output / "home";
+    std::filesystem::create_directories(home, ec);
+    if (ec) {
+        err << "cannot make " << home.string() << ": " << ec.message() << "\n";
+        return 1;
+    }
+    std::string error;
+    auto server = startServer(options.width, options.height, &error);
+    if (!server) {
+        err << error << "\n";
+        return 1;
+    }
+    out << "Private X server on " << server->display << " (" << options.width << "x" << options.height << ")\n";
+    std::vector<pid_t> clients;
+    pid_t varandel = -1;
+    auto cleanUp = [&] {
+        if (varandel > 0) terminateProcess(varandel, 10);
+        for (pid_t pid : clients) terminateProcess(pid, 2);
+        terminateProcess(server->pid, 5);
+    };
+
+    auto x = host::XConnection::open(server->display, &error);
+    if (!x) {
+        err << error << "\n";
+        cleanUp();
+        return 1;
+    }
+    for (const auto& command : options.clients) {
+        SpawnRequest request;
+        request.arguments = command;
+        request.environment = {{"DISPLAY", server->display}};
+        request.quiet = true;
+        if (auto pid = spawnProcess(request, &error)) clients.push_back(*pid);
+        else err << error << "\n";
+    }
+    if (!waitFor([&] { return appWindows(*x).size() >= clients.size(); }, 15)) {
+        err << "the demo apps did not open their windows\n";
+        cleanUp();
+        return 1;
+    }
+    out << "Opened " << clients.size() << " demo windows\n";
+
+    SpawnRequest run;
+    run.arguments = {options.varandel.string()};
+    run.environment = {{"DISPLAY", server->display},
+                       {"HOME", home.string()},
+                       {"XDG_CONFIG_HOME", (home / ".config").string()},
+                       {"XDG_DATA_HOME", (home / ".local/share").string()},
+                       {"XDG_CACHE_HOME", (home / ".cache").string()}};
+    run.output = options.output / "varandel.log";
+    std::filesystem::remove(*run.output, ec);
+    auto pid = spawnProcess(run, &error);
+    if (!pid) {
+        err << error << "\n";
+        cleanUp();
+        return 1;
+    }
+    varandel = *pid;
+    out << "Started " << options.varandel.string() << " (log: " << run.output->string() << ")\n";
+
+    const Rect screen(0, 0, options.width, options.height);
+    std::vector<DemoWindow> last;
+    auto lastChange = Clock::now();
+    const bool settled = waitFor(
+        [&] {
+            if (!windowManagerPresent(*x)) return false;
+            auto now = appWindows(*x);
+            if (now != last) {
+                last = std::move(now);
+                lastChange = Clock::now();
+                return false;
+            }
+            return secondsSince(lastChange) >= 1.0 && standAsColumns(last, screen);
+        },
+        options.settleTimeout);
+
+    const auto shot = options.output / "screenshot.png";
+    if (auto image = captureScreen(*x, &error)) {
+        if (writePng(*image, shot, &error)) out << "Screenshot: " << shot.string() << "\n";
+        else err << error << "\n";
+    } else {
+        err << "no screenshot: " << error << "\n";
+    }
+    const auto frames = options.output / "frames.json";
+    {
+        std::ofstream file(frames, std::ios::trunc);
+        file << framesJson(last, screen);
+    }
+    out << "Frames read back (" << frames.string() << "):\n" << framesTable(last, screen);
+
+    kill(varandel, SIGTERM);
+    int status = 0;
+    const bool ended = waitForExit(varandel, 10, &status);
+    if (!ended) terminateProcess(varandel, 1);
+    varandel = -1;
+    const auto session = home / ".local/share/Varandel/session.json";
+    out << "Varandel " << (ended && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? "stopped cleanly" : "did not stop cleanly")
+        << "; session " << (std::filesystem::exists(session) ? "saved to " + session.string() : "not saved") << "\n";
+    cleanUp();
+
+    if (!settled) {
+        err << "the windows did not settle as columns within " << options.settleTimeout << " s\n";
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace varandel
