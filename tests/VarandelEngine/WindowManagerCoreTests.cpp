@@ -435,6 +435,40 @@ TEST(WindowManagerCore, ReleasingTheChordEndsAHistoryWalk) {
     }
 }
 
+TEST(WindowManagerCore, SystemEventsReachTheirHandlers) {
+    Engine e;
+    TwoDisplayDesk desk(e.system());
+    e.startAndSettle();
+
+    // A closed window leaves its strip, which closes up.
+    e.system().closeWindow(desk.left[0]);
+    EXPECT_FALSE(e.wm->windows.contains(desk.left[0]));
+    EXPECT_EQ(e.strip(keyOf(kLeft)).windows(), std::vector<WindowID>{desk.left[1]});
+    e.platform.advance(1);
+    for (const auto& [id, frame] : expectedFrames(e.strip(keyOf(kLeft)), kLeft, e.wm->displays, e.wm->config))
+        EXPECT_EQ(e.system().window(id)->frame, frame);
+
+    // An app that quits takes its windows along, and the writer forgets it.
+    e.system().terminateApp(20);
+    EXPECT_TRUE(e.strip(keyOf(kRight)).isEmpty());
+    EXPECT_FALSE(e.wm->windows.contains(desk.right[0]));
+    EXPECT_FALSE(e.wm->windows.contains(desk.minimized));
+    EXPECT_EQ(e.writer().forgottenApps(), std::vector<ProcessID>{20});
+
+    e.overlays().clear();
+    e.system().changeReduceMotion(true);
+    EXPECT_EQ(e.overlays().names(), std::vector<std::string>{"refresh"});
+
+    e.overlays().clear();
+    e.system().switchSpace("left", 0);
+    EXPECT_EQ(e.overlays().count("spaceChanged"), 1);
+
+    const int changes = e.changes;
+    e.system().changeDisplays({kLeft});
+    EXPECT_EQ(e.wm->displays, std::vector<Display>{kLeft});
+    EXPECT_EQ(e.changes, changes + 1);
+}
+
 TEST(WindowManagerCore, FocusedWindowIsNotedInTheHistoryOncePerChange) {
     Engine e;
     e.wm->setFocusedID(7);
