@@ -65,7 +65,8 @@ struct World {
         Display b{2, "b", "B", {1440, 0, 1920, 1080}, {1440, 25, 1920, 1055}};
         system->setDisplays({a, b});
         wm = WindowManager::create(Config{}, system, writer, std::make_shared<TestInputSource>(), scheduler,
-                                   std::make_shared<NullOverlays>(), SessionStore::create(std::nullopt, scheduler),
+                                   std::make_shared<NullOverlays>(),
+                                   SessionStore::create(std::nullopt, scheduler),
                                    std::make_shared<host::InMemoryDefaults>());
         wm->start();
         scheduler->runDue();
@@ -81,7 +82,8 @@ struct World {
                     ++made;
                 }
                 for (WindowID id : ids) {
-                    auto w = std::make_shared<ManagedWindow>(id, 100, testHandle(id), "com.example.app", "App", "");
+                    auto w = std::make_shared<ManagedWindow>(id, 100, testHandle(id), "com.example.app",
+                                                             "App", "");
                     w->state = ManagedWindow::State::tiled;
                     w->key = StripKey{d.uuid, 0, 0};
                     wm->windows[id] = w;
@@ -110,7 +112,8 @@ void BM_RelayoutTwoDisplaysScrolling(benchmark::State& state) {
     const auto keys = world.wm->everyKey();
     bool toEnd = true;
     for (auto _ : state) {
-        for (auto& [key, strip] : world.wm->strips) strip.focusColumn(toEnd ? strip.count() - 1 : 0);
+        for (auto& [key, strip] : world.wm->strips)
+            strip.focusColumn(toEnd ? strip.count() - 1 : 0);
         toEnd = !toEnd;
         world.wm->relayout(keys, false, WindowManager::ScrollPolicy::reveal, true, false);
     }

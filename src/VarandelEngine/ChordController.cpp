@@ -15,13 +15,15 @@ void ChordController::modifiersChanged(Modifiers modifiers) {
         }
         return;
     }
-    const bool released = !modifiers.contains(Modifiers::control()) && !modifiers.contains(Modifiers::option());
+    const bool released =
+        !modifiers.contains(Modifiers::control()) && !modifiers.contains(Modifiers::option());
     if (released && start) {
         const double began = *start;
         start.reset();
         manager.input->watchKeys(false);
         const bool pin = !used && !modifiers.contains(Modifiers::command()) &&
-                         !modifiers.contains(Modifiers::shift()) && manager.scheduler->now() - began < quickRelease;
+                         !modifiers.contains(Modifiers::shift()) &&
+                         manager.scheduler->now() - began < quickRelease;
         manager.overlays->endTimelinePeek(pin);
     }
 }

@@ -54,8 +54,8 @@ void FocusController::focusChanged(ProcessID pid, bool activated, bool reveal) {
     const int report = ++requests;
     std::weak_ptr<WindowManager> weak = manager.weak_from_this();
     const std::uint64_t generation = manager.generation;
-    manager.system->focusedWindow(pid, [weak, generation, pid, activated, reveal, report](
-                                           std::optional<WindowHandle>, std::optional<WindowID> id) {
+    manager.system->focusedWindow(pid, [weak, generation, pid, activated, reveal,
+                                        report](std::optional<WindowHandle>, std::optional<WindowID> id) {
         auto self = weak.lock();
         if (!self || !self->isCurrentRun(generation)) return;
         FocusController& focus = self->focus();
@@ -64,7 +64,8 @@ void FocusController::focusChanged(ProcessID pid, bool activated, bool reveal) {
             focus.apply(*id, pid, reveal, report);
             return;
         }
-        if (activated && (!focus.pendingFocus || focus.pendingFocus->pid != pid)) self->setFocusedID(std::nullopt);
+        if (activated && (!focus.pendingFocus || focus.pendingFocus->pid != pid))
+            self->setFocusedID(std::nullopt);
         self->overlays->refresh();
     });
 }
@@ -130,7 +131,8 @@ void FocusController::forgetSlow(const std::optional<std::string>& bundleID) {
 void FocusController::writeSlow() {
     if (!manager.defaults) return;
     json::Value list = json::Value::array();
-    for (const auto& name : slowToActivate) list.push_back(name);
+    for (const auto& name : slowToActivate)
+        list.push_back(name);
     manager.defaults->setValue(slowToActivateKey, std::move(list));
 }
 

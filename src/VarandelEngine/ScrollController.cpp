@@ -60,7 +60,8 @@ void ScrollController::settle(double velocity, double maxFling) {
     if (std::isfinite(maxFling) && maxFling >= 0) fling = std::clamp(fling, -maxFling, maxFling);
     const double projected = strip.scroll - fling;
     strip.scroll = Layout::snapScroll(strip, projected, width, layout, manager.minWidths);
-    if (auto column = Layout::settledColumn(strip, width, layout, manager.minWidths)) strip.focusColumn(*column);
+    if (auto column = Layout::settledColumn(strip, width, layout, manager.minWidths))
+        strip.focusColumn(*column);
     manager.activeKey = *k;
     EngineLog::input()([&] { return "scroll settled on column " + std::to_string(strip.focused + 1); });
     const auto focusedWindow = strip.focusedWindow();
@@ -72,7 +73,8 @@ void ScrollController::settle(double velocity, double maxFling) {
         if (w != manager.windows.end() && w->second->state == ManagedWindow::State::floating) return;
     }
     if (focusedWindow) {
-        manager.focus().quietFocus = FocusController::QuietFocus{*focusedWindow, manager.scheduler->now() + 1.0};
+        manager.focus().quietFocus =
+            FocusController::QuietFocus{*focusedWindow, manager.scheduler->now() + 1.0};
         manager.focus().request(*focusedWindow, false);
     }
 }
@@ -87,8 +89,8 @@ void ScrollController::stepped(int columns) {
     const int last = std::max(strip.count() - 1, 0);
     const int target = std::clamp(strip.focused + columns, 0, last);
     EngineLog::input()([&] {
-        return "wheel: " + std::string(columns >= 1 ? "+" : "") + std::to_string(columns) + " column(s), to column " +
-               std::to_string(target + 1);
+        return "wheel: " + std::string(columns >= 1 ? "+" : "") + std::to_string(columns) +
+               " column(s), to column " + std::to_string(target + 1);
     });
     if (target != strip.focused && !strip.isEmpty()) {
         strip.focusColumn(target);

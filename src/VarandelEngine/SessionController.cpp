@@ -84,7 +84,8 @@ SavedSession SessionController::snapshot() const {
         StripKey place{display.uuid, manager.spaceOf(display.uuid), 0};
         for (const auto& key : manager.levels(place)) {
             auto it = manager.strips.find(key);
-            if (it != manager.strips.end() && !it->second.isEmpty()) current.strips.push_back(save(key, it->second, now));
+            if (it != manager.strips.end() && !it->second.isEmpty())
+                current.strips.push_back(save(key, it->second, now));
         }
         current.displays.push_back(display.uuid);
     }
@@ -114,8 +115,8 @@ void SessionController::restoreSetup(const std::vector<Display>&) {
     // Temporary: windows are not put back when a remembered set of displays returns.
 }
 
-std::optional<std::map<StripKey, Strip>> SessionController::split(const Strip&, const StripKey&,
-                                                                  const SessionMatches&, const SavedSession&) const {
+std::optional<std::map<StripKey, Strip>>
+SessionController::split(const Strip&, const StripKey&, const SessionMatches&, const SavedSession&) const {
     // Temporary: restored strips are never spread over several levels.
     return std::nullopt;
 }

@@ -37,12 +37,15 @@ class SessionController {
     void restoreSetup(const std::vector<Display>& displays);
     SavedSession snapshot() const;
     std::optional<std::map<StripKey, Strip>> split(const Strip& strip, const StripKey& key,
-                                                   const SessionMatches& matches, const SavedSession& saved) const;
+                                                   const SessionMatches& matches,
+                                                   const SavedSession& saved) const;
 
     static constexpr double stripMaxAge = 30 * 24 * 3600.0;
     static constexpr double setupMaxAge = 90 * 24 * 3600.0;
 
-    static StripKey keyOf(const SavedStrip& strip) { return {strip.display, strip.space, strip.levelOrZero()}; }
+    static StripKey keyOf(const SavedStrip& strip) {
+        return {strip.display, strip.space, strip.levelOrZero()};
+    }
 
   private:
     SavedStrip save(const StripKey& key, const Strip& strip, double now) const;

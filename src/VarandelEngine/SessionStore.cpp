@@ -12,7 +12,8 @@ std::shared_ptr<SessionStore> SessionStore::create(std::optional<std::filesystem
 }
 
 SessionStore::SessionStore(std::optional<std::filesystem::path> url, std::shared_ptr<Scheduler> scheduler)
-    : url(std::move(url)), scheduler(std::move(scheduler)), disk(std::make_unique<host::SerialQueue>("varandel.session")) {
+    : url(std::move(url)), scheduler(std::move(scheduler)),
+      disk(std::make_unique<host::SerialQueue>("varandel.session")) {
     // A folder that cannot be made shows up as a failed write later, which is dropped.
     if (this->url && this->url->has_parent_path()) host::Folders::ensureFolder(this->url->parent_path());
 }

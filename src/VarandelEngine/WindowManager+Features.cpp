@@ -1,6 +1,6 @@
 #include "VarandelEngine/FocusController.h"
-#include "VarandelEngine/WindowTracker.h"
 #include "VarandelEngine/WindowManager.h"
+#include "VarandelEngine/WindowTracker.h"
 
 #include <algorithm>
 
@@ -66,7 +66,8 @@ void WindowManager::focusWindowIn(WindowID id, const StripKey& key) {
 }
 
 void WindowManager::noteFocused(WindowID id) {
-    if (auto it = windows.find(id); it != windows.end() && it->second->state == ManagedWindow::State::floating)
+    if (auto it = windows.find(id);
+        it != windows.end() && it->second->state == ManagedWindow::State::floating)
         tracker().recheckFloating(*it->second);
     if (historyWalk) return;
     focusHistory.erase(std::remove(focusHistory.begin(), focusHistory.end(), id), focusHistory.end());

@@ -129,7 +129,8 @@ void WindowManager::insertNew(ManagedWindow& window, bool focus) {
     if (rule && rule->strip) {
         auto target = stripKeyNamed(*rule->strip, *window.key, true);
         if (target && *target != *window.key) {
-            EngineLog::layout()([&] { return window.logName() + " opens on the strip named " + *rule->strip; });
+            EngineLog::layout()(
+                [&] { return window.logName() + " opens on the strip named " + *rule->strip; });
             window.key = *target;
             auto named = strips.find(*target);
             note = named != strips.end() && named->second.name ? *named->second.name : *rule->strip;
@@ -238,7 +239,8 @@ std::optional<WindowID> WindowManager::focusedTiledWindow() const {
     auto it = windows.find(*focusedID_);
     if (it == windows.end()) return std::nullopt;
     const ManagedWindow& window = *it->second;
-    if (window.state != ManagedWindow::State::tiled || !window.key || !isActive(*window.key)) return std::nullopt;
+    if (window.state != ManagedWindow::State::tiled || !window.key || !isActive(*window.key))
+        return std::nullopt;
     return focusedID_;
 }
 

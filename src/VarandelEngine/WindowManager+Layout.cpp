@@ -22,7 +22,9 @@ std::string wholePoints(double value) {
     return std::to_string(static_cast<long long>(t));
 }
 
-std::string sizeText(double w, double h) { return wholePoints(w) + "\u00d7" + wholePoints(h); }
+std::string sizeText(double w, double h) {
+    return wholePoints(w) + "\u00d7" + wholePoints(h);
+}
 
 // Keys in the order given, each once.
 std::vector<StripKey> distinct(const std::vector<StripKey>& keys) {
@@ -34,7 +36,9 @@ std::vector<StripKey> distinct(const std::vector<StripKey>& keys) {
 }
 
 // A visible frame the layout can divide: finite and with area.
-bool usable(const Rect& r) { return r.isFinite() && !r.isEmpty(); }
+bool usable(const Rect& r) {
+    return r.isFinite() && !r.isEmpty();
+}
 
 } // namespace
 
@@ -167,7 +171,8 @@ void WindowManager::adoptSize(Rect frame, WindowID id, Strip& strip, const Displ
         column.savedWidth.reset();
     }
     // The width was chosen by hand, so older refusals no longer apply.
-    for (WindowID member : column.windows) minWidths.erase(member);
+    for (WindowID member : column.windows)
+        minWidths.erase(member);
 }
 
 void WindowManager::checkSizes(const std::vector<StripKey>& keys, double after, int attempts) {
@@ -180,7 +185,8 @@ void WindowManager::checkSizes(const std::vector<StripKey>& keys, double after, 
         for (const auto& key : unique) {
             auto it = self->strips.find(key);
             if (it == self->strips.end()) continue;
-            for (WindowID id : it->second.windows()) self->checkSize(id, attempts);
+            for (WindowID id : it->second.windows())
+                self->checkSize(id, attempts);
         }
     });
 }
@@ -196,30 +202,32 @@ void WindowManager::checkSize(WindowID id, int attempts) {
     std::weak_ptr<ManagedWindow> weakRecord = record;
     const std::uint64_t run = generation;
     const Rect wanted = *target;
-    system->frame(record->handle, record->pid, [weak, weakRecord, run, id, attempts, wanted](std::optional<Rect> frame) {
-        auto self = weak.lock();
-        auto window = weakRecord.lock();
-        if (!self || !window || !frame || !self->isCurrentRun(run)) return;
-        auto now = self->windows.find(id);
-        if (now == self->windows.end() || now->second != window) return;
-        if (window->state != ManagedWindow::State::tiled) return;
-        if (self->drag().drag || self->animator->isMoving(id)) return;
-        if (self->animator->target(id) != wanted) return;
-        const bool refused = std::fabs(frame->height() - wanted.height()) > 4 || frame->width() < wanted.width() - 4;
-        if (!refused) return;
-        EngineLog::layout()([&] {
-            return window->logName() + " is " + sizeText(frame->width(), frame->height()) + ", not " +
-                   sizeText(wanted.width(), wanted.height()) + ": resizing it again";
-        });
-        self->send(id, wanted, true);
-        if (attempts >= 2) {
-            self->scheduler->after(1.0, [weak, run, id, attempts] {
-                auto again = weak.lock();
-                if (!again || !again->isCurrentRun(run)) return;
-                again->checkSize(id, attempts - 1);
-            });
-        }
-    });
+    system->frame(record->handle, record->pid,
+                  [weak, weakRecord, run, id, attempts, wanted](std::optional<Rect> frame) {
+                      auto self = weak.lock();
+                      auto window = weakRecord.lock();
+                      if (!self || !window || !frame || !self->isCurrentRun(run)) return;
+                      auto now = self->windows.find(id);
+                      if (now == self->windows.end() || now->second != window) return;
+                      if (window->state != ManagedWindow::State::tiled) return;
+                      if (self->drag().drag || self->animator->isMoving(id)) return;
+                      if (self->animator->target(id) != wanted) return;
+                      const bool refused = std::fabs(frame->height() - wanted.height()) > 4 ||
+                                           frame->width() < wanted.width() - 4;
+                      if (!refused) return;
+                      EngineLog::layout()([&] {
+                          return window->logName() + " is " + sizeText(frame->width(), frame->height()) +
+                                 ", not " + sizeText(wanted.width(), wanted.height()) + ": resizing it again";
+                      });
+                      self->send(id, wanted, true);
+                      if (attempts >= 2) {
+                          self->scheduler->after(1.0, [weak, run, id, attempts] {
+                              auto again = weak.lock();
+                              if (!again || !again->isCurrentRun(run)) return;
+                              again->checkSize(id, attempts - 1);
+                          });
+                      }
+                  });
 }
 
 void WindowManager::noteResize(WindowID id, Size asked, Size kept, std::optional<Size> before) {
@@ -235,7 +243,8 @@ void WindowManager::noteResize(WindowID id, Size asked, Size kept, std::optional
     if (before && !(kept.width <= before->width + 2)) return;
     minWidths[id] = kept.width;
     const ManagedWindow& window = *it->second;
-    EngineLog::layout()([&] { return window.logName() + " won't go narrower than " + wholePoints(kept.width) + " pt"; });
+    EngineLog::layout()(
+        [&] { return window.logName() + " won't go narrower than " + wholePoints(kept.width) + " pt"; });
     if (window.key) relayout({*window.key}, true, ScrollPolicy::clamp, true, false);
 }
 

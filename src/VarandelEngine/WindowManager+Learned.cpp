@@ -41,12 +41,14 @@ void WindowManager::learnWidth(WindowID ofColumnHolding, const Strip& strip) {
     json::Value stored = defaults->value(learnedWidthsKey).value_or(json::Value::object());
     if (!stored.is_object()) stored = json::Value::object();
     auto existing = stored.find(*bundleID);
-    if (existing != stored.end() && existing->is_number() && std::fabs(existing->get<double>() - column.width) <= 0.001)
+    if (existing != stored.end() && existing->is_number() &&
+        std::fabs(existing->get<double>() - column.width) <= 0.001)
         return;
     stored[*bundleID] = column.width;
     defaults->setValue(learnedWidthsKey, std::move(stored));
     noteLearned(LearnedKind::width, *bundleID);
-    EngineLog::layout()([&] { return *bundleID + " opens at width " + json::formatDouble(column.width) + " from now on"; });
+    EngineLog::layout()(
+        [&] { return *bundleID + " opens at width " + json::formatDouble(column.width) + " from now on"; });
 }
 
 bool WindowManager::floatsForOwnSize(ManagedWindow& window, std::optional<Size>, bool onTop) {

@@ -14,7 +14,8 @@ namespace {
 
 std::string folded(std::string_view text) {
     std::string out(text);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : out)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return out;
 }
 
@@ -36,7 +37,8 @@ std::vector<StripKey> WindowManager::levels(const StripKey& key) const {
     found.insert(shownLevel(place));
     std::vector<StripKey> keys;
     keys.reserve(found.size());
-    for (int level : found) keys.push_back(place.at(level));
+    for (int level : found)
+        keys.push_back(place.at(level));
     return keys;
 }
 
@@ -86,7 +88,8 @@ void WindowManager::moveColumnToStrip(int) {
     // Temporary: columns cannot be moved to another level yet.
 }
 
-std::optional<StripKey> WindowManager::stripKeyNamed(const std::string& name, const StripKey& on, bool creating) {
+std::optional<StripKey> WindowManager::stripKeyNamed(const std::string& name, const StripKey& on,
+                                                     bool creating) {
     const std::string wanted = folded(trimmed(name));
     if (wanted.empty()) return std::nullopt;
     const StripKey place = on.place();

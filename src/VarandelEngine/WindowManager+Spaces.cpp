@@ -6,7 +6,8 @@
 namespace varandel {
 
 void WindowManager::refreshSpaces() {
-    for (const auto& d : displays) currentSpace[d.uuid] = system->currentSpace(d.uuid);
+    for (const auto& d : displays)
+        currentSpace[d.uuid] = system->currentSpace(d.uuid);
 }
 
 void WindowManager::spaceChanged() {
@@ -25,8 +26,10 @@ void WindowManager::displaysChanged() {
     displays = system->displays();
     refreshSpaces();
     std::set<std::string> before, after;
-    for (const auto& d : oldDisplays) before.insert(d.uuid);
-    for (const auto& d : displays) after.insert(d.uuid);
+    for (const auto& d : oldDisplays)
+        before.insert(d.uuid);
+    for (const auto& d : displays)
+        after.insert(d.uuid);
     EngineLog::spaces()([&] { return "displays changed: " + std::to_string(displays.size()) + " now"; });
     if (before != after) session().rememberSetup(oldDisplays, oldSpaces);
     if (before != after) session().restoreSetup(displays);

@@ -46,28 +46,27 @@ brevant::AppIdentity varandelIdentity() {
 
 // ---- Construction -----------------------------------------------------------------------------
 
-std::shared_ptr<WindowManager> WindowManager::create(Config config, std::shared_ptr<WindowSystem> system,
-                                                     std::shared_ptr<FrameWriting> writer,
-                                                     std::shared_ptr<InputSource> input,
-                                                     std::shared_ptr<Scheduler> scheduler,
-                                                     std::shared_ptr<OverlayPresenter> overlays,
-                                                     std::shared_ptr<SessionStore> session,
-                                                     std::shared_ptr<host::UserDefaults> defaults) {
-    std::shared_ptr<WindowManager> manager(new WindowManager(std::move(config), std::move(system), std::move(writer),
-                                                             std::move(input), std::move(scheduler),
-                                                             std::move(overlays), std::move(session),
-                                                             std::move(defaults)));
+std::shared_ptr<WindowManager>
+WindowManager::create(Config config, std::shared_ptr<WindowSystem> system,
+                      std::shared_ptr<FrameWriting> writer, std::shared_ptr<InputSource> input,
+                      std::shared_ptr<Scheduler> scheduler, std::shared_ptr<OverlayPresenter> overlays,
+                      std::shared_ptr<SessionStore> session, std::shared_ptr<host::UserDefaults> defaults) {
+    std::shared_ptr<WindowManager> manager(new WindowManager(
+        std::move(config), std::move(system), std::move(writer), std::move(input), std::move(scheduler),
+        std::move(overlays), std::move(session), std::move(defaults)));
     manager->wire();
     return manager;
 }
 
-WindowManager::WindowManager(Config config, std::shared_ptr<WindowSystem> system, std::shared_ptr<FrameWriting> writer,
-                             std::shared_ptr<InputSource> input, std::shared_ptr<Scheduler> scheduler,
-                             std::shared_ptr<OverlayPresenter> overlays, std::shared_ptr<SessionStore> session,
+WindowManager::WindowManager(Config config, std::shared_ptr<WindowSystem> system,
+                             std::shared_ptr<FrameWriting> writer, std::shared_ptr<InputSource> input,
+                             std::shared_ptr<Scheduler> scheduler, std::shared_ptr<OverlayPresenter> overlays,
+                             std::shared_ptr<SessionStore> session,
                              std::shared_ptr<host::UserDefaults> defaults)
-    : config(std::move(config)), system(std::move(system)), writer(std::move(writer)), input(std::move(input)),
-      scheduler(std::move(scheduler)), overlays(std::move(overlays)), sessionStore(std::move(session)),
-      defaults(std::move(defaults)), animator(Animator::create(this->scheduler)) {
+    : config(std::move(config)), system(std::move(system)), writer(std::move(writer)),
+      input(std::move(input)), scheduler(std::move(scheduler)), overlays(std::move(overlays)),
+      sessionStore(std::move(session)), defaults(std::move(defaults)),
+      animator(Animator::create(this->scheduler)) {
     brevant::Log::setDetailed(this->config.detailedLogging);
 }
 
@@ -218,13 +217,15 @@ void WindowManager::toggle() {
 
 void WindowManager::retile() {
     if (!running) return;
-    for (const auto& [id, window] : windows) animator->invalidate(id);
+    for (const auto& [id, window] : windows)
+        animator->invalidate(id);
     relayout(everyKey(), true, ScrollPolicy::reveal, true, false);
 }
 
 std::vector<StripKey> WindowManager::everyKey() const {
     std::vector<StripKey> keys = activeKeys();
-    for (const auto& [key, strip] : strips) keys.push_back(key);
+    for (const auto& [key, strip] : strips)
+        keys.push_back(key);
     return keys;
 }
 
@@ -244,7 +245,8 @@ void WindowManager::apply(Config newConfig) {
 
     // A gap that is not a number never equals itself, so it always counts as changed.
     if (!(old.gap == config.gap) || old.centerMode != config.centerMode ||
-        old.stripIndicator != config.stripIndicator || old.stripIndicatorAlways != config.stripIndicatorAlways ||
+        old.stripIndicator != config.stripIndicator ||
+        old.stripIndicatorAlways != config.stripIndicatorAlways ||
         old.timelineLabels != config.timelineLabels || old.timelineLook != config.timelineLook)
         relayout(everyKey(), true, ScrollPolicy::reveal, true, false);
 

@@ -93,13 +93,11 @@ class WindowManager : public std::enable_shared_from_this<WindowManager> {
 
     using JumpLabel = varandel::JumpLabel;
 
-    static std::shared_ptr<WindowManager> create(Config config, std::shared_ptr<WindowSystem> system,
-                                                 std::shared_ptr<FrameWriting> writer,
-                                                 std::shared_ptr<InputSource> input,
-                                                 std::shared_ptr<Scheduler> scheduler,
-                                                 std::shared_ptr<OverlayPresenter> overlays,
-                                                 std::shared_ptr<SessionStore> session,
-                                                 std::shared_ptr<host::UserDefaults> defaults);
+    static std::shared_ptr<WindowManager>
+    create(Config config, std::shared_ptr<WindowSystem> system, std::shared_ptr<FrameWriting> writer,
+           std::shared_ptr<InputSource> input, std::shared_ptr<Scheduler> scheduler,
+           std::shared_ptr<OverlayPresenter> overlays, std::shared_ptr<SessionStore> session,
+           std::shared_ptr<host::UserDefaults> defaults);
 
     WindowManager(const WindowManager&) = delete;
     WindowManager& operator=(const WindowManager&) = delete;
@@ -112,8 +110,8 @@ class WindowManager : public std::enable_shared_from_this<WindowManager> {
     std::map<StripKey, Strip> strips;
     std::vector<Display> displays;
     Config config;
-    PointsByWindow minWidths;  // narrowest width in points a window was seen to accept
-    PointsByWindow ownHeights; // height a window alone in its column keeps on its own
+    PointsByWindow minWidths;                    // narrowest width in points a window was seen to accept
+    PointsByWindow ownHeights;                   // height a window alone in its column keeps on its own
     std::map<WindowID, double> resizingOnItsOwn; // scheduler time until which the mark holds
     std::map<WindowID, Rect> floatsBeforeFilling;
     std::set<WindowID> floatMoveChecks;

@@ -64,8 +64,7 @@ void WindowTracker::discover(const std::vector<ProcessID>& pids, Discovered comp
             std::vector<StripKey> keys;
             for (const auto& window : tiled)
                 if (window->key) keys.push_back(*window->key);
-            if (!keys.empty())
-                self->relayout(keys, true, WindowManager::ScrollPolicy::clamp, true, false);
+            if (!keys.empty()) self->relayout(keys, true, WindowManager::ScrollPolicy::clamp, true, false);
             return;
         }
         run->found.insert(run->found.end(), tiled.begin(), tiled.end());
@@ -74,7 +73,8 @@ void WindowTracker::discover(const std::vector<ProcessID>& pids, Discovered comp
 
     for (ProcessID pid : pids) {
         if (manager.system->isConnected(pid)) {
-            manager.system->windows(pid, [answer, pid](std::vector<WindowFacts> facts) { answer(pid, std::move(facts)); });
+            manager.system->windows(
+                pid, [answer, pid](std::vector<WindowFacts> facts) { answer(pid, std::move(facts)); });
         } else {
             manager.system->connect(pid, [answer, pid](std::optional<std::vector<WindowFacts>> facts) {
                 answer(pid, std::move(facts));
@@ -88,10 +88,10 @@ std::shared_ptr<ManagedWindow> WindowTracker::track(const WindowFacts& facts, Pr
     if (!facts.standard) return nullptr;
     if (manager.windows.count(facts.id)) return nullptr;
     auto app = manager.system->app(pid);
-    std::string bundleID =
-        app && app->bundleID ? *app->bundleID : ManagedWindow::fallbackBundleID(pid);
+    std::string bundleID = app && app->bundleID ? *app->bundleID : ManagedWindow::fallbackBundleID(pid);
     std::string appName = app ? app->name : std::string();
-    auto window = std::make_shared<ManagedWindow>(facts.id, pid, facts.handle, bundleID, appName, facts.title);
+    auto window =
+        std::make_shared<ManagedWindow>(facts.id, pid, facts.handle, bundleID, appName, facts.title);
     window->seen = manager.scheduler->now();
     manager.windows[window->id] = window;
     manager.handles[window->handle] = window->id;
@@ -105,7 +105,8 @@ std::shared_ptr<ManagedWindow> WindowTracker::track(const WindowFacts& facts, Pr
         window->key = key(*window, facts);
         if (!window->key) window->state = ManagedWindow::State::floating;
     }
-    EngineLog::windows()([&] { return "tracking " + window->logName() + ": " + std::string(toString(window->state)); });
+    EngineLog::windows()(
+        [&] { return "tracking " + window->logName() + ": " + std::string(toString(window->state)); });
     return window;
 }
 
@@ -120,7 +121,8 @@ void WindowTracker::adopt(const Found& found) {
             auto frame = manager.animator->current(w->id);
             return frame ? frame->minX() : 0.0;
         };
-        std::stable_sort(group.begin(), group.end(), [&](const auto& a, const auto& b) { return left(a) < left(b); });
+        std::stable_sort(group.begin(), group.end(),
+                         [&](const auto& a, const auto& b) { return left(a) < left(b); });
         for (const auto& window : group) {
             if (strip.contains(window->id)) continue;
             strip.insertWindow(window->id, manager.openingWidth(*window), strip.count(), false);
@@ -137,8 +139,8 @@ void WindowTracker::observe(ProcessID pid, int attempt, bool launched) {
     if (manager.system->isConnected(pid)) return;
     std::weak_ptr<WindowManager> weak = manager.weak_from_this();
     const std::uint64_t generation = manager.generation;
-    manager.system->connect(pid, [weak, generation, pid, attempt, launched](
-                                     std::optional<std::vector<WindowFacts>> facts) {
+    manager.system->connect(pid, [weak, generation, pid, attempt,
+                                  launched](std::optional<std::vector<WindowFacts>> facts) {
         auto self = weak.lock();
         if (!self || !self->isCurrentRun(generation)) return;
         WindowTracker& tracker = self->tracker();
@@ -167,13 +169,15 @@ void WindowTracker::observe(ProcessID pid, int attempt, bool launched) {
             }
         }
         if (!keys.empty())
-            self->relayout(keys, true, front ? WindowManager::ScrollPolicy::reveal : WindowManager::ScrollPolicy::clamp,
+            self->relayout(keys, true,
+                           front ? WindowManager::ScrollPolicy::reveal : WindowManager::ScrollPolicy::clamp,
                            true, false);
         if (front) self->focus().focusChanged(pid, false, false);
     });
 }
 
-void WindowTracker::readFacts(const std::shared_ptr<ManagedWindow>& window, int attempts, FactsCallback then) {
+void WindowTracker::readFacts(const std::shared_ptr<ManagedWindow>& window, int attempts,
+                              FactsCallback then) {
     std::weak_ptr<WindowManager> weak = manager.weak_from_this();
     std::weak_ptr<ManagedWindow> weakWindow = window;
     const std::uint64_t generation = manager.generation;
@@ -189,13 +193,13 @@ void WindowTracker::readFacts(const std::shared_ptr<ManagedWindow>& window, int 
                                       EngineLog::windows().error(record->logName() + " isn't answering");
                                       return;
                                   }
-                                  self->scheduler->after(factsRetryDelay, [weak, weakWindow, generation, attempts,
-                                                                           then] {
-                                      auto again = weak.lock();
-                                      auto w = weakWindow.lock();
-                                      if (!again || !w || !again->isCurrentRun(generation)) return;
-                                      again->tracker().readFacts(w, attempts - 1, then);
-                                  });
+                                  self->scheduler->after(
+                                      factsRetryDelay, [weak, weakWindow, generation, attempts, then] {
+                                          auto again = weak.lock();
+                                          auto w = weakWindow.lock();
+                                          if (!again || !w || !again->isCurrentRun(generation)) return;
+                                          again->tracker().readFacts(w, attempts - 1, then);
+                                      });
                                   return;
                               }
                               then(*facts);
@@ -208,7 +212,8 @@ ManagedWindow::State WindowTracker::classify(ManagedWindow& window, const Window
     if (facts.fullScreen) return State::fullscreen;
     if (auto app = manager.system->app(window.pid); app && app->isHidden) return State::hidden;
     if (window.manualFloat) return *window.manualFloat ? State::floating : State::tiled;
-    if (manager.config.scratchpadApp && *manager.config.scratchpadApp == window.bundleID) return State::floating;
+    if (manager.config.scratchpadApp && *manager.config.scratchpadApp == window.bundleID)
+        return State::floating;
     if (const AppRule* rule = manager.config.rule(window.bundleID, window.title); rule && rule->float_)
         return State::floating;
     if (facts.fixedSize || facts.spaces.size() >= 2) return State::floating;
@@ -249,55 +254,51 @@ void WindowTracker::reclassify() {
     const std::uint64_t generation = manager.generation;
     for (const auto& window : candidates) {
         std::weak_ptr<ManagedWindow> weakWindow = window;
-        manager.system->facts(window->handle, window->pid,
-                              [weak, weakWindow, generation](std::optional<WindowFacts> facts) {
-                                  auto self = weak.lock();
-                                  auto record = weakWindow.lock();
-                                  if (!self || !record || !facts || !self->isCurrentRun(generation)) return;
-                                  auto it = self->windows.find(record->id);
-                                  if (it == self->windows.end() || it->second != record) return;
-                                  using State = ManagedWindow::State;
-                                  if (record->state != State::tiled && record->state != State::floating) return;
-                                  WindowTracker& tracker = self->tracker();
-                                  bool shouldTile;
-                                  auto keyDisplay = record->key ? self->display(record->key->display) : std::nullopt;
-                                  if (record->key && std::find(self->config.disabledDisplays.begin(),
-                                                               self->config.disabledDisplays.end(),
-                                                               record->key->display) !=
-                                                         self->config.disabledDisplays.end())
-                                      shouldTile = false;
-                                  else
-                                      shouldTile = tracker.classify(*record, *facts) == State::tiled;
+        manager.system->facts(
+            window->handle, window->pid, [weak, weakWindow, generation](std::optional<WindowFacts> facts) {
+                auto self = weak.lock();
+                auto record = weakWindow.lock();
+                if (!self || !record || !facts || !self->isCurrentRun(generation)) return;
+                auto it = self->windows.find(record->id);
+                if (it == self->windows.end() || it->second != record) return;
+                using State = ManagedWindow::State;
+                if (record->state != State::tiled && record->state != State::floating) return;
+                WindowTracker& tracker = self->tracker();
+                bool shouldTile;
+                auto keyDisplay = record->key ? self->display(record->key->display) : std::nullopt;
+                if (record->key &&
+                    std::find(self->config.disabledDisplays.begin(), self->config.disabledDisplays.end(),
+                              record->key->display) != self->config.disabledDisplays.end())
+                    shouldTile = false;
+                else
+                    shouldTile = tracker.classify(*record, *facts) == State::tiled;
 
-                                  if (record->state == State::tiled && !shouldTile) {
-                                      auto left = self->removeFromStrip(*record);
-                                      record->state = State::floating;
-                                      self->animator->invalidate(record->id);
-                                      if (facts->frame) {
-                                          auto d = keyDisplay ? keyDisplay : self->displayFor(*facts->frame);
-                                          if (d) {
-                                              Rect fitted = Parking::fit(*facts->frame, d->visible);
-                                              if (fitted != *facts->frame)
-                                                  self->system->setFrame(record->handle, record->pid, fitted);
-                                          }
-                                      }
-                                      if (left)
-                                          self->relayout({*left}, true, WindowManager::ScrollPolicy::clamp, true,
-                                                         false);
-                                  } else if (record->state == State::floating && shouldTile) {
-                                      auto k = tracker.key(*record, *facts);
-                                      if (!k) return;
-                                      record->key = *k;
-                                      record->state = State::tiled;
-                                      Strip strip;
-                                      if (auto s = self->strips.find(*k); s != self->strips.end()) strip = s->second;
-                                      if (!strip.contains(record->id))
-                                          strip.insertWindow(record->id, self->openingWidth(*record), std::nullopt,
-                                                             false);
-                                      self->strips[*k] = std::move(strip);
-                                      self->relayout({*k}, true, WindowManager::ScrollPolicy::clamp, true, false);
-                                  }
-                              });
+                if (record->state == State::tiled && !shouldTile) {
+                    auto left = self->removeFromStrip(*record);
+                    record->state = State::floating;
+                    self->animator->invalidate(record->id);
+                    if (facts->frame) {
+                        auto d = keyDisplay ? keyDisplay : self->displayFor(*facts->frame);
+                        if (d) {
+                            Rect fitted = Parking::fit(*facts->frame, d->visible);
+                            if (fitted != *facts->frame)
+                                self->system->setFrame(record->handle, record->pid, fitted);
+                        }
+                    }
+                    if (left) self->relayout({*left}, true, WindowManager::ScrollPolicy::clamp, true, false);
+                } else if (record->state == State::floating && shouldTile) {
+                    auto k = tracker.key(*record, *facts);
+                    if (!k) return;
+                    record->key = *k;
+                    record->state = State::tiled;
+                    Strip strip;
+                    if (auto s = self->strips.find(*k); s != self->strips.end()) strip = s->second;
+                    if (!strip.contains(record->id))
+                        strip.insertWindow(record->id, self->openingWidth(*record), std::nullopt, false);
+                    self->strips[*k] = std::move(strip);
+                    self->relayout({*k}, true, WindowManager::ScrollPolicy::clamp, true, false);
+                }
+            });
     }
 }
 

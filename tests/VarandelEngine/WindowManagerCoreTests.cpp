@@ -38,14 +38,17 @@ struct TwoDisplayDesk {
         right.push_back(desk.addWindow(20, "c", {1500, 90, 700, 500}).id);
         TestWindow f{.id = 0, .pid = 10, .title = "fixed", .frame = {300, 300, 400, 300}, .fixedSize = true};
         fixed = desk.addWindow(f).id;
-        TestWindow m{.id = 0, .pid = 20, .title = "docked", .frame = {1600, 300, 400, 300}, .minimized = true};
+        TestWindow m{
+            .id = 0, .pid = 20, .title = "docked", .frame = {1600, 300, 400, 300}, .minimized = true};
         minimized = desk.addWindow(m).id;
         std::reverse(left.begin(), left.end());
         std::reverse(right.begin(), right.end());
     }
 };
 
-StripKey keyOf(const Display& d, int level = 0) { return StripKey{d.uuid, 0, level}; }
+StripKey keyOf(const Display& d, int level = 0) {
+    return StripKey{d.uuid, 0, level};
+}
 
 struct TempFolder {
     std::filesystem::path path;
@@ -66,7 +69,7 @@ TEST(WindowManagerCore, StartOnTwoDisplaysWritesTheLayoutsPlacements) {
     ASSERT_TRUE(e.wm->running);
     EXPECT_EQ(e.wm->displays, (std::vector<Display>{kLeft, kRight}));
     ASSERT_EQ(e.wm->strips.size(), 2u);
-    EXPECT_EQ(e.strip(keyOf(kLeft)).windows(), desk.left);   // left to right as they stood
+    EXPECT_EQ(e.strip(keyOf(kLeft)).windows(), desk.left); // left to right as they stood
     EXPECT_EQ(e.strip(keyOf(kRight)).windows(), desk.right);
 
     for (const auto& d : {kLeft, kRight}) {
@@ -96,7 +99,8 @@ TEST(WindowManagerCore, StartTwiceSubscribesOnceAndNotifiesTwice) {
     EXPECT_EQ(e.input().startCount(), 1);
     EXPECT_EQ(e.changes, 2);
     int placed = 0;
-    for (const auto& [key, strip] : e.wm->strips) placed += static_cast<int>(strip.windows().size());
+    for (const auto& [key, strip] : e.wm->strips)
+        placed += static_cast<int>(strip.windows().size());
     EXPECT_EQ(placed, 4);
 }
 
@@ -125,7 +129,6 @@ TEST(WindowManagerCore, UntrustedStartOnlyNotifies) {
 }
 
 // ---- Stop -------------------------------------------------------------------------------------
-
 
 TEST(WindowManagerCore, StopReleasesWindowsIntoTheirAreasAndEmptiesTheTables) {
     TempFolder folder;
@@ -162,7 +165,8 @@ TEST(WindowManagerCore, StopReleasesWindowsIntoTheirAreasAndEmptiesTheTables) {
         EXPECT_TRUE(e.system().window(id)->frame.intersection(kLeft.visible) == e.system().window(id)->frame)
             << "window " << id << " is back inside the visible frame";
     for (WindowID id : desk.right)
-        EXPECT_TRUE(e.system().window(id)->frame.intersection(kRight.visible) == e.system().window(id)->frame);
+        EXPECT_TRUE(e.system().window(id)->frame.intersection(kRight.visible) ==
+                    e.system().window(id)->frame);
 
     EXPECT_TRUE(e.wm->windows.empty());
     EXPECT_TRUE(e.wm->strips.empty());
@@ -208,7 +212,8 @@ TEST(WindowManagerCore, CallbacksOfAnEarlierRunChangeNothing) {
 
     std::multiset<WindowID> placed;
     for (const auto& [key, strip] : e.wm->strips)
-        for (WindowID id : strip.windows()) placed.insert(id);
+        for (WindowID id : strip.windows())
+            placed.insert(id);
     EXPECT_EQ(placed, (std::multiset<WindowID>{desk.left[0], desk.left[1], desk.right[0], desk.right[1]}));
 
     // A size check scheduled in one run never fires in the next.
@@ -220,7 +225,8 @@ TEST(WindowManagerCore, CallbacksOfAnEarlierRunChangeNothing) {
     e.platform.advance(0.1);
     e.writer().clearRecords();
     e.platform.advance(3);
-    for (const auto& call : e.writer().callsFor(desk.left[0])) EXPECT_FALSE(call.writeSize && call.frame.width() == 300);
+    for (const auto& call : e.writer().callsFor(desk.left[0]))
+        EXPECT_FALSE(call.writeSize && call.frame.width() == 300);
     EXPECT_EQ(e.wm->generation, 3u);
 }
 
@@ -257,7 +263,8 @@ TEST(WindowManagerCore, DiscoveryWaitsAtMostOneAndAHalfSecondsAndPlacesLateAnswe
 
     e.platform.advance(2);
     EXPECT_EQ(e.strip(keyOf(kRight)).windows(), desk.right);
-    for (const auto& [id, frame] : expectedFrames(e.strip(keyOf(kRight)), kRight, e.wm->displays, e.wm->config))
+    for (const auto& [id, frame] :
+         expectedFrames(e.strip(keyOf(kRight)), kRight, e.wm->displays, e.wm->config))
         EXPECT_EQ(e.system().window(id)->frame, frame) << id;
 }
 
@@ -358,7 +365,8 @@ TEST(WindowManagerCore, ApplyRelayoutsForLayoutSettingsAndReclassifiesForFloatRu
     floats.appRules.push_back(AppRule("com.example.term", std::nullopt, true));
     e.wm->apply(floats);
     e.platform.advance(1);
-    for (WindowID id : desk.right) EXPECT_EQ(e.wm->windows.at(id)->state, ManagedWindow::State::floating);
+    for (WindowID id : desk.right)
+        EXPECT_EQ(e.wm->windows.at(id)->state, ManagedWindow::State::floating);
     EXPECT_TRUE(e.strip(keyOf(kRight)).isEmpty());
     EXPECT_EQ(e.strip(keyOf(kLeft)).windows(), desk.left);
 }
@@ -412,8 +420,8 @@ TEST(WindowManagerCore, ReleasingTheChordEndsAHistoryWalk) {
         bool walkEnds;
     };
     const Modifiers chord = Modifiers::control() | Modifiers::option();
-    for (const Case& c : {Case{chord, false}, Case{chord | Modifiers::shift(), false}, Case{Modifiers::control(), true},
-                          Case{Modifiers::none(), true}}) {
+    for (const Case& c : {Case{chord, false}, Case{chord | Modifiers::shift(), false},
+                          Case{Modifiers::control(), true}, Case{Modifiers::none(), true}}) {
         Engine e;
         TwoDisplayDesk desk(e.system());
         e.startAndSettle();
@@ -477,7 +485,8 @@ TEST(WindowManagerCore, FocusedWindowIsNotedInTheHistoryOncePerChange) {
     e.wm->setFocusedID(8);
     e.wm->setFocusedID(7);
     EXPECT_EQ(e.wm->focusHistory, (std::vector<WindowID>{7, 8}));
-    for (WindowID id = 100; id < 170; ++id) e.wm->setFocusedID(id);
+    for (WindowID id = 100; id < 170; ++id)
+        e.wm->setFocusedID(id);
     EXPECT_EQ(e.wm->focusHistory.size(), 64u);
     EXPECT_EQ(e.wm->focusHistory.front(), 169u);
 }

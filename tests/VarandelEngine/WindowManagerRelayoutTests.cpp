@@ -18,7 +18,8 @@ const StripKey kMainKey{"main", 0, 0};
 struct Desk {
     std::vector<WindowID> main, side;
     Desk(Engine& e, bool twoDisplays = false) {
-        e.system().setDisplays(twoDisplays ? std::vector<Display>{kMain, kSide} : std::vector<Display>{kMain});
+        e.system().setDisplays(twoDisplays ? std::vector<Display>{kMain, kSide}
+                                           : std::vector<Display>{kMain});
         main = e.platform.addAppWithWindows(10, "com.example.editor", "Editor", 4, {700, 500});
         if (twoDisplays) {
             e.system().addApp(20, "com.example.term", "Term");
@@ -52,12 +53,10 @@ TEST(Relayout, ScrollPoliciesMoveTheShownStripAsTheLayoutSays) {
         std::function<void(Strip&, double, const LayoutConfig&, const PointsByWindow&)> expected;
     };
     const std::vector<Case> cases{
-        {Policy::reveal, [](Strip& s, double w, const LayoutConfig& c, const PointsByWindow& m) {
-             Layout::ensureVisible(s, w, c, m);
-         }},
-        {Policy::clamp, [](Strip& s, double w, const LayoutConfig& c, const PointsByWindow& m) {
-             Layout::clampScroll(s, w, c, m);
-         }},
+        {Policy::reveal, [](Strip& s, double w, const LayoutConfig& c,
+                            const PointsByWindow& m) { Layout::ensureVisible(s, w, c, m); }},
+        {Policy::clamp, [](Strip& s, double w, const LayoutConfig& c,
+                           const PointsByWindow& m) { Layout::clampScroll(s, w, c, m); }},
         {Policy::revealWithoutCentering,
          [](Strip& s, double w, LayoutConfig c, const PointsByWindow& m) {
              c.centerMode = CenterMode::never;
@@ -83,8 +82,10 @@ TEST(Relayout, ScrollPoliciesMoveTheShownStripAsTheLayoutSays) {
 
             e.wm->relayout({kMainKey}, false, c.policy, true, false);
             EXPECT_EQ(e.strip(kMainKey), expected);
-            EXPECT_GT(e.strip(kMainKey).columns[1].width, 0.5) << "narrow columns are widened whatever the policy";
-            for (const auto& [id, frame] : expectedFrames(expected, kMain, e.wm->displays, config, e.wm->minWidths))
+            EXPECT_GT(e.strip(kMainKey).columns[1].width, 0.5)
+                << "narrow columns are widened whatever the policy";
+            for (const auto& [id, frame] :
+                 expectedFrames(expected, kMain, e.wm->displays, config, e.wm->minWidths))
                 EXPECT_EQ(e.written(id), frame) << id;
         }
 }
@@ -95,7 +96,8 @@ TEST(Relayout, HiddenLevelsParkAtOnceAndKeepTheirScroll) {
     const StripKey hidden = kMainKey;
     e.wm->strips[hidden].scroll = 37;
     std::map<WindowID, Rect> targets;
-    for (WindowID id : desk.main) targets[id] = *e.wm->animator->target(id);
+    for (WindowID id : desk.main)
+        targets[id] = *e.wm->animator->target(id);
 
     e.wm->shownLevels[kMainKey.place()] = 1; // another level is shown on the main display now
     e.writer().clearRecords();
@@ -136,7 +138,8 @@ TEST(Relayout, AnimatesOnlyWhenAskedAllowedAndMotionIsWelcome) {
         EXPECT_EQ(e.wm->animator->clockRunning(), c.moving);
         if (!c.moving) {
             const auto expected = expectedFrames(e.strip(kMainKey), kMain, e.wm->displays, config);
-            for (const auto& [id, frame] : expected) EXPECT_EQ(e.written(id), frame);
+            for (const auto& [id, frame] : expected)
+                EXPECT_EQ(e.written(id), frame);
         }
         e.platform.advance(2);
         for (const auto& [id, frame] : expectedFrames(e.strip(kMainKey), kMain, e.wm->displays, config))
@@ -145,7 +148,8 @@ TEST(Relayout, AnimatesOnlyWhenAskedAllowedAndMotionIsWelcome) {
 }
 
 TEST(Relayout, FollowTracksTargetsWithoutSavingAndPlainFollowMovesAtOnce) {
-    const auto file = std::filesystem::temp_directory_path() / ("relayout-follow-" + std::to_string(::getpid()) + ".json");
+    const auto file =
+        std::filesystem::temp_directory_path() / ("relayout-follow-" + std::to_string(::getpid()) + ".json");
     Engine e(Config{}, file);
     Desk desk(e);
     e.platform.advance(3); // let the first save happen
@@ -207,14 +211,17 @@ TEST(Relayout, DisplayWithoutAreaIsSkippedAndOthersStillLaidOut) {
     e.writer().clearRecords();
     e.wm->strips.at(StripKey{"side", 0, 0}).scroll = -40;
     e.wm->relayout(e.wm->everyKey(), false, Policy::reveal, true, false);
-    for (WindowID id : desk.main) EXPECT_TRUE(e.writer().callsFor(id).empty());
+    for (WindowID id : desk.main)
+        EXPECT_TRUE(e.writer().callsFor(id).empty());
     EXPECT_EQ(e.strip(kMainKey), before);
     EXPECT_EQ(e.strip(StripKey{"side", 0, 0}).scroll, 0);
-    for (const auto& call : e.writer().calls()) EXPECT_TRUE(call.frame.isFinite());
+    for (const auto& call : e.writer().calls())
+        EXPECT_TRUE(call.frame.isFinite());
 }
 
 TEST(Relayout, EmptyRelayoutStillRefreshesAndSchedulesTheSave) {
-    const auto file = std::filesystem::temp_directory_path() / ("relayout-empty-" + std::to_string(::getpid()) + ".json");
+    const auto file =
+        std::filesystem::temp_directory_path() / ("relayout-empty-" + std::to_string(::getpid()) + ".json");
     Engine e(Config{}, file);
     e.system().setDisplays({kMain});
     e.startAndSettle();
@@ -249,7 +256,8 @@ TEST(Relayout, RefusedSizesAreSentAgainAsOftenAsAllowed) {
         for (const auto& call : e.writer().callsFor(id))
             if (call.writeSize && call.frame == target) times.push_back(call.time - start);
         ASSERT_EQ(static_cast<int>(times.size()), c.resends) << c.attempts;
-        for (int i = 0; i < c.resends; ++i) EXPECT_NEAR(times[i], 0.72 + i, 1e-9);
+        for (int i = 0; i < c.resends; ++i)
+            EXPECT_NEAR(times[i], 0.72 + i, 1e-9);
         // The other windows took their sizes and are left alone.
         EXPECT_TRUE(e.writer().callsFor(desk.main[1]).empty());
     }

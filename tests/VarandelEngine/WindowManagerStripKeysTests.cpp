@@ -32,25 +32,26 @@ TEST(StripKeysDisplays, LookupsAtEdgesAndBetweenDisplays) {
     };
     for (const auto& c : std::vector<PointCase>{{{0, 0}, "left"},
                                                 {{1439.5, 10}, "left"},
-                                                {{1440, 10}, "right"}, // the left display's right edge
+                                                {{1440, 10}, "right"},      // the left display's right edge
                                                 {{100, 900}, std::nullopt}, // its bottom edge, in the gap
                                                 {{100, 1000}, "below"},
                                                 {{-1, 10}, std::nullopt}}) {
         auto d = e.wm->displayAt(c.at);
-        EXPECT_EQ(d ? std::optional<std::string>(d->uuid) : std::nullopt, c.expected) << c.at.x << "," << c.at.y;
+        EXPECT_EQ(d ? std::optional<std::string>(d->uuid) : std::nullopt, c.expected)
+            << c.at.x << "," << c.at.y;
     }
     struct RectCase {
         Rect rect;
         std::string expected;
     };
     for (const auto& c : std::vector<RectCase>{
-             {{1340, 100, 200, 200}, "left"},    // half on each side: equal areas, the earlier wins
-             {{1300, 100, 200, 200}, "left"},    // mostly left
-             {{1400, 100, 200, 200}, "right"},   // mostly right
-             {{100, 905, 200, 40}, "left"},      // in the gap, centre nearer the left display
-             {{100, 950, 200, 40}, "below"},     // in the gap, centre nearer the display below
-             {{100, 930, 200, 40}, "left"},      // exactly between: the earlier wins
-             {{5000, 5000, 10, 10}, "right"},    // far off: the nearest frame
+             {{1340, 100, 200, 200}, "left"},  // half on each side: equal areas, the earlier wins
+             {{1300, 100, 200, 200}, "left"},  // mostly left
+             {{1400, 100, 200, 200}, "right"}, // mostly right
+             {{100, 905, 200, 40}, "left"},    // in the gap, centre nearer the left display
+             {{100, 950, 200, 40}, "below"},   // in the gap, centre nearer the display below
+             {{100, 930, 200, 40}, "left"},    // exactly between: the earlier wins
+             {{5000, 5000, 10, 10}, "right"},  // far off: the nearest frame
          }) {
         auto d = e.wm->displayFor(c.rect);
         ASSERT_TRUE(d);
@@ -123,18 +124,20 @@ TEST(StripKeysInsertion, NewWindowsFollowTheirAppsPlacement) {
         double expectWidth;
     };
     const std::vector<Case> cases{
-        {std::nullopt, std::nullopt, {1, 9, 2, 3}, 0.5},                      // after the focused column
+        {std::nullopt, std::nullopt, {1, 9, 2, 3}, 0.5}, // after the focused column
         {AppRule::Placement::besideFocus, 0.25, {1, 9, 2, 3}, 0.25},
         {AppRule::Placement::start, std::nullopt, {9, 1, 2, 3}, 0.5},
         {AppRule::Placement::end, 0.75, {1, 2, 3, 9}, 0.75},
     };
     for (const auto& c : cases) {
         Config config;
-        if (c.placement) config.appRules.push_back(AppRule("com.example.new", std::nullopt, false, c.width, *c.placement));
+        if (c.placement)
+            config.appRules.push_back(AppRule("com.example.new", std::nullopt, false, c.width, *c.placement));
         Engine e(config);
         e.wm->displays = {kLeft};
         const StripKey key{"left", 0, 0};
-        e.wm->strips[key] = Strip({wmtest::column({1}, 0.5), wmtest::column({2}, 0.5), wmtest::column({3}, 0.5)});
+        e.wm->strips[key] =
+            Strip({wmtest::column({1}, 0.5), wmtest::column({2}, 0.5), wmtest::column({3}, 0.5)});
         auto w = tracked(e, 9, "com.example.new", "New", key);
         e.wm->insertNew(*w, true);
         EXPECT_EQ(e.strip(key).windows(), c.order);
@@ -197,9 +200,10 @@ TEST(StripKeysInsertion, SlotsAreRememberedAndReturnedTo) {
         std::vector<WindowID> order;
         double width;
     };
-    for (const auto& c : std::vector<Case>{{ManagedWindow::Slot{1, 0.8}, false, {1, 9, 2}, 0.8},
-                                           {ManagedWindow::Slot{7, 0.3}, true, {1, 2, 9}, 0.3}, // past the end
-                                           {std::nullopt, false, {1, 9, 2}, 0.5}}) {
+    for (const auto& c :
+         std::vector<Case>{{ManagedWindow::Slot{1, 0.8}, false, {1, 9, 2}, 0.8},
+                           {ManagedWindow::Slot{7, 0.3}, true, {1, 2, 9}, 0.3}, // past the end
+                           {std::nullopt, false, {1, 9, 2}, 0.5}}) {
         Engine e;
         const StripKey key{"left", 0, 0};
         e.wm->strips[key] = Strip({wmtest::column({1}, 0.5), wmtest::column({2}, 0.5)});

@@ -25,7 +25,8 @@ struct Engine {
     int changes = 0;
     std::vector<std::string> spoken;
 
-    explicit Engine(Config config = Config{}, std::optional<std::filesystem::path> sessionFile = std::nullopt) {
+    explicit Engine(Config config = Config{},
+                    std::optional<std::filesystem::path> sessionFile = std::nullopt) {
         store = SessionStore::create(std::move(sessionFile), platform.scheduler);
         wm = WindowManager::create(std::move(config), platform.system, platform.writer, platform.input,
                                    platform.scheduler, platform.overlays, store, defaults);
