@@ -1,0 +1,149 @@
+#pragma once
+
+#include "Host/Desktop/Geometry.h"
+#include "Host/Desktop/RunLoop.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace host {
+
+class Desktop;
+
+// Results of the accessibility-style calls. The numbers are those the app's code compares with.
+enum class AXError : int {
+    success = 0,
+    failure = -25200,
+    illegalArgument = -25201,
+    invalidUIElement = -25202, // the element has gone (its window closed, its app quit)
+    invalidUIElementObserver = -25203,
+    cannotComplete = -25204, // no answer within the messaging time-out
+    attributeUnsupported = -25205,
+    actionUnsupported = -25206,
+    notificationUnsupported = -25207,
+    notImplemented = -25208,
+    notificationAlreadyRegistered = -25209,
+    notificationNotRegistered = -25210,
+    apiDisabled = -25211,
+    noValue = -25212,
+};
+
+// Attribute and action names the elements understand.
+namespace attributes {
+inline constexpr const char* role = "AXRole";
+inline constexpr const char* subrole = "AXSubrole";
+inline constexpr const char* title = "AXTitle";
+inline constexpr const char* position = "AXPosition";
+inline constexpr const char* size = "AXSize";
+inline constexpr const char* minimized = "AXMinimized";
+inline constexpr const char* fullScreen = "AXFullScreen";
+inline constexpr const char* main = "AXMain";
+inline constexpr const char* focused = "AXFocused";
+inline constexpr const char* parent = "AXParent";
+inline constexpr const char* windows = "AXWindows";
+inline constexpr const char* focusedWindow = "AXFocusedWindow";
+inline constexpr const char* mainWindow = "AXMainWindow";
+inline constexpr const char* frontmost = "AXFrontmost";
+inline constexpr const char* hidden = "AXHidden";
+inline constexpr const char* focusedApplication = "AXFocusedApplication";
+} // namespace attributes
+namespace actions {
+inline constexpr const char* raise = "AXRaise";
+}
+
+// An element of the desktop: the system as a whole, one app (by process id) or one window (by
+// its X window). Elements are values: two made separately for the same thing are equal and hash
+// alike.
+class AXElement {
+  public:
+    enum class Kind { systemWide, application, window };
+
+    AXElement() = default;
+    static AXElement systemWide(std::shared_ptr<Desktop> desktop);
+    static AXElement application(std::shared_ptr<Desktop> desktop, std::int32_t pid);
+    // The pid, when known, saves looking it up for messaging time-outs.
+    static AXElement window(std::shared_ptr<Desktop> desktop, std::uint32_t window, std::int32_t pid = 0);
+
+    bool isNull() const { return !desktop_; }
+    Kind kind() const { return kind_; }
+    std::uint32_t windowID() const { return window_; }
+    // The app's process id for an app element; for a window element the one given when it was
+    // made (0 when none was), see processID() for the window's own.
+    std::int32_t pidHint() const { return pid_; }
+    const std::shared_ptr<Desktop>& desktop() const { return desktop_; }
+
+    bool operator==(const AXElement& other) const;
+    std::size_t hash() const;
+
+  private:
+    std::shared_ptr<Desktop> desktop_;
+    Kind kind_ = Kind::systemWide;
+    std::int32_t pid_ = 0;
+    std::uint32_t window_ = 0;
+};
+
+// An attribute's value: none, a truth value, a number, text, a point, a size, an element or a
+// list of elements.
+using AXValue = std::variant<std::monostate, bool, std::int64_t, std::string, Point, Size, AXElement, std::vector<AXElement>>;
+
+// The calls. Each reads or writes the X server now, on the caller's thread; writes wait until
+// they are applied (at most the messaging time-out of the element's app).
+AXError copyAttributeValue(const AXElement& element, const std::string& attribute, AXValue& value);
+AXError setAttributeValue(const AXElement& element, const std::string& attribute, const AXValue& value);
+AXError isAttributeSettable(const AXElement& element, const std::string& attribute, bool& settable);
+AXError copyAttributeNames(const AXElement& element, std::vector<std::string>& names);
+AXError performAction(const AXElement& element, const std::string& action);
+// The window number of a window element (its X window); an error for any other element.
+AXError windowNumber(const AXElement& element, std::uint32_t& number);
+AXError processID(const AXElement& element, std::int32_t& pid);
+// How long writes to this element's app may wait; on the system-wide element, the default for
+// every app. Zero restores the default.
+AXError setMessagingTimeout(const AXElement& element, double seconds);
+
+// An observer of one app's notifications. Its callback runs on the run loop its source is added
+// to, never after the source was removed from it (removal waits for a callback in progress).
+class AXObserver : public std::enable_shared_from_this<AXObserver> {
+  public:
+    using Callback = std::function<void(AXObserver& observer, const AXElement& element, const std::string& notification)>;
+
+    static AXError create(std::shared_ptr<Desktop> desktop, std::int32_t pid, Callback callback,
+                          std::shared_ptr<AXObserver>& observer);
+    ~AXObserver();
+
+    std::int32_t pid() const { return pid_; }
+    // On the app element: notifications about any of the app's windows. On a window element:
+    // notifications about that window; they end when it is destroyed.
+    AXError addNotification(const AXElement& element, const std::string& notification);
+    AXError removeNotification(const AXElement& element, const std::string& notification);
+    std::shared_ptr<RunLoopSource> runLoopSource();
+
+    // Every notification name an observer takes.
+    static const std::vector<std::string>& knownNotifications();
+
+  private:
+    class Source;
+    AXObserver() = default;
+    void deliver(const std::string& name, std::int32_t pid, std::uint32_t window);
+
+    std::shared_ptr<Desktop> desktop_;
+    std::int32_t pid_ = 0;
+    Callback callback_;
+    std::mutex mutex_;
+    std::set<std::string> appNotifications_;
+    std::map<std::uint32_t, std::set<std::string>> windowNotifications_;
+    std::shared_ptr<Source> source_;
+};
+
+} // namespace host
+
+template <> struct std::hash<host::AXElement> {
+    std::size_t operator()(const host::AXElement& element) const noexcept { return element.hash(); }
+};

@@ -1,0 +1,331 @@
+#include "Host/Desktop/Desktop.h"
+
+#include "Host/Desktop/EventHub.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unistd.h>
+
+namespace host {
+
+namespace {
+std::mutex sharedMutex;
+std::shared_ptr<Desktop> sharedDesktop;
+
+constexpr unsigned listFields = readAttributes | readGeometry | readPid | readTitle | readClass | readWmState |
+                                readTypes | readStates | readAppId | readTransient;
+} // namespace
+
+std::shared_ptr<Desktop> Desktop::open(Options options, std::string* error) {
+    std::shared_ptr<Desktop> d(new Desktop());
+    d->x_ = XConnection::open(options.displayName, error);
+    if (!d->x_) return nullptr;
+    auto hubConnection = XConnection::open(options.displayName, error);
+    if (!hubConnection) return nullptr;
+    d->hub_ = std::make_unique<EventHub>(std::move(hubConnection));
+    d->entries_ = DesktopEntries(options.applicationFolders);
+    if (options.runWindowServer) {
+        options.server.displayName = options.displayName;
+        d->server_ = std::make_unique<WindowServer>(options.server);
+        if (!d->server_->start(error)) return nullptr;
+        d->ownServer_ = true;
+    }
+    return d;
+}
+
+Desktop::~Desktop() {
+    hub_.reset();
+    server_.reset();
+}
+
+std::shared_ptr<Desktop> Desktop::shared() {
+    std::lock_guard lock(sharedMutex);
+    return sharedDesktop;
+}
+
+void Desktop::setShared(std::shared_ptr<Desktop> desktop) {
+    std::lock_guard lock(sharedMutex);
+    sharedDesktop = std::move(desktop);
+}
+
+bool Desktop::isTrusted() const { return !server_ || server_->isGranted(); }
+
+// ---- windows ------------------------------------------------------------------------------------
+
+int Desktop::layerOf(const WindowRecord& r) const {
+    const Atoms& a = x_->atoms();
+    if (r.overrideRedirect) return layers::popup;
+    switch (r.type(a)) {
+    case WindowType::desktop: return layers::desktop;
+    case WindowType::dock: return layers::dock;
+    case WindowType::notification: return layers::notification;
+    case WindowType::popup: return layers::popup;
+    default: break;
+    }
+    if (r.hasState(a._NET_WM_STATE_ABOVE)) return layers::floating;
+    if (r.hasState(a._NET_WM_STATE_BELOW)) return layers::below;
+    return layers::normal;
+}
+
+std::vector<WindowInfo> Desktop::windowList(WindowListOption option) const {
+    std::vector<xcb_window_t> children = rootChildren(*x_);
+    std::reverse(children.begin(), children.end()); // front to back
+    std::vector<WindowRecord> records = readWindows(*x_, children, listFields);
+    std::vector<WindowInfo> list;
+    list.reserve(records.size());
+    for (const WindowRecord& r : records) {
+        if (!r.exists) continue;
+        bool listed = r.viewable() || (option == WindowListOption::all && r.isAppWindow());
+        if (!listed) continue;
+        if (r.frame.width() <= 1 && r.frame.height() <= 1 && r.overrideRedirect) continue; // helper windows
+        WindowInfo info;
+        info.number = r.id;
+        info.ownerPid = r.pid.value_or(0);
+        info.ownerName = r.className;
+        info.layer = layerOf(r);
+        info.bounds = r.frame;
+        info.onScreen = r.viewable();
+        info.name = r.title;
+        list.push_back(std::move(info));
+    }
+    return list;
+}
+
+std::optional<WindowInfo> Desktop::windowInfo(std::uint32_t window) const {
+    WindowRecord r = readWindow(*x_, window, listFields);
+    if (!r.exists) return std::nullopt;
+    WindowInfo info;
+    info.number = r.id;
+    info.ownerPid = r.pid.value_or(0);
+    info.ownerName = r.className;
+    info.layer = layerOf(r);
+    info.bounds = r.frame;
+    info.onScreen = r.viewable();
+    info.name = r.title;
+    return info;
+}
+
+std::vector<xcb_window_t> Desktop::windowsOf(std::int32_t pid) const {
+    std::vector<xcb_window_t> children = rootChildren(*x_);
+    std::reverse(children.begin(), children.end());
+    std::vector<xcb_window_t> mine;
+    for (const WindowRecord& r : readWindows(*x_, children, readAttributes | readPid | readWmState))
+        if (r.isAppWindow() && r.pid == pid) mine.push_back(r.id);
+    return mine;
+}
+
+std::optional<xcb_window_t> Desktop::activeWindow() const {
+    auto w = propertyWord(*x_, x_->root(), x_->atoms()._NET_ACTIVE_WINDOW, XCB_ATOM_WINDOW);
+    if (!w || *w == XCB_WINDOW_NONE) return std::nullopt;
+    return *w;
+}
+
+// ---- writes -------------------------------------------------------------------------------------
+
+std::vector<bool> Desktop::setFrames(const std::vector<FrameChange>& changes, double timeout) {
+    if (server_) return server_->setFrames(changes, timeout);
+    // Without a window server of ours the writes go straight to the X server (and to whoever
+    // manages the screen), checked in one batch.
+    std::vector<bool> results(changes.size(), false);
+    std::vector<std::pair<size_t, xcb_void_cookie_t>> sent;
+    for (size_t i = 0; i < changes.size(); ++i) {
+        const FrameChange& c = changes[i];
+        std::uint16_t mask = 0;
+        std::uint32_t values[4];
+        int n = 0;
+        if (c.position) {
+            auto px = toXPosition(c.position->x), py = toXPosition(c.position->y);
+            if (!px || !py) continue;
+            mask |= XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y;
+            values[n++] = static_cast<std::uint32_t>(static_cast<std::int32_t>(*px));
+            values[n++] = static_cast<std::uint32_t>(static_cast<std::int32_t>(*py));
+        }
+        if (c.size) {
+            auto w = toXSize(c.size->width), h = toXSize(c.size->height);
+            if (!w || !h) continue;
+            mask |= XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT;
+            values[n++] = *w;
+            values[n++] = *h;
+        }
+        if (mask) sent.emplace_back(i, xcb_configure_window_checked(x_->raw(), c.window, mask, values));
+    }
+    for (auto& [i, cookie] : sent) {
+        xcb_generic_error_t* e = xcb_request_check(x_->raw(), cookie);
+        results[i] = !e;
+        std::free(e);
+    }
+    return results;
+}
+
+bool Desktop::focus(xcb_window_t window, double timeout) { return server_ && server_->focus(window, timeout); }
+bool Desktop::raise(xcb_window_t window, double timeout) { return server_ && server_->raise(window, timeout); }
+bool Desktop::setMinimized(xcb_window_t window, bool minimized, double timeout) {
+    return server_ && server_->setIconic(window, minimized, timeout);
+}
+bool Desktop::setFullScreen(xcb_window_t window, bool fullScreen, double timeout) {
+    return server_ && server_->setFullScreen(window, fullScreen, timeout);
+}
+bool Desktop::close(xcb_window_t window, double timeout) { return server_ && server_->close(window, timeout); }
+
+// ---- apps ---------------------------------------------------------------------------------------
+
+AppIdentity Desktop::identity(const WindowRecord& r) const {
+    return identifyApp(entries_, r.appId, r.instanceName, r.className);
+}
+
+std::vector<RunningApp> Desktop::runningApps() const {
+    // Apps in the order their first window was mapped, as the window manager lists clients;
+    // windows it does not list (or without a window manager) follow in stacking order.
+    std::vector<xcb_window_t> order =
+        propertyWords(*x_, x_->root(), x_->atoms()._NET_CLIENT_LIST, XCB_ATOM_WINDOW);
+    for (xcb_window_t w : rootChildren(*x_))
+        if (std::find(order.begin(), order.end(), w) == order.end()) order.push_back(w);
+    std::vector<RunningApp> apps;
+    std::map<std::int32_t, size_t> index;
+    std::set<std::int32_t> hidden;
+    {
+        std::lock_guard lock(mutex_);
+        hidden = hidden_;
+    }
+    const std::int32_t self = getpid();
+    for (const WindowRecord& r : readWindows(*x_, order, listFields)) {
+        if (!r.isAppWindow() || !r.pid) continue;
+        auto it = index.find(*r.pid);
+        WindowType type = r.type(x_->atoms());
+        bool ordinary = type == WindowType::normal || type == WindowType::dialog || type == WindowType::utility;
+        if (it == index.end()) {
+            RunningApp app;
+            app.pid = *r.pid;
+            AppIdentity id = identity(r);
+            if (!id.bundleID.empty()) app.bundleID = id.bundleID;
+            app.name = id.name;
+            app.isHidden = hidden.count(app.pid) > 0;
+            index[app.pid] = apps.size();
+            apps.push_back(std::move(app));
+            it = index.find(*r.pid);
+        }
+        if (ordinary && *r.pid != self) apps[it->second].isRegular = true;
+    }
+    return apps;
+}
+
+std::optional<RunningApp> Desktop::app(std::int32_t pid) const {
+    for (RunningApp& a : runningApps())
+        if (a.pid == pid) return a;
+    return std::nullopt;
+}
+
+std::optional<std::int32_t> Desktop::frontmostApp() const {
+    auto active = activeWindow();
+    if (!active) return std::nullopt;
+    WindowRecord r = readWindow(*x_, *active, readPid | readAttributes);
+    if (!r.exists || !r.pid) return std::nullopt;
+    return r.pid;
+}
+
+bool Desktop::activate(std::int32_t pid) {
+    std::vector<xcb_window_t> windows = windowsOf(pid);
+    if (windows.empty()) return false;
+    // The front window on screen, else the front iconic one brought back.
+    for (const WindowRecord& r : readWindows(*x_, windows, readAttributes))
+        if (r.viewable()) return focus(r.id, timeout(pid));
+    if (!setMinimized(windows.front(), false, timeout(pid))) return false;
+    return focus(windows.front(), timeout(pid));
+}
+
+bool Desktop::setHidden(std::int32_t pid, bool hide) {
+    if (hide) {
+        std::vector<xcb_window_t> taken;
+        for (const WindowRecord& r : readWindows(*x_, windowsOf(pid), readAttributes))
+            if (r.viewable() && setMinimized(r.id, true, timeout(pid))) taken.push_back(r.id);
+        {
+            std::lock_guard lock(mutex_);
+            if (hidden_.count(pid)) return true;
+            hidden_.insert(pid);
+            hiddenWindows_[pid] = taken;
+        }
+        hub_->postWorkspace({WorkspaceEvent::appHidden, pid});
+        return true;
+    }
+    std::vector<xcb_window_t> taken;
+    {
+        std::lock_guard lock(mutex_);
+        if (!hidden_.count(pid)) return false;
+        hidden_.erase(pid);
+        taken = hiddenWindows_[pid];
+        hiddenWindows_.erase(pid);
+    }
+    for (auto it = taken.rbegin(); it != taken.rend(); ++it) setMinimized(*it, false, timeout(pid));
+    hub_->postWorkspace({WorkspaceEvent::appShown, pid});
+    return true;
+}
+
+bool Desktop::launch(const std::string& bundleID) {
+    std::optional<DesktopEntry> entry = entries_.byId(bundleID);
+    if (!entry) entry = entries_.byWMClass(bundleID);
+    if (!entry) return false;
+    return launchEntry(*entry).has_value();
+}
+
+// ---- displays and desktops ----------------------------------------------------------------------
+
+std::vector<DisplayInfo> Desktop::displays() const { return makeDisplays(*x_, readMonitors(*x_), screenStruts(*x_)); }
+
+bool Desktop::publishesDesktops() const {
+    return propertyWord(*x_, x_->root(), x_->atoms()._NET_CURRENT_DESKTOP, XCB_ATOM_CARDINAL).has_value() &&
+           propertyWord(*x_, x_->root(), x_->atoms()._NET_NUMBER_OF_DESKTOPS, XCB_ATOM_CARDINAL).has_value();
+}
+
+std::optional<std::uint32_t> Desktop::currentDesktop() const {
+    return propertyWord(*x_, x_->root(), x_->atoms()._NET_CURRENT_DESKTOP, XCB_ATOM_CARDINAL);
+}
+
+std::optional<std::uint32_t> Desktop::desktopOf(xcb_window_t window) const {
+    return propertyWord(*x_, window, x_->atoms()._NET_WM_DESKTOP, XCB_ATOM_CARDINAL);
+}
+
+// ---- pointer ------------------------------------------------------------------------------------
+
+Point Desktop::pointerLocation() const {
+    auto p = XReply<xcb_query_pointer_reply_t>(
+        xcb_query_pointer_reply(x_->raw(), xcb_query_pointer(x_->raw(), x_->root()), nullptr));
+    if (!p) return {};
+    return Point{double(p->root_x), double(p->root_y)};
+}
+
+int Desktop::pressedButtons() const {
+    auto p = XReply<xcb_query_pointer_reply_t>(
+        xcb_query_pointer_reply(x_->raw(), xcb_query_pointer(x_->raw(), x_->root()), nullptr));
+    if (!p) return 0;
+    int buttons = 0;
+    if (p->mask & XCB_BUTTON_MASK_1) buttons |= 1;
+    if (p->mask & XCB_BUTTON_MASK_3) buttons |= 2;
+    if (p->mask & XCB_BUTTON_MASK_2) buttons |= 4;
+    return buttons;
+}
+
+void Desktop::warpPointer(Point to) {
+    auto x = toXPosition(to.x), y = toXPosition(to.y);
+    if (!x || !y) return;
+    xcb_warp_pointer(x_->raw(), XCB_WINDOW_NONE, x_->root(), 0, 0, 0, 0, *x, *y);
+    x_->sync();
+}
+
+// ---- time-outs ----------------------------------------------------------------------------------
+
+void Desktop::setTimeout(std::optional<std::int32_t> pid, double seconds) {
+    if (!(seconds >= 0) || !std::isfinite(seconds)) return;
+    std::lock_guard lock(mutex_);
+    // Zero means the default, as it does for a messaging time-out.
+    if (!pid) defaultTimeout_ = seconds > 0 ? seconds : 2.0;
+    else if (seconds > 0) timeouts_[*pid] = seconds;
+    else timeouts_.erase(*pid);
+}
+
+double Desktop::timeout(std::int32_t pid) const {
+    std::lock_guard lock(mutex_);
+    auto it = timeouts_.find(pid);
+    return it != timeouts_.end() ? it->second : defaultTimeout_;
+}
+
+} // namespace host

@@ -1,0 +1,415 @@
+#include "Host/Desktop/EventHub.h"
+
+#include "Host/Desktop/Desktop.h"
+#include "Host/Desktop/Monitors.h"
+#include "Host/Desktop/WindowRecord.h"
+
+#include <xcb/randr.h>
+
+#include <cerrno>
+#include <csignal>
+#include <future>
+
+namespace host {
+
+namespace {
+constexpr unsigned trackFields = readAttributes | readGeometry | readPid | readWmState | readStrut;
+
+bool processExists(std::int32_t pid) {
+    if (pid <= 0) return false;
+    return kill(pid, 0) == 0 || errno == EPERM;
+}
+} // namespace
+
+EventHub::EventHub(std::shared_ptr<XConnection> connection) : x_(std::move(connection)) {}
+
+EventHub::~EventHub() {
+    RunLoop* loop;
+    RunLoop::Id watch;
+    {
+        std::lock_guard lock(mutex_);
+        loop = loop_;
+        watch = watch_;
+        for (auto& [id, l] : listeners_) {
+            std::lock_guard gate(*l.gate);
+            *l.active = false;
+        }
+        listeners_.clear();
+    }
+    if (!loop) return;
+    loop->unwatchFd(watch);
+    loop->cancelTimer(monitorTimer_);
+    // Wait until the hub's loop is past any pass that may still be reading our events.
+    if (!loop->isCurrentThread()) {
+        auto done = std::make_shared<std::promise<void>>();
+        auto future = done->get_future();
+        loop->post([done] { done->set_value(); });
+        future.wait_for(std::chrono::seconds(5));
+    }
+}
+
+void EventHub::attach(RunLoop& loop) {
+    {
+        std::lock_guard lock(mutex_);
+        if (loop_) return;
+        loop_ = &loop;
+    }
+    // Listen first, then look: nothing that happens in between is missed.
+    const std::uint32_t rootMask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(x_->raw(), x_->root(), XCB_CW_EVENT_MASK, &rootMask);
+    if (x_->hasRandr())
+        xcb_randr_select_input(x_->raw(), x_->root(),
+                               XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE |
+                                   XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE);
+    x_->sync();
+    loop.post([this] { snapshot(); });
+    RunLoop::Id watch = loop.watchFd(x_->fd(), [this] { readEvents(); });
+    // Monitors the user defines (xrandr --setmonitor) change without any event; look now and then.
+    double interval;
+    {
+        std::lock_guard lock(mutex_);
+        interval = monitorInterval_;
+    }
+    RunLoop::Id timer = loop.addTimer(interval, interval, [this] { checkMonitors(); });
+    std::lock_guard lock(mutex_);
+    watch_ = watch;
+    monitorTimer_ = timer;
+}
+
+void EventHub::setMonitorCheckInterval(double seconds) {
+    std::lock_guard lock(mutex_);
+    if (seconds > 0) monitorInterval_ = seconds;
+}
+
+void EventHub::checkMonitors() {
+    std::vector<MonitorRecord> monitors = readMonitors(*x_);
+    if (monitors == monitors_) return;
+    bool first = monitors_.empty();
+    monitors_ = std::move(monitors);
+    if (!first) workspaceEvent({WorkspaceEvent::displaysChanged, 0});
+}
+
+bool EventHub::isAttached() const {
+    std::lock_guard lock(mutex_);
+    return loop_ != nullptr;
+}
+
+EventHub::Id EventHub::addWindowListener(RunLoop& loop, WindowCallback callback) {
+    std::lock_guard lock(mutex_);
+    Listener l;
+    l.loop = &loop;
+    l.window = std::move(callback);
+    listeners_[nextId_] = std::move(l);
+    return nextId_++;
+}
+
+EventHub::Id EventHub::addWorkspaceListener(RunLoop& loop, WorkspaceCallback callback) {
+    std::lock_guard lock(mutex_);
+    Listener l;
+    l.loop = &loop;
+    l.workspace = std::move(callback);
+    listeners_[nextId_] = std::move(l);
+    return nextId_++;
+}
+
+void EventHub::removeListener(Id id) {
+    Listener l;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = listeners_.find(id);
+        if (it == listeners_.end()) return;
+        l = it->second;
+        listeners_.erase(it);
+    }
+    // Waits for a callback running right now on another thread.
+    std::lock_guard gate(*l.gate);
+    *l.active = false;
+}
+
+void EventHub::whenCaughtUp(std::function<void()> done) {
+    RunLoop* loop;
+    {
+        std::lock_guard lock(mutex_);
+        loop = loop_;
+    }
+    if (!loop) {
+        done();
+        return;
+    }
+    loop->post([this, done = std::move(done)] {
+        x_->sync();
+        readEvents();
+        done();
+    });
+}
+
+void EventHub::emit(const std::vector<std::pair<Listener, bool>>& targets, const WindowNotification* w,
+                    const WorkspaceNotification* s) {
+    for (const auto& [l, here] : targets) {
+        auto call = [l = l, wn = w ? std::optional<WindowNotification>(*w) : std::nullopt,
+                     sn = s ? std::optional<WorkspaceNotification>(*s) : std::nullopt] {
+            std::lock_guard gate(*l.gate);
+            if (!*l.active) return;
+            if (wn && l.window) l.window(*wn);
+            if (sn && l.workspace) l.workspace(*sn);
+        };
+        if (here) call();
+        else l.loop->post(std::move(call));
+    }
+}
+
+void EventHub::windowEvent(const char* name, std::int32_t pid, xcb_window_t window) {
+    WindowNotification n{name, pid, window};
+    std::vector<std::pair<Listener, bool>> targets;
+    {
+        std::lock_guard lock(mutex_);
+        for (auto& [id, l] : listeners_)
+            if (l.window) targets.emplace_back(l, l.loop == loop_ && loop_->isCurrentThread());
+    }
+    emit(targets, &n, nullptr);
+}
+
+void EventHub::workspaceEvent(const WorkspaceNotification& notification) {
+    std::vector<std::pair<Listener, bool>> targets;
+    {
+        std::lock_guard lock(mutex_);
+        for (auto& [id, l] : listeners_)
+            if (l.workspace) targets.emplace_back(l, l.loop == loop_ && loop_ && loop_->isCurrentThread());
+    }
+    emit(targets, nullptr, &notification);
+}
+
+void EventHub::postWorkspace(const WorkspaceNotification& notification) {
+    RunLoop* loop;
+    {
+        std::lock_guard lock(mutex_);
+        loop = loop_;
+    }
+    // In order with the notifications that come from X.
+    if (loop) loop->post([this, notification] { workspaceEvent(notification); });
+    else workspaceEvent(notification);
+}
+
+// ---- tracking ---------------------------------------------------------------------------------
+
+EventHub::Tracked& EventHub::track(xcb_window_t window, bool overrideRedirect) {
+    auto [it, added] = windows_.try_emplace(window);
+    if (added) {
+        it->second.overrideRedirect = overrideRedirect;
+        if (!overrideRedirect) {
+            const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+            xcb_change_window_attributes(x_->raw(), window, XCB_CW_EVENT_MASK, &mask);
+        }
+    }
+    return it->second;
+}
+
+void EventHub::lookUpPid(xcb_window_t window, Tracked& t) {
+    if (t.pid != 0) return;
+    WindowRecord r = readWindow(*x_, window, readPid);
+    t.pid = r.pid.value_or(0);
+}
+
+void EventHub::snapshot() {
+    std::vector<xcb_window_t> children = rootChildren(*x_);
+    for (const WindowRecord& r : readWindows(*x_, children, trackFields)) {
+        if (!r.exists) continue;
+        Tracked& t = track(r.id, r.overrideRedirect);
+        t.pid = r.pid.value_or(0);
+        t.mapped = r.viewable();
+        t.iconic = r.wmState == WmState::iconic;
+        t.frame = r.frame;
+        t.hasStrut = r.strut.has_value();
+        t.known = !r.overrideRedirect && r.isAppWindow();
+        if (t.known) windowCounts_[t.pid]++;
+    }
+    active_ = propertyWord(*x_, x_->root(), x_->atoms()._NET_ACTIVE_WINDOW, XCB_ATOM_WINDOW).value_or(XCB_WINDOW_NONE);
+    if (auto it = windows_.find(active_); it != windows_.end()) activePid_ = it->second.pid;
+    desktop_ = propertyWord(*x_, x_->root(), x_->atoms()._NET_CURRENT_DESKTOP, XCB_ATOM_CARDINAL);
+    monitors_ = readMonitors(*x_);
+}
+
+void EventHub::announceCreated(xcb_window_t window, Tracked& t) {
+    if (t.known || t.overrideRedirect) return;
+    t.known = true;
+    lookUpPid(window, t);
+    if (windowCounts_[t.pid]++ == 0) workspaceEvent({WorkspaceEvent::appLaunched, t.pid});
+    windowEvent(notifications::windowCreated, t.pid, window);
+    if (t.hasStrut) workspaceEvent({WorkspaceEvent::displaysChanged, 0});
+}
+
+void EventHub::announceGone(xcb_window_t window, Tracked& t) {
+    if (!t.known) return;
+    t.known = false;
+    t.iconic = false;
+    windowEvent(notifications::elementDestroyed, t.pid, window);
+    if (t.hasStrut) workspaceEvent({WorkspaceEvent::displaysChanged, 0});
+    if (--windowCounts_[t.pid] <= 0) {
+        windowCounts_.erase(t.pid);
+        // An app that closed its last window may still run; it ends only when its process does.
+        if (!processExists(t.pid) || t.pid == 0) workspaceEvent({WorkspaceEvent::appTerminated, t.pid});
+    }
+}
+
+void EventHub::activeChanged() {
+    xcb_window_t active =
+        propertyWord(*x_, x_->root(), x_->atoms()._NET_ACTIVE_WINDOW, XCB_ATOM_WINDOW).value_or(XCB_WINDOW_NONE);
+    if (active == active_) return;
+    active_ = active;
+    if (active == XCB_WINDOW_NONE) return;
+    auto it = windows_.find(active);
+    std::int32_t pid = 0;
+    if (it != windows_.end()) {
+        lookUpPid(active, it->second);
+        pid = it->second.pid;
+    } else {
+        pid = readWindow(*x_, active, readPid).pid.value_or(0);
+    }
+    if (pid != activePid_ && pid != 0) {
+        activePid_ = pid;
+        workspaceEvent({WorkspaceEvent::appActivated, pid});
+    }
+    windowEvent(notifications::focusedWindowChanged, pid, active);
+    windowEvent(notifications::mainWindowChanged, pid, active);
+}
+
+void EventHub::readEvents() {
+    while (xcb_generic_event_t* event = xcb_poll_for_event(x_->raw())) {
+        handle(event);
+        std::free(event);
+    }
+    xcb_flush(x_->raw());
+}
+
+void EventHub::handle(xcb_generic_event_t* event) {
+    const std::uint8_t type = event->response_type & 0x7f;
+    const Atoms& a = x_->atoms();
+    if (type == 0) return; // a window went away while we asked about it
+    if (x_->hasRandr() && (type == x_->randrEventBase() + XCB_RANDR_SCREEN_CHANGE_NOTIFY ||
+                           type == x_->randrEventBase() + XCB_RANDR_NOTIFY)) {
+        monitors_ = readMonitors(*x_);
+        workspaceEvent({WorkspaceEvent::displaysChanged, 0});
+        return;
+    }
+    switch (type) {
+    case XCB_CREATE_NOTIFY: {
+        auto* e = reinterpret_cast<xcb_create_notify_event_t*>(event);
+        if (e->parent != x_->root()) break;
+        Tracked& t = track(e->window, e->override_redirect);
+        t.frame = Rect(e->x, e->y, e->width, e->height);
+        break;
+    }
+    case XCB_MAP_NOTIFY: {
+        auto* e = reinterpret_cast<xcb_map_notify_event_t*>(event);
+        if (e->event != x_->root()) break;
+        Tracked& t = track(e->window, e->override_redirect);
+        t.mapped = true;
+        if (t.overrideRedirect) break;
+        if (!t.known) {
+            WindowRecord r = readWindow(*x_, e->window, trackFields);
+            if (!r.exists) break;
+            t.frame = r.frame;
+            t.hasStrut = r.strut.has_value();
+            t.pid = r.pid.value_or(0);
+            t.iconic = false;
+            announceCreated(e->window, t);
+        } else if (t.iconic) {
+            t.iconic = false;
+            windowEvent(notifications::windowDeminiaturized, t.pid, e->window);
+        }
+        break;
+    }
+    case XCB_UNMAP_NOTIFY: {
+        auto* e = reinterpret_cast<xcb_unmap_notify_event_t*>(event);
+        if (e->event != x_->root()) break;
+        auto it = windows_.find(e->window);
+        if (it == windows_.end()) break;
+        Tracked& t = it->second;
+        t.mapped = false;
+        if (!t.known) break;
+        // A window manager marks a window iconic before it unmaps it; anything else is a withdrawal.
+        WindowRecord r = readWindow(*x_, e->window, readWmState);
+        if (r.exists && r.wmState == WmState::iconic) {
+            if (!t.iconic) {
+                t.iconic = true;
+                windowEvent(notifications::windowMiniaturized, t.pid, e->window);
+            }
+        } else {
+            announceGone(e->window, t);
+        }
+        break;
+    }
+    case XCB_DESTROY_NOTIFY: {
+        auto* e = reinterpret_cast<xcb_destroy_notify_event_t*>(event);
+        auto it = windows_.find(e->window);
+        if (it == windows_.end()) break;
+        announceGone(e->window, it->second);
+        windows_.erase(it);
+        break;
+    }
+    case XCB_CONFIGURE_NOTIFY: {
+        auto* e = reinterpret_cast<xcb_configure_notify_event_t*>(event);
+        if (e->event != x_->root()) break;
+        auto it = windows_.find(e->window);
+        if (it == windows_.end()) break;
+        Tracked& t = it->second;
+        Rect frame(e->x, e->y, e->width, e->height);
+        bool moved = frame.origin != t.frame.origin, resized = frame.size != t.frame.size;
+        t.frame = frame;
+        if (!t.known) break;
+        if (moved) windowEvent(notifications::windowMoved, t.pid, e->window);
+        if (resized) windowEvent(notifications::windowResized, t.pid, e->window);
+        break;
+    }
+    case XCB_PROPERTY_NOTIFY: {
+        auto* e = reinterpret_cast<xcb_property_notify_event_t*>(event);
+        if (e->window == x_->root()) {
+            if (e->atom == a._NET_ACTIVE_WINDOW) {
+                activeChanged();
+            } else if (e->atom == a._NET_CURRENT_DESKTOP) {
+                auto desktop = propertyWord(*x_, x_->root(), a._NET_CURRENT_DESKTOP, XCB_ATOM_CARDINAL);
+                if (desktop != desktop_) {
+                    desktop_ = desktop;
+                    workspaceEvent({WorkspaceEvent::spaceChanged, 0});
+                }
+            }
+            break;
+        }
+        auto it = windows_.find(e->window);
+        if (it == windows_.end()) break;
+        Tracked& t = it->second;
+        if (e->atom == a._NET_WM_NAME || e->atom == XCB_ATOM_WM_NAME) {
+            if (t.known) windowEvent(notifications::titleChanged, t.pid, e->window);
+        } else if (e->atom == a._NET_WM_PID) {
+            t.pid = 0;
+            if (!t.known) lookUpPid(e->window, t);
+        } else if (e->atom == a._NET_WM_STRUT || e->atom == a._NET_WM_STRUT_PARTIAL) {
+            t.hasStrut = readWindow(*x_, e->window, readStrut).strut.has_value();
+            if (t.mapped) workspaceEvent({WorkspaceEvent::displaysChanged, 0});
+        } else if (e->atom == a.WM_STATE) {
+            WindowRecord r = readWindow(*x_, e->window, readWmState | readAttributes | readPid | readGeometry);
+            if (!r.exists || r.overrideRedirect) break;
+            if (r.wmState == WmState::iconic && !r.viewable()) {
+                if (!t.known) {
+                    // A window that starts iconic is announced without ever being on screen.
+                    t.pid = r.pid.value_or(0);
+                    t.frame = r.frame;
+                    t.iconic = true;
+                    announceCreated(e->window, t);
+                } else if (!t.iconic) {
+                    t.iconic = true;
+                    windowEvent(notifications::windowMiniaturized, t.pid, e->window);
+                }
+            } else if (!r.wmState && !r.viewable() && t.known) {
+                // Withdrawn while iconic.
+                announceGone(e->window, t);
+            }
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+} // namespace host

@@ -1,0 +1,131 @@
+#pragma once
+
+#include "Host/Desktop/Geometry.h"
+#include "Host/Desktop/Monitors.h"
+#include "Host/Desktop/RunLoop.h"
+#include "Host/Desktop/XConnection.h"
+
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace host {
+
+struct WorkspaceNotification;
+
+// Notification names, as observers register them.
+namespace notifications {
+inline constexpr const char* windowCreated = "AXWindowCreated";
+inline constexpr const char* focusedWindowChanged = "AXFocusedWindowChanged";
+inline constexpr const char* mainWindowChanged = "AXMainWindowChanged";
+inline constexpr const char* elementDestroyed = "AXUIElementDestroyed";
+inline constexpr const char* windowMoved = "AXWindowMoved";
+inline constexpr const char* windowResized = "AXWindowResized";
+inline constexpr const char* windowMiniaturized = "AXWindowMiniaturized";
+inline constexpr const char* windowDeminiaturized = "AXWindowDeminiaturized";
+inline constexpr const char* titleChanged = "AXTitleChanged";
+} // namespace notifications
+
+// One thing that happened to one window of one app.
+struct WindowNotification {
+    std::string name;
+    std::int32_t pid = 0;
+    xcb_window_t window = XCB_WINDOW_NONE;
+    bool operator==(const WindowNotification&) const = default;
+};
+
+// Watches the whole desktop over a connection of its own and turns X events into window
+// notifications (created, destroyed, moved, resized, minimized, restored, title and focus
+// changes) and workspace notifications (apps launched, terminated, activated, hidden and shown,
+// the desktop switched, displays changed). Its X events are read on the run loop it is attached
+// to; each listener is called on the run loop it chose.
+class EventHub {
+  public:
+    using WindowCallback = std::function<void(const WindowNotification&)>;
+    using WorkspaceCallback = std::function<void(const WorkspaceNotification&)>;
+    using Id = std::uint64_t;
+
+    explicit EventHub(std::shared_ptr<XConnection> connection);
+    ~EventHub();
+    EventHub(const EventHub&) = delete;
+    EventHub& operator=(const EventHub&) = delete;
+
+    // Reads X events on this loop from now on; later calls with another loop change nothing.
+    void attach(RunLoop& loop);
+    bool isAttached() const;
+
+    // Removing a listener is synchronous: once removeListener returns, its callback is not running
+    // and will not run again, whichever thread removes it (its own callback may remove it too).
+    Id addWindowListener(RunLoop& loop, WindowCallback callback);
+    Id addWorkspaceListener(RunLoop& loop, WorkspaceCallback callback);
+    void removeListener(Id id);
+
+    // How often the monitor list is compared with the last one seen (default once a second).
+    void setMonitorCheckInterval(double seconds);
+
+    // Announces a workspace event that does not come from X (an app hidden by us).
+    void postWorkspace(const WorkspaceNotification& notification);
+
+    // Runs `done` on the hub's loop after every X event that happened before this call has been
+    // turned into notifications (and handed to listeners on that loop). For tests and orderly shutdown.
+    void whenCaughtUp(std::function<void()> done);
+
+  private:
+    struct Tracked {
+        std::int32_t pid = 0;
+        bool overrideRedirect = false;
+        bool mapped = false;
+        bool iconic = false;
+        bool known = false; // announced as created
+        bool hasStrut = false;
+        Rect frame;
+    };
+    struct Listener {
+        RunLoop* loop = nullptr;
+        WindowCallback window;
+        WorkspaceCallback workspace;
+        std::shared_ptr<std::recursive_mutex> gate = std::make_shared<std::recursive_mutex>();
+        std::shared_ptr<bool> active = std::make_shared<bool>(true);
+    };
+
+    void readEvents();
+    void handle(xcb_generic_event_t* event);
+    void snapshot();
+    Tracked& track(xcb_window_t window, bool overrideRedirect);
+    void lookUpPid(xcb_window_t window, Tracked& t);
+    void announceCreated(xcb_window_t window, Tracked& t);
+    void announceGone(xcb_window_t window, Tracked& t);
+    void windowEvent(const char* name, std::int32_t pid, xcb_window_t window);
+    void workspaceEvent(const WorkspaceNotification& notification);
+    void activeChanged();
+    void checkMonitors();
+    void emit(const std::vector<std::pair<Listener, bool>>& targets, const WindowNotification* w,
+              const WorkspaceNotification* s);
+
+    std::shared_ptr<XConnection> x_;
+    mutable std::mutex mutex_;
+    RunLoop* loop_ = nullptr;
+    RunLoop::Id watch_ = 0;
+    RunLoop::Id monitorTimer_ = 0;
+    double monitorInterval_ = 1.0;
+    std::map<Id, Listener> listeners_;
+    Id nextId_ = 1;
+
+    // Hub loop only.
+    std::map<xcb_window_t, Tracked> windows_;
+    std::map<std::int32_t, int> windowCounts_; // known windows per process
+    xcb_window_t active_ = XCB_WINDOW_NONE;
+    std::int32_t activePid_ = 0;
+    std::optional<std::uint32_t> desktop_;
+    std::vector<MonitorRecord> monitors_;
+};
+
+} // namespace host
