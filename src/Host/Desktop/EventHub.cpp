@@ -62,7 +62,9 @@ void EventHub::attach(RunLoop& loop) {
                                XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE |
                                    XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE);
     x_->sync();
-    loop.post([this] { snapshot(); });
+    // The loop reads nothing of ours before the watch below, so the first look can happen here;
+    // whatever is already on the desktop when we attach is known, not announced.
+    snapshot();
     RunLoop::Id watch = loop.watchFd(x_->fd(), [this] { readEvents(); });
     // Monitors the user defines (xrandr --setmonitor) change without any event; look now and then.
     double interval;
@@ -327,14 +329,14 @@ void EventHub::handle(xcb_generic_event_t* event) {
         Tracked& t = it->second;
         t.mapped = false;
         if (!t.known) break;
-        // A window manager marks a window iconic before it unmaps it; anything else is a withdrawal.
-        WindowRecord r = readWindow(*x_, e->window, readWmState);
+        if (t.iconic) break; // its state already said so
+        // A window manager marks a window iconic before it unmaps it; anything else is a withdrawal,
+        // unless the window is back on screen by the time we look (its map is still to come).
+        WindowRecord r = readWindow(*x_, e->window, readWmState | readAttributes);
         if (r.exists && r.wmState == WmState::iconic) {
-            if (!t.iconic) {
-                t.iconic = true;
-                windowEvent(notifications::windowMiniaturized, t.pid, e->window);
-            }
-        } else {
+            t.iconic = true;
+            windowEvent(notifications::windowMiniaturized, t.pid, e->window);
+        } else if (!r.exists || !r.viewable()) {
             announceGone(e->window, t);
         }
         break;

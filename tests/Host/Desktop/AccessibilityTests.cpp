@@ -1,0 +1,371 @@
+#include "Host/Desktop/Accessibility.h"
+#include "Host/Desktop/Desktop.h"
+#include "Host/Desktop/EventHub.h"
+#include "Host/Desktop/support/DesktopTest.h"
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+using desktoptest::DesktopTest;
+using desktoptest::Recorder;
+using desktoptest::TestClient;
+using host::AXElement;
+using host::AXError;
+using host::AXObserver;
+using host::AXValue;
+using host::Desktop;
+using host::Point;
+using host::Rect;
+using host::Size;
+
+namespace {
+
+class AccessibilityFixture : public DesktopTest {
+  protected:
+    void SetUp() override {
+        DesktopTest::SetUp();
+        Desktop::Options options;
+        options.displayName = display();
+        options.applicationFolders = {};
+        std::string error;
+        desktop = Desktop::open(options, &error);
+        ASSERT_TRUE(desktop) << error;
+        ASSERT_TRUE(desktop->windowServer()->waitUntilGranted(true, 5.0));
+    }
+    void TearDown() override {
+        observers.clear();
+        desktop.reset();
+        DesktopTest::TearDown();
+    }
+    AXElement window(xcb_window_t w) { return AXElement::window(desktop, w); }
+    AXElement app(std::int32_t pid) { return AXElement::application(desktop, pid); }
+    template <typename T> std::optional<T> read(const AXElement& e, const std::string& attribute) {
+        AXValue v;
+        if (host::copyAttributeValue(e, attribute, v) != AXError::success) return std::nullopt;
+        if (const T* t = std::get_if<T>(&v)) return *t;
+        return std::nullopt;
+    }
+    bool viewable(xcb_window_t w) { return host::readWindow(x(), w, host::readAttributes).viewable(); }
+
+    // An observer of one app whose callbacks record (notification, window, thread name).
+    struct Seen {
+        std::string name;
+        std::uint32_t window;
+        std::string thread;
+        bool operator==(const Seen&) const = default;
+    };
+    std::shared_ptr<AXObserver> observe(std::int32_t pid, Recorder<Seen>& into) {
+        std::shared_ptr<AXObserver> o;
+        EXPECT_EQ(AXObserver::create(
+                      desktop, pid,
+                      [&into](AXObserver&, const AXElement& e, const std::string& n) {
+                          into.push({n, e.windowID(), host::currentThreadName()});
+                      },
+                      o),
+                  AXError::success);
+        host::RunLoopThread::accessibility().runLoop().addSource(o->runLoopSource());
+        observers.push_back(o);
+        return o;
+    }
+    static std::function<bool(const std::vector<Seen>&)> has(std::string name, std::uint32_t window) {
+        return [name, window](const std::vector<Seen>& list) {
+            return std::any_of(list.begin(), list.end(), [&](const Seen& s) { return s.name == name && s.window == window; });
+        };
+    }
+    void catchUp() {
+        std::atomic<bool> caught{false};
+        desktop->hub().whenCaughtUp([&] { caught = true; });
+        ASSERT_TRUE(watcher().waitUntil([&] { return caught.load(); }));
+    }
+
+    std::shared_ptr<Desktop> desktop;
+    std::vector<std::shared_ptr<AXObserver>> observers;
+};
+
+using AccessibilityElements = AccessibilityFixture;
+
+TEST_F(AccessibilityElements, WindowAttributesReadAsTheWindowsTellThem) {
+    auto c = client();
+    struct Case {
+        std::string options;
+        std::string subrole;
+        bool fixed;
+    };
+    const std::vector<Case> cases = {
+        {"", "AXStandardWindow", false},
+        {"type=dialog", "AXDialog", false},
+        {"transient=first", "AXDialog", false}, // a normal window that belongs to another
+        {"states=modal", "AXDialog", false},
+        {"type=utility", "AXFloatingWindow", false},
+        {"type=splash", "AXUnknown", false},
+        {"min=300x200 max=300x200", "AXStandardWindow", true},
+        {"min=100x100 max=500x500", "AXStandardWindow", false},
+    };
+    c->open("first", "pid=8100");
+    for (size_t i = 0; i < cases.size(); ++i) {
+        xcb_window_t w = c->open("w" + std::to_string(i), "pid=8100 x=" + std::to_string(10 * i) + " y=30 w=300 h=200 title=" +
+                                                              TestClient::encode("Window " + std::to_string(i)) + " " +
+                                                              cases[i].options);
+        ASSERT_TRUE(watcher().waitUntil([&] { return viewable(w); }));
+        AXElement e = window(w);
+        EXPECT_EQ(read<std::string>(e, "AXRole"), "AXWindow");
+        EXPECT_EQ(read<std::string>(e, "AXSubrole"), cases[i].subrole) << cases[i].options;
+        EXPECT_EQ(read<std::string>(e, "AXTitle"), "Window " + std::to_string(i));
+        EXPECT_EQ(read<Point>(e, "AXPosition"), (Point{10.0 * i, 30}));
+        EXPECT_EQ(read<Size>(e, "AXSize"), (Size{300, 200}));
+        EXPECT_EQ(read<bool>(e, "AXMinimized"), false);
+        EXPECT_EQ(read<bool>(e, "AXFullScreen"), false);
+        bool settable = true;
+        EXPECT_EQ(host::isAttributeSettable(e, "AXSize", settable), AXError::success);
+        EXPECT_EQ(settable, !cases[i].fixed) << cases[i].options;
+        EXPECT_EQ(host::isAttributeSettable(e, "AXPosition", settable), AXError::success);
+        EXPECT_TRUE(settable);
+        std::uint32_t number = 0;
+        EXPECT_EQ(host::windowNumber(e, number), AXError::success);
+        EXPECT_EQ(number, w);
+        std::int32_t pid = 0;
+        EXPECT_EQ(host::processID(e, pid), AXError::success);
+        EXPECT_EQ(pid, 8100);
+    }
+    AXValue v;
+    EXPECT_EQ(host::copyAttributeValue(window(c->open("z", "pid=8100")), "AXZoomButton", v), AXError::attributeUnsupported);
+}
+
+TEST_F(AccessibilityElements, MovedAndResizedWindowsReadBackTheirNewFrameAtOnce) {
+    auto c = client();
+    xcb_window_t w = c->open("w", "pid=8200 x=10 y=10 w=200 h=150");
+    xcb_window_t bounded = c->open("bounded", "pid=8200 min=150x100 max=400x300");
+    ASSERT_TRUE(watcher().waitUntil([&] { return viewable(w) && viewable(bounded); }));
+    struct Case {
+        xcb_window_t window;
+        Point position;
+        Size size;
+        Rect readBack;
+    };
+    for (const Case& k : {Case{w, {321, 123}, {640, 480}, Rect(321, 123, 640, 480)},
+                          Case{w, {-100, 700.4}, {1.2, 2.6}, Rect(-100, 700, 1, 3)}, // rounded, at least one point
+                          Case{bounded, {0, 0}, {1000, 1000}, Rect(0, 0, 400, 300)},  // kept to its maximum
+                          Case{bounded, {5, 5}, {10, 10}, Rect(5, 5, 150, 100)}}) {  // and its minimum
+        AXElement e = window(k.window);
+        ASSERT_EQ(host::setAttributeValue(e, "AXSize", k.size), AXError::success);
+        ASSERT_EQ(host::setAttributeValue(e, "AXPosition", k.position), AXError::success);
+        EXPECT_EQ(read<Point>(e, "AXPosition"), k.readBack.origin);
+        EXPECT_EQ(read<Size>(e, "AXSize"), k.readBack.size);
+    }
+}
+
+TEST_F(AccessibilityElements, BadValuesAreRefusedAndChangeNothing) {
+    auto c = client();
+    xcb_window_t w = c->open("w", "pid=8300 x=10 y=20 w=200 h=150");
+    ASSERT_TRUE(watcher().waitUntil([&] { return viewable(w); }));
+    AXElement e = window(w);
+    struct Case {
+        std::string attribute;
+        AXValue value;
+        AXError error;
+    };
+    const std::vector<Case> cases = {
+        {"AXPosition", Point{std::nan(""), 0}, AXError::illegalArgument},
+        {"AXPosition", Point{1e12, 0}, AXError::illegalArgument},
+        {"AXSize", Size{INFINITY, 10}, AXError::illegalArgument},
+        {"AXPosition", std::string("10,10"), AXError::illegalArgument},
+        {"AXMinimized", std::int64_t{1}, AXError::illegalArgument},
+        {"AXTitle", std::string("renamed"), AXError::illegalArgument}, // read-only
+        {"AXBogus", true, AXError::attributeUnsupported},
+    };
+    for (const Case& k : cases) EXPECT_EQ(host::setAttributeValue(e, k.attribute, k.value), k.error) << k.attribute;
+    EXPECT_EQ(desktoptest::geometryOf(x(), w), Rect(10, 20, 200, 150));
+    EXPECT_EQ(host::performAction(e, "AXPress"), AXError::actionUnsupported);
+    EXPECT_EQ(host::setMessagingTimeout(e, -1), AXError::illegalArgument);
+    AXValue none;
+    EXPECT_EQ(host::copyAttributeValue(AXElement(), "AXRole", none), AXError::illegalArgument);
+}
+
+TEST_F(AccessibilityElements, GoneWindowsAnswerInvalidElement) {
+    auto c = client();
+    xcb_window_t w = c->open("w", "pid=8400");
+    ASSERT_TRUE(watcher().waitUntil([&] { return viewable(w); }));
+    c->command("destroy w");
+    AXElement e = window(w);
+    AXValue v;
+    bool settable;
+    EXPECT_EQ(host::copyAttributeValue(e, "AXPosition", v), AXError::invalidUIElement);
+    EXPECT_EQ(host::copyAttributeValue(e, "AXTitle", v), AXError::invalidUIElement);
+    EXPECT_EQ(host::setAttributeValue(e, "AXPosition", Point{1, 1}), AXError::invalidUIElement);
+    EXPECT_EQ(host::setAttributeValue(e, "AXSize", Size{10, 10}), AXError::invalidUIElement);
+    EXPECT_EQ(host::setAttributeValue(e, "AXMinimized", true), AXError::invalidUIElement);
+    EXPECT_EQ(host::isAttributeSettable(e, "AXSize", settable), AXError::invalidUIElement);
+    EXPECT_EQ(host::performAction(e, "AXRaise"), AXError::invalidUIElement);
+    // An app with neither a process nor windows has gone too.
+    EXPECT_EQ(host::copyAttributeValue(app(8499), "AXWindows", v), AXError::invalidUIElement);
+}
+
+TEST_F(AccessibilityElements, AppElementsListWindowsFrontToBackAndTheFocusedOne) {
+    auto c = client();
+    xcb_window_t a = c->open("a", "pid=8500 class=Alpha");
+    xcb_window_t b = c->open("b", "pid=8500 class=Alpha");
+    xcb_window_t hidden = c->open("hidden", "pid=8500 iconic=1");
+    xcb_window_t other = c->open("other", "pid=8501");
+    ASSERT_TRUE(watcher().waitUntil([&] { return viewable(other); }));
+    auto windows = read<std::vector<AXElement>>(app(8500), "AXWindows");
+    ASSERT_TRUE(windows);
+    std::vector<std::uint32_t> ids;
+    for (auto& e : *windows) ids.push_back(e.windowID());
+    ASSERT_EQ(ids.size(), 3u);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), hidden), 1); // iconic windows are the app's too
+    EXPECT_LT(std::find(ids.begin(), ids.end(), b) - ids.begin(), std::find(ids.begin(), ids.end(), a) - ids.begin());
+    EXPECT_EQ(read<std::string>(app(8500), "AXRole"), "AXApplication");
+    EXPECT_EQ(read<std::string>(app(8500), "AXTitle"), "Alpha");
+    // Not the frontmost app: its focused window is its front one.
+    EXPECT_EQ(read<AXElement>(app(8500), "AXFocusedWindow"), window(b));
+    EXPECT_EQ(read<bool>(app(8500), "AXFrontmost"), false);
+    EXPECT_EQ(read<bool>(app(8501), "AXFrontmost"), true);
+    ASSERT_EQ(host::setAttributeValue(window(a), "AXFocused", true), AXError::success);
+    EXPECT_EQ(read<AXElement>(app(8500), "AXFocusedWindow"), window(a));
+    EXPECT_EQ(read<bool>(window(a), "AXMain"), true);
+    EXPECT_EQ(read<bool>(window(b), "AXMain"), false);
+    EXPECT_EQ(read<AXElement>(AXElement::systemWide(desktop), "AXFocusedApplication"), app(8500));
+    EXPECT_EQ(read<AXElement>(window(a), "AXParent"), app(8500));
+}
+
+TEST_F(AccessibilityElements, MinimizeFullScreenRaiseAndMainThroughAttributes) {
+    auto c = client();
+    xcb_window_t w = c->open("w", "pid=8600 x=100 y=100 w=300 h=200");
+    xcb_window_t over = c->open("over", "pid=8601 x=150 y=150 w=300 h=200");
+    ASSERT_TRUE(watcher().waitUntil([&] { return viewable(w) && viewable(over); }));
+    AXElement e = window(w);
+    ASSERT_EQ(host::setAttributeValue(e, "AXMinimized", true), AXError::success);
+    EXPECT_EQ(read<bool>(e, "AXMinimized"), true);
+    EXPECT_FALSE(viewable(w));
+    ASSERT_EQ(host::setAttributeValue(e, "AXMinimized", false), AXError::success);
+    EXPECT_EQ(read<bool>(e, "AXMinimized"), false);
+    EXPECT_TRUE(viewable(w));
+    ASSERT_EQ(host::setAttributeValue(e, "AXFullScreen", true), AXError::success);
+    EXPECT_EQ(read<bool>(e, "AXFullScreen"), true);
+    EXPECT_EQ(read<Size>(e, "AXSize"), (Size{1280, 800}));
+    ASSERT_EQ(host::setAttributeValue(e, "AXFullScreen", false), AXError::success);
+    EXPECT_EQ(read<Size>(e, "AXSize"), (Size{300, 200}));
+
+    auto topOf = [&] {
+        auto list = desktop->windowList(host::WindowListOption::onScreenOnly);
+        for (auto& i : list)
+            if (i.number == w || i.number == over) return i.number;
+        return 0u;
+    };
+    ASSERT_EQ(host::performAction(window(over), "AXRaise"), AXError::success);
+    EXPECT_EQ(topOf(), over);
+    ASSERT_EQ(host::performAction(e, "AXRaise"), AXError::success);
+    EXPECT_EQ(topOf(), w);
+    ASSERT_EQ(host::setAttributeValue(window(over), "AXMain", true), AXError::success);
+    EXPECT_EQ(topOf(), over);
+}
+
+using AXObserverNotifications = AccessibilityFixture;
+
+TEST_F(AXObserverNotifications, WindowLifeArrivesOnTheEventThread) {
+    Recorder<Seen> seen;
+    auto c = client();
+    xcb_window_t first = c->open("first", "pid=9100");
+    ASSERT_TRUE(watcher().waitUntil([&] { return viewable(first); }));
+    auto o = observe(9100, seen);
+    for (const char* n : {"AXWindowCreated", "AXFocusedWindowChanged", "AXMainWindowChanged"})
+        ASSERT_EQ(o->addNotification(app(9100), n), AXError::success) << n;
+    EXPECT_EQ(o->addNotification(app(9100), "AXWindowCreated"), AXError::notificationAlreadyRegistered);
+    EXPECT_EQ(o->addNotification(app(9100), "AXNoSuchThing"), AXError::notificationUnsupported);
+    EXPECT_EQ(o->addNotification(app(9101), "AXWindowCreated"), AXError::illegalArgument); // another app's
+
+    xcb_window_t w = c->open("w", "pid=9100 x=10 y=10 w=200 h=100");
+    ASSERT_TRUE(seen.waitFor(has("AXWindowCreated", w)));
+    EXPECT_TRUE(seen.waitFor(has("AXFocusedWindowChanged", w)));
+    EXPECT_TRUE(seen.waitFor(has("AXMainWindowChanged", w)));
+    for (const char* n : {"AXUIElementDestroyed", "AXWindowMiniaturized", "AXWindowDeminiaturized", "AXWindowMoved",
+                          "AXWindowResized", "AXTitleChanged"})
+        ASSERT_EQ(o->addNotification(window(w), n), AXError::success) << n;
+
+    struct Step {
+        std::string command;
+        std::string notification;
+    };
+    for (const Step& s : {Step{"move w 300 200", "AXWindowMoved"}, Step{"resize w 333 222", "AXWindowResized"},
+                          Step{"title w Renamed", "AXTitleChanged"}, Step{"iconify w", "AXWindowMiniaturized"},
+                          Step{"activate w", "AXWindowDeminiaturized"}, Step{"destroy w", "AXUIElementDestroyed"}}) {
+        c->command(s.command);
+        EXPECT_TRUE(seen.waitFor(has(s.notification, w))) << s.command;
+    }
+    // Through the element API too, and each change only once.
+    xcb_window_t v = c->open("v", "pid=9100");
+    ASSERT_TRUE(seen.waitFor(has("AXWindowCreated", v)));
+    ASSERT_EQ(o->addNotification(window(v), "AXWindowMoved"), AXError::success);
+    seen.clear();
+    ASSERT_EQ(host::setAttributeValue(window(v), "AXPosition", Point{77, 88}), AXError::success);
+    EXPECT_TRUE(seen.waitFor(has("AXWindowMoved", v)));
+    catchUp();
+    auto items = seen.items();
+    EXPECT_EQ(std::count_if(items.begin(), items.end(), [](const Seen& s) { return s.name == "AXWindowMoved"; }), 1);
+    for (const Seen& s : items) EXPECT_EQ(s.thread, "varandel.ax-eve"); // the system keeps 15 bytes of the name
+}
+
+TEST_F(AXObserverNotifications, OnlyTheAppsOwnWindowsAndOnlyWhatWasAskedFor) {
+    Recorder<Seen> mine, theirs;
+    auto c = client();
+    auto o1 = observe(9200, mine);
+    auto o2 = observe(9201, theirs);
+    ASSERT_EQ(o1->addNotification(app(9200), "AXWindowCreated"), AXError::success);
+    ASSERT_EQ(o2->addNotification(app(9201), "AXWindowCreated"), AXError::success);
+    xcb_window_t a = c->open("a", "pid=9200");
+    xcb_window_t b = c->open("b", "pid=9201");
+    ASSERT_TRUE(mine.waitFor(has("AXWindowCreated", a)));
+    ASSERT_TRUE(theirs.waitFor(has("AXWindowCreated", b)));
+    c->command("move a 400 400");
+    catchUp();
+    for (const Seen& s : mine.items()) EXPECT_EQ(s.window, a);
+    for (const Seen& s : theirs.items()) EXPECT_EQ(s.window, b);
+    // Moves were never asked for.
+    for (const Seen& s : mine.items()) EXPECT_EQ(s.name, "AXWindowCreated");
+}
+
+TEST_F(AXObserverNotifications, NothingArrivesAfterTheSourceIsRemoved) {
+    Recorder<Seen> removed, control;
+    auto c = client();
+    xcb_window_t w = c->open("w", "pid=9300");
+    ASSERT_TRUE(watcher().waitUntil([&] { return viewable(w); }));
+    auto o = observe(9300, removed);
+    auto witness = observe(9300, control);
+    ASSERT_EQ(o->addNotification(window(w), "AXWindowMoved"), AXError::success);
+    ASSERT_EQ(witness->addNotification(window(w), "AXWindowMoved"), AXError::success);
+    c->command("move w 50 50");
+    ASSERT_TRUE(removed.waitFor(has("AXWindowMoved", w)));
+    ASSERT_TRUE(control.waitFor(has("AXWindowMoved", w)));
+
+    host::RunLoopThread::accessibility().runLoop().removeSource(o->runLoopSource());
+    removed.clear();
+    control.clear();
+    c->command("move w 60 60");
+    ASSERT_TRUE(control.waitFor(has("AXWindowMoved", w)));
+    catchUp();
+    EXPECT_TRUE(removed.items().empty());
+    // Releasing an observer from another thread while its callbacks may be running is safe.
+    o.reset();
+    observers.erase(observers.begin());
+    std::thread([&] { observers.clear(); }).join();
+    c->command("move w 70 70");
+    catchUp();
+}
+
+TEST_F(AXObserverNotifications, AWindowRegistrationEndsWithTheWindow) {
+    Recorder<Seen> seen;
+    auto c = client();
+    xcb_window_t w = c->open("w", "pid=9400");
+    ASSERT_TRUE(watcher().waitUntil([&] { return viewable(w); }));
+    auto o = observe(9400, seen);
+    ASSERT_EQ(o->addNotification(window(w), "AXUIElementDestroyed"), AXError::success);
+    EXPECT_EQ(o->addNotification(window(w), "AXUIElementDestroyed"), AXError::notificationAlreadyRegistered);
+    c->command("destroy w");
+    ASSERT_TRUE(seen.waitFor(has("AXUIElementDestroyed", w)));
+    catchUp();
+    EXPECT_EQ(o->removeNotification(window(w), "AXUIElementDestroyed"), AXError::notificationNotRegistered);
+    EXPECT_EQ(o->addNotification(window(w), "AXWindowMoved"), AXError::invalidUIElement);
+}
+
+} // namespace
