@@ -1,10 +1,10 @@
 #include "Varandel/PointerInput.h"
 
-#include "Host/Desktop/Geometry.h"
+#include <cmath>
 
 namespace varandel {
 
-PointerInput::PointerInput(std::shared_ptr<host::XConnection> connection) : x_(std::move(connection)) {}
+PointerInput::PointerInput(std::shared_ptr<host::Desktop> desktop) : desktop_(std::move(desktop)) {}
 
 void PointerInput::start(Handler handler) { handler_ = std::move(handler); }
 
@@ -18,33 +18,16 @@ void PointerInput::configure(const InputOptions& options) { options_ = options; 
 void PointerInput::watchKeys(bool) {}
 
 Point PointerInput::pointer() const {
-    if (!x_) return {};
-    host::XReply<xcb_query_pointer_reply_t> reply(
-        xcb_query_pointer_reply(x_->raw(), xcb_query_pointer(x_->raw(), x_->root()), nullptr));
-    if (!reply) return {};
-    return {static_cast<double>(reply->root_x), static_cast<double>(reply->root_y)};
+    if (!desktop_) return {};
+    const host::Point p = desktop_->pointerLocation();
+    return {p.x, p.y};
 }
 
-int PointerInput::pressedButtons() const {
-    if (!x_) return 0;
-    host::XReply<xcb_query_pointer_reply_t> reply(
-        xcb_query_pointer_reply(x_->raw(), xcb_query_pointer(x_->raw(), x_->root()), nullptr));
-    if (!reply) return 0;
-    // Bit 0 is the left button, bit 1 the right one, as the engine counts them.
-    int buttons = 0;
-    if (reply->mask & XCB_BUTTON_MASK_1) buttons |= 1;
-    if (reply->mask & XCB_BUTTON_MASK_3) buttons |= 2;
-    if (reply->mask & XCB_BUTTON_MASK_2) buttons |= 4;
-    return buttons;
-}
+int PointerInput::pressedButtons() const { return desktop_ ? desktop_->pressedButtons() : 0; }
 
 void PointerInput::warpPointer(Point to) {
-    if (!x_) return;
-    auto x = host::toXPosition(to.x);
-    auto y = host::toXPosition(to.y);
-    if (!x || !y) return;
-    xcb_warp_pointer(x_->raw(), XCB_WINDOW_NONE, x_->root(), 0, 0, 0, 0, *x, *y);
-    x_->flush();
+    if (!desktop_ || !std::isfinite(to.x) || !std::isfinite(to.y)) return;
+    desktop_->warpPointer({to.x, to.y});
 }
 
 } // namespace varandel

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Host/Desktop/XConnection.h"
+#include "Host/Desktop/Desktop.h"
 #include "VarandelEngine/Platform/InputSource.h"
 
 #include <memory>
@@ -8,13 +8,13 @@
 namespace varandel {
 
 // The input source of a build without global input listening: the pointer's place and buttons
-// are asked of the X server when the engine wants them and the pointer can be warped, but no
+// are asked of the desktop when the engine wants them and the pointer can be warped, but no
 // events are delivered, so gestures, chord scrolling and drags of tiled windows are not followed.
 // The full input source replaces it in the app.
 class PointerInput final : public InputSource {
   public:
-    // Without a connection every answer is empty: the pointer at (0, 0), no buttons.
-    explicit PointerInput(std::shared_ptr<host::XConnection> connection);
+    // Without a desktop every answer is empty: the pointer at (0, 0), no buttons.
+    explicit PointerInput(std::shared_ptr<host::Desktop> desktop);
 
     void start(Handler handler) override;
     void stop() override;
@@ -30,7 +30,7 @@ class PointerInput final : public InputSource {
     const InputOptions& options() const { return options_; }
 
   private:
-    std::shared_ptr<host::XConnection> x_;
+    std::shared_ptr<host::Desktop> desktop_;
     Handler handler_;
     InputOptions options_;
 };

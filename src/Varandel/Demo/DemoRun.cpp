@@ -174,6 +174,11 @@ int runDemo(const DemoOptions& options, std::ostream& out, std::ostream& err) {
         cleanUp();
         return 1;
     }
+    // A grey desktop, so the gaps between columns show in the screenshot.
+    const std::uint32_t grey = 0x30343a;
+    xcb_change_window_attributes(x->raw(), x->root(), XCB_CW_BACK_PIXEL, &grey);
+    xcb_clear_area(x->raw(), 0, x->root(), 0, 0, 0, 0);
+    x->sync();
     for (const auto& command : options.clients) {
         SpawnRequest request;
         request.arguments = command;
@@ -222,6 +227,8 @@ int runDemo(const DemoOptions& options, std::ostream& out, std::ostream& err) {
             return secondsSince(lastChange) >= 1.0 && standAsColumns(last, screen);
         },
         options.settleTimeout);
+    last = appWindows(*x);
+    const bool managed = windowManagerPresent(*x);
 
     const auto shot = options.output / "screenshot.png";
     if (auto image = captureScreen(*x, &error)) {
@@ -244,11 +251,14 @@ int runDemo(const DemoOptions& options, std::ostream& out, std::ostream& err) {
     varandel = -1;
     const auto session = home / ".local/share/Varandel/session.json";
     out << "Varandel " << (ended && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? "stopped cleanly" : "did not stop cleanly")
-        << "; session " << (std::filesystem::exists(session) ? "saved to " + session.string() : "not saved") << "\n";
+        << "; session " << (std::filesystem::exists(session) ? "saved to " + session.string() : "not saved") << std::endl;
     cleanUp();
 
     if (!settled) {
-        err << "the windows did not settle as columns within " << options.settleTimeout << " s\n";
+        if (!managed)
+            err << "Varandel did not take the screen; see " << run.output->string() << "\n";
+        else
+            err << "the windows did not settle as columns within " << options.settleTimeout << " s\n";
         return 1;
     }
     return 0;

@@ -28,9 +28,10 @@ struct DemoOptions {
     double settleTimeout = 30;       // seconds to wait for the windows to stand still as columns
     // The demo apps, one command each; different apps so the strip shows different windows.
     std::vector<std::vector<std::string>> clients{
-        {"xclock", "-geometry", "300x300+40+60", "-update", "1"},
-        {"xeyes", "-geometry", "260x220+380+120"},
-        {"xlogo", "-geometry", "240x240+700+200"},
+        {"xclock", "-geometry", "300x300+40+60", "-update", "1", "-bg", "#f4e7c5"},
+        {"xeyes", "+shape", "-geometry", "260x220+380+120", "-bg", "#c9ddf0"},
+        {"xlogo", "-geometry", "240x240+700+200", "-bg", "#cfe8c8", "-fg", "#2f5d2a"},
+        {"xcalc", "-geometry", "+900+120"},
     };
 };
 

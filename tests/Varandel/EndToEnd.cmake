@@ -1,0 +1,4 @@
+# The frame writer and window system of the desktop, and the app end to end on a private X server.
+varandel_test(VarandelFrameWriterTests
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/FrameWriterTests.cpp
+  DEPS VarandelApp)
