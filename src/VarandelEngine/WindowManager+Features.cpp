@@ -6,12 +6,6 @@
 
 namespace varandel {
 
-bool WindowManager::placeFloating(Action) {
-    // Temporary: floating windows are not moved or sized by actions yet; every action goes to the
-    // strips.
-    return false;
-}
-
 void WindowManager::toggleJumpLabels() {
     // Temporary: open jump labels are closed; new ones are not offered yet.
     if (overlays->jumpLabelsOpen()) overlays->closeJumpLabels();

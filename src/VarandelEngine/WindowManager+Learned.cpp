@@ -1,32 +1,53 @@
 #include "Host/Foundation/UserDefaults.h"
+#include "Host/Foundation/WallClock.h"
+#include "VarandelCore/Parking.h"
+#include "VarandelEngine/LearnedData.h"
 #include "VarandelEngine/WindowManager.h"
+#include "VarandelEngine/WindowTracker.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace varandel {
 
 namespace {
-constexpr const char* learnedWidthsKey = "learnedWidths";
+
+// Two sizes within this many points in both width and height are the same size an app keeps.
+constexpr double ownSizeTolerance = 40;
+constexpr std::size_t ownSizesPerApp = 4;
+// A width closer than this to the stored one teaches nothing new.
+constexpr double widthTolerance = 0.001;
+
+bool sameOwnSize(Size a, Size b) {
+    return std::fabs(a.width - b.width) <= ownSizeTolerance &&
+           std::fabs(a.height - b.height) <= ownSizeTolerance;
+}
+
+std::string datesKey(LearnedKind kind, const std::string& bundleID) {
+    return std::string(toString(kind)) + " " + bundleID;
+}
+
+} // namespace
+
+// ---- Opening widths ---------------------------------------------------------------------------
+
+learned::Widths WindowManager::learnedWidths() const {
+    return learned::readWidths(defaults.get());
 }
 
 double WindowManager::openingWidth(const ManagedWindow& window) const {
     if (const AppRule* rule = config.rule(window.bundleID, window.title))
         if (auto width = rule->usableWidth()) return *width;
-    if (config.learnWidths && defaults) {
-        auto stored = defaults->value(learnedWidthsKey);
-        if (stored && stored->is_object()) {
-            auto it = stored->find(window.bundleID);
-            if (it != stored->end() && it->is_number()) {
-                double width = it->get<double>();
-                if (std::isfinite(width)) return Config::usableWidthFraction(width);
-            }
-        }
+    if (config.learnWidths) {
+        const auto widths = learnedWidths();
+        if (auto it = widths.find(window.bundleID); it != widths.end())
+            return Config::usableWidthFraction(it->second);
     }
     return config.usableDefaultWidth();
 }
 
 void WindowManager::learnWidth(WindowID ofColumnHolding, const Strip& strip) {
-    if (!config.learnWidths || !defaults) return;
+    if (!config.learnWidths) return;
     auto location = strip.locate(ofColumnHolding);
     if (!location) return;
     const Column& column = strip.columns[location->column];
@@ -37,34 +58,137 @@ void WindowManager::learnWidth(WindowID ofColumnHolding, const Strip& strip) {
         if (bundleID && *bundleID != it->second->bundleID) return; // a column of several apps teaches nothing
         bundleID = it->second->bundleID;
     }
-    if (!bundleID || !std::isfinite(column.width)) return;
-    json::Value stored = defaults->value(learnedWidthsKey).value_or(json::Value::object());
-    if (!stored.is_object()) stored = json::Value::object();
-    auto existing = stored.find(*bundleID);
-    if (existing != stored.end() && existing->is_number() &&
-        std::fabs(existing->get<double>() - column.width) <= 0.001)
+    if (!bundleID || learned::isStandIn(*bundleID) || !std::isfinite(column.width)) return;
+    auto widths = learnedWidths();
+    if (auto it = widths.find(*bundleID);
+        it != widths.end() && std::fabs(it->second - column.width) <= widthTolerance)
         return;
-    stored[*bundleID] = column.width;
-    defaults->setValue(learnedWidthsKey, std::move(stored));
+    widths[*bundleID] = column.width;
+    learned::writeWidths(defaults.get(), widths);
     noteLearned(LearnedKind::width, *bundleID);
-    EngineLog::layout()(
-        [&] { return *bundleID + " opens at width " + json::formatDouble(column.width) + " from now on"; });
+    EngineLog::layout()([&] {
+        return *bundleID + " opens " + std::to_string(std::llround(column.width * 100)) +
+               "% wide from now on";
+    });
 }
 
-bool WindowManager::floatsForOwnSize(ManagedWindow& window, std::optional<Size>, bool onTop) {
-    // Temporary: sizes an app keeps on its own are not learned yet, so only windows kept on top
-    // (and windows already set apart) float here.
+void WindowManager::forgetLearnedWidths(const std::optional<std::string>& bundleID) {
+    auto widths = learnedWidths();
+    if (bundleID)
+        widths.erase(*bundleID);
+    else
+        widths.clear();
+    learned::writeWidths(defaults.get(), widths);
+    forgetWhenLearned(LearnedKind::width, bundleID);
+    EngineLog::layout()(
+        [&] { return (bundleID ? *bundleID + "'s" : std::string("learned")) + " widths forgotten"; });
+}
+
+// ---- Own sizes --------------------------------------------------------------------------------
+
+learned::OwnSizes WindowManager::ownSizes() const {
+    return learned::readOwnSizes(defaults.get());
+}
+
+bool WindowManager::floatsForOwnSize(ManagedWindow& window, std::optional<Size> size, bool onTop) {
     if (config.ownSizeWindows == OwnSizeWindows::tile) return false;
     if (window.apart) return true;
     if (onTop) {
         window.apart = ManagedWindow::Apart::onTop;
+        EngineLog::layout()([&] { return window.logName() + " is kept above other windows: it floats"; });
+        return true;
+    }
+    // A window already in a strip keeps its place here.
+    if (window.state == ManagedWindow::State::tiled || !size) return false;
+    const auto all = ownSizes();
+    auto it = all.find(window.bundleID);
+    if (it == all.end()) return false;
+    for (const Size& kept : it->second) {
+        if (!sameOwnSize(kept, *size)) continue;
+        window.apart = ManagedWindow::Apart::appsSize;
+        EngineLog::layout()([&] {
+            return window.logName() + " opens at a size " + window.appName + " keeps windows at: it floats";
+        });
         return true;
     }
     return false;
 }
 
-void WindowManager::noteLearned(LearnedKind, const std::string&) {
-    // Temporary: the dates on which things were learned are not recorded yet.
+bool WindowManager::floatForOwnSize(ManagedWindow& window, Rect frame) {
+    learnOwnSize(window.bundleID, frame.size);
+    if (config.ownSizeWindows == OwnSizeWindows::tile) return false;
+    if (window.manualFloat == false) return false; // tiled by hand: it stays
+    if (window.state != ManagedWindow::State::tiled) return false;
+
+    EngineLog::layout()([&] { return window.logName() + " keeps a size of its own: it floats"; });
+    window.apart = ManagedWindow::Apart::keptItsSize;
+    ownHeights.erase(window.id);
+    const auto left = removeFromStrip(window);
+    window.state = ManagedWindow::State::floating;
+    animator->invalidate(window.id);
+
+    std::optional<Display> d;
+    if (window.key) d = display(window.key->display);
+    if (!d && frame.isFinite()) d = displayFor(frame);
+    if (d && frame.isFinite() && !d->visible.isEmpty()) {
+        const Rect fitted = Parking::fit(frame, d->visible);
+        if (fitted != frame) system->setFrame(window.handle, window.pid, fitted);
+    }
+    if (left) relayout({*left}, true, ScrollPolicy::clamp, true, false);
+    overlays->refresh();
+    return true;
+}
+
+void WindowManager::learnOwnSize(const std::string& bundleID, Size size) {
+    if (learned::isStandIn(bundleID) || !std::isfinite(size.width) || !std::isfinite(size.height)) return;
+    auto all = ownSizes();
+    auto& sizes = all[bundleID];
+    // A size seen again replaces its near twin and becomes the newest.
+    std::erase_if(sizes, [&](const Size& kept) { return sameOwnSize(kept, size); });
+    sizes.push_back(size);
+    if (sizes.size() > ownSizesPerApp) sizes.erase(sizes.begin(), sizes.end() - ownSizesPerApp);
+    learned::writeOwnSizes(defaults.get(), all);
+    noteLearned(LearnedKind::ownSize, bundleID);
+}
+
+void WindowManager::forgetOwnSizes(const std::optional<std::string>& bundleID) {
+    auto all = ownSizes();
+    if (bundleID)
+        all.erase(*bundleID);
+    else
+        all.clear();
+    learned::writeOwnSizes(defaults.get(), all);
+    forgetWhenLearned(LearnedKind::ownSize, bundleID);
+    for (const auto& [id, window] : windows)
+        if (!bundleID || window->bundleID == *bundleID) window->apart.reset();
+    // Windows kept on top get their reason back from their facts.
+    tracker().reclassify();
+    EngineLog::layout()(
+        [&] { return (bundleID ? *bundleID + "'s" : std::string("windows'")) + " own sizes forgotten"; });
+}
+
+// ---- Dates ------------------------------------------------------------------------------------
+
+learned::Dates WindowManager::learnedDates() const {
+    return learned::readDates(defaults.get());
+}
+
+void WindowManager::noteLearned(LearnedKind kind, const std::string& bundleID) {
+    if (learned::isStandIn(bundleID)) return;
+    auto dates = learnedDates();
+    dates[datesKey(kind, bundleID)] = host::WallClock::now();
+    learned::writeDates(defaults.get(), dates);
+}
+
+void WindowManager::forgetWhenLearned(LearnedKind kind, const std::optional<std::string>& bundleID) {
+    auto dates = learnedDates();
+    const std::string prefix = std::string(toString(kind)) + " ";
+    std::erase_if(dates, [&](const auto& entry) {
+        const std::string& key = entry.first;
+        if (!key.starts_with(prefix)) return false;
+        return !bundleID || key == prefix + *bundleID;
+    });
+    learned::writeDates(defaults.get(), dates);
 }
 
 } // namespace varandel

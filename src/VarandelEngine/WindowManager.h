@@ -8,6 +8,8 @@
 #include "VarandelEngine/Action.h"
 #include "VarandelEngine/Animator.h"
 #include "VarandelEngine/Config.h"
+#include "VarandelEngine/EnumNames.h"
+#include "VarandelEngine/LearnedData.h"
 #include "VarandelEngine/Platform/Events.h"
 #include "VarandelEngine/Platform/FrameWriting.h"
 #include "VarandelEngine/Platform/InputSource.h"
@@ -57,6 +59,17 @@ brevant::AppIdentity varandelIdentity();
 
 // What has been learned about an app; the date of each is kept per app.
 enum class LearnedKind { width, ownSize, floatPlace, slowToActivate };
+
+inline constexpr EnumNames<LearnedKind, 4> kLearnedKindNames{{{
+    {LearnedKind::width, "width"},
+    {LearnedKind::ownSize, "ownSize"},
+    {LearnedKind::floatPlace, "floatPlace"},
+    {LearnedKind::slowToActivate, "slowToActivate"},
+}}};
+inline std::string_view toString(LearnedKind kind) { return kLearnedKindNames.name(kind); }
+inline std::optional<LearnedKind> learnedKindFromString(std::string_view text) {
+    return kLearnedKindNames.fromString(text);
+}
 
 // The engine's one central object: every tracked window, every strip by key, the displays and their
 // Spaces, the configuration and what was learned, the five platform objects and the controllers
@@ -225,6 +238,16 @@ class WindowManager : public std::enable_shared_from_this<WindowManager> {
     void learnWidth(WindowID ofColumnHolding, const Strip& strip);
     bool floatsForOwnSize(ManagedWindow& window, std::optional<Size> size, bool onTop);
     void noteLearned(LearnedKind kind, const std::string& bundleID);
+    // Learned data is never cached: each of these reads the user defaults.
+    learned::OwnSizes ownSizes() const;
+    learned::Widths learnedWidths() const;
+    learned::Dates learnedDates() const;
+    // A tiled window that keeps resizing itself: learns the size and, unless something forbids it,
+    // takes the window out of its strip. True when it did.
+    bool floatForOwnSize(ManagedWindow& window, Rect frame);
+    void forgetOwnSizes(const std::optional<std::string>& bundleID);
+    void forgetLearnedWidths(const std::optional<std::string>& bundleID);
+    void forgetWhenLearned(LearnedKind kind, const std::optional<std::string>& bundleID);
 
     // ---- Levels and named strips --------------------------------------------------------------
 
@@ -247,6 +270,22 @@ class WindowManager : public std::enable_shared_from_this<WindowManager> {
     // ---- Floating windows, jump labels, edge tabs, scratchpad, focus by number ----------------
 
     bool placeFloating(Action action);
+    // Floating windows and their remembered places; the scratchpad's new window.
+    static const std::set<Action>& placingFloats();
+    void place(ManagedWindow& window, Action action, Rect from);
+    static bool near(const Rect& a, const Rect& b);
+    std::optional<Display> neighbor(const Display& of, bool left) const;
+    bool floatsByRule(const ManagedWindow& window) const;
+    // The manager still maps the window's id to this very record.
+    bool tracks(const ManagedWindow& window) const;
+    learned::FloatPlaces floatPlaces() const;
+    void rememberFloatPlace(const ManagedWindow& window, Rect frame);
+    void floatingWindowMoved(ManagedWindow& window);
+    void openedFloating(ManagedWindow& window, std::optional<Rect> at);
+    void forgetFloatPlaces(const std::optional<std::string>& bundleID);
+    std::optional<Display> scratchpadTarget() const;
+    void scratchpadWindowAppeared(const ManagedWindow& window);
+    void bringScratchpad(const ManagedWindow& window, const Display& to);
     void toggleJumpLabels();
     std::vector<EdgeTab> edgeTabs() const;
     void toggleScratchpad();
@@ -270,6 +309,7 @@ class WindowManager : public std::enable_shared_from_this<WindowManager> {
     void discovered(std::uint64_t run, const std::vector<std::shared_ptr<ManagedWindow>>& found);
     void checkSize(WindowID id, int attempts);
     void expireResizeMark(WindowID id);
+    void learnOwnSize(const std::string& bundleID, Size size);
 
     std::optional<WindowID> focusedID_;
 

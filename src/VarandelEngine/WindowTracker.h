@@ -47,8 +47,14 @@ class WindowTracker {
     std::optional<StripKey> key(const ManagedWindow& window, const WindowFacts& facts) const;
 
     void reclassify();
+    void reclassify(ManagedWindow& window);
     void recheckFloating(ManagedWindow& window);
     void discoverWindow(const WindowHandle& handle, ProcessID pid);
+    // A window created while tiling runs: reads its facts, waiting up to about a minute for an app
+    // that does not answer and re-reading a window that is not standard yet `retries` more times.
+    void windowCreated(const WindowHandle& handle, ProcessID pid, int retries, int busy);
+    // Tracks and places a new window from its facts.
+    void windowCreated(const std::optional<WindowFacts>& facts, ProcessID pid, int retries);
     void appTerminated(ProcessID pid);
     void appHidden(ProcessID pid, bool hidden);
     void lookForMissed(ProcessID pid);
@@ -62,6 +68,12 @@ class WindowTracker {
     static constexpr int connectAttempts = 20;
     static constexpr double connectRetryDelay = 0.25;
     static constexpr double factsRetryDelay = 0.3;
+    static constexpr int busyWaits = 60;
+    static constexpr double busyDelay = 1.0;
+    static constexpr int createdRetries = 3;
+    static constexpr double notStandardDelay = 0.15;
+    static constexpr double lookOverInterval = 5.0;
+    static constexpr double floatRecheckDelay = 0.5;
 
   private:
     // The new record, or none when the window is not standard or already tracked.
