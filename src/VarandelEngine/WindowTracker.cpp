@@ -81,7 +81,16 @@ void WindowTracker::discover(const std::vector<ProcessID>& pids, Discovered comp
             });
         }
     }
-    manager.scheduler->after(discoveryTimeout, [run] { run->finish(); });
+    manager.scheduler->after(discoveryTimeout, [run, weak, generation] {
+        // A discovery that outlives its run of tiling hands nothing to anyone.
+        auto self = weak.lock();
+        if (!self || !self->isCurrentRun(generation)) {
+            run->finished = true;
+            run->completion = nullptr;
+            return;
+        }
+        run->finish();
+    });
 }
 
 std::shared_ptr<ManagedWindow> WindowTracker::track(const WindowFacts& facts, ProcessID pid) {
@@ -107,6 +116,7 @@ std::shared_ptr<ManagedWindow> WindowTracker::track(const WindowFacts& facts, Pr
     }
     EngineLog::windows()(
         [&] { return "tracking " + window->logName() + ": " + std::string(toString(window->state)); });
+    manager.scratchpadWindowAppeared(*window);
     return window;
 }
 
@@ -159,8 +169,8 @@ void WindowTracker::observe(ProcessID pid, int attempt, bool launched) {
         for (const auto& fact : *facts) {
             auto window = tracker.track(fact, pid);
             if (!window) continue;
-            // Temporary: a launched app's floating window stays where it opened; remembered places
-            // for floating windows are not applied yet.
+            if (launched && window->state == ManagedWindow::State::floating)
+                self->openedFloating(*window, fact.frame);
             if (window->state == ManagedWindow::State::tiled && window->key) {
                 StripKey remembered = *window->key;
                 self->insertNew(*window, front);
@@ -245,75 +255,194 @@ std::optional<StripKey> WindowTracker::key(const ManagedWindow&, const WindowFac
     return k;
 }
 
+namespace {
+
+// Moves one window between tiled and floating as its fresh facts say.
+void settleClassification(WindowManager& wm, const std::shared_ptr<ManagedWindow>& record,
+                          const WindowFacts& facts) {
+    using State = ManagedWindow::State;
+    if (record->state != State::tiled && record->state != State::floating) return;
+    WindowTracker& tracker = wm.tracker();
+    const bool onUntiledDisplay =
+        record->key && std::find(wm.config.disabledDisplays.begin(), wm.config.disabledDisplays.end(),
+                                 record->key->display) != wm.config.disabledDisplays.end();
+    const bool shouldTile = !onUntiledDisplay && tracker.classify(*record, facts) == State::tiled;
+
+    if (record->state == State::tiled && !shouldTile) {
+        const auto left = wm.removeFromStrip(*record);
+        record->state = State::floating;
+        wm.animator->invalidate(record->id);
+        // A window in full screen or in the Dock is the system's to place: a frame written now
+        // would pull it back out.
+        if (facts.frame && facts.frame->isFinite() && !facts.fullScreen && !facts.minimized) {
+            std::optional<Display> d = record->key ? wm.display(record->key->display) : std::nullopt;
+            if (!d) d = wm.displayFor(*facts.frame);
+            if (d && !d->visible.isEmpty()) {
+                const Rect fitted = Parking::fit(*facts.frame, d->visible);
+                if (fitted != *facts.frame) wm.system->setFrame(record->handle, record->pid, fitted);
+            }
+        }
+        if (left) wm.relayout({*left}, true, WindowManager::ScrollPolicy::clamp, true, false);
+    } else if (record->state == State::floating && shouldTile) {
+        const auto key = tracker.key(*record, facts);
+        if (!key) return;
+        record->key = *key;
+        record->state = State::tiled;
+        Strip strip;
+        if (auto it = wm.strips.find(*key); it != wm.strips.end()) strip = it->second;
+        if (!strip.contains(record->id))
+            strip.insertWindow(record->id, wm.openingWidth(*record), std::nullopt, false);
+        wm.strips[*key] = std::move(strip);
+        wm.relayout({*key}, true, WindowManager::ScrollPolicy::clamp, true, false);
+    }
+}
+
+// How log lines name an app a window belongs to.
+std::string appLabel(WindowSystem& system, ProcessID pid) {
+    if (auto app = system.app(pid)) return app->name;
+    return "pid " + std::to_string(pid);
+}
+
+} // namespace
+
 void WindowTracker::reclassify() {
     std::vector<std::shared_ptr<ManagedWindow>> candidates;
     for (const auto& [id, window] : manager.windows)
         if (window->state == ManagedWindow::State::tiled || window->state == ManagedWindow::State::floating)
             candidates.push_back(window);
+    for (const auto& window : candidates)
+        reclassify(*window);
+}
+
+void WindowTracker::reclassify(ManagedWindow& window) {
+    auto it = manager.windows.find(window.id);
+    if (it == manager.windows.end() || it->second.get() != &window) return;
+    if (window.state != ManagedWindow::State::tiled && window.state != ManagedWindow::State::floating) return;
+    std::weak_ptr<WindowManager> weak = manager.weak_from_this();
+    std::weak_ptr<ManagedWindow> weakWindow = it->second;
+    const std::uint64_t generation = manager.generation;
+    manager.system->facts(window.handle, window.pid,
+                          [weak, weakWindow, generation](std::optional<WindowFacts> facts) {
+                              auto self = weak.lock();
+                              auto record = weakWindow.lock();
+                              if (!self || !record || !facts || !self->isCurrentRun(generation)) return;
+                              if (!self->tracks(*record)) return;
+                              settleClassification(*self, record, *facts);
+                          });
+}
+
+void WindowTracker::recheckFloating(ManagedWindow& window) {
+    if (window.state != ManagedWindow::State::floating || window.manualFloat.value_or(false)) return;
+    if (manager.config.scratchpadApp && *manager.config.scratchpadApp == window.bundleID) return;
+    if (manager.floatsByRule(window)) return;
+    auto it = manager.windows.find(window.id);
+    if (it == manager.windows.end() || it->second.get() != &window) return;
+    if (!floatChecks.insert(window.id).second) return; // one re-check per window at a time
+    std::weak_ptr<WindowManager> weak = manager.weak_from_this();
+    std::weak_ptr<ManagedWindow> weakWindow = it->second;
+    const std::uint64_t generation = manager.generation;
+    const WindowID id = window.id;
+    manager.scheduler->after(floatRecheckDelay, [weak, weakWindow, generation, id] {
+        auto self = weak.lock();
+        if (!self) return;
+        WindowTracker& tracker = self->tracker();
+        tracker.floatChecks.erase(id);
+        auto record = weakWindow.lock();
+        if (!record || !self->isCurrentRun(generation) || !self->tracks(*record)) return;
+        if (record->state != ManagedWindow::State::floating) return;
+        // Still being moved: look again once it is let go.
+        if (self->input->pressedButtons() & 1) {
+            tracker.recheckFloating(*record);
+            return;
+        }
+        tracker.reclassify(*record);
+    });
+}
+
+void WindowTracker::discoverWindow(const WindowHandle& handle, ProcessID pid) {
+    windowCreated(handle, pid, 0, 0);
+}
+
+void WindowTracker::windowCreated(const WindowHandle& handle, ProcessID pid, int retries, int busy) {
     std::weak_ptr<WindowManager> weak = manager.weak_from_this();
     const std::uint64_t generation = manager.generation;
-    for (const auto& window : candidates) {
-        std::weak_ptr<ManagedWindow> weakWindow = window;
-        manager.system->facts(
-            window->handle, window->pid, [weak, weakWindow, generation](std::optional<WindowFacts> facts) {
-                auto self = weak.lock();
-                auto record = weakWindow.lock();
-                if (!self || !record || !facts || !self->isCurrentRun(generation)) return;
-                auto it = self->windows.find(record->id);
-                if (it == self->windows.end() || it->second != record) return;
-                using State = ManagedWindow::State;
-                if (record->state != State::tiled && record->state != State::floating) return;
-                WindowTracker& tracker = self->tracker();
-                bool shouldTile;
-                auto keyDisplay = record->key ? self->display(record->key->display) : std::nullopt;
-                if (record->key &&
-                    std::find(self->config.disabledDisplays.begin(), self->config.disabledDisplays.end(),
-                              record->key->display) != self->config.disabledDisplays.end())
-                    shouldTile = false;
-                else
-                    shouldTile = tracker.classify(*record, *facts) == State::tiled;
+    manager.system->facts(
+        handle, pid, [weak, generation, handle, pid, retries, busy](std::optional<WindowFacts> facts) {
+            auto self = weak.lock();
+            if (!self || !self->isCurrentRun(generation)) return;
+            if (!facts && busy < busyWaits && self->system->isConnected(pid)) {
+                // The app made a window but is too busy to describe it: wait for it.
+                if (busy == 0)
+                    EngineLog::windows()([&] {
+                        return appLabel(*self->system, pid) + " made a window but doesn't answer yet";
+                    });
+                self->scheduler->after(busyDelay, [weak, generation, handle, pid, retries, busy] {
+                    auto again = weak.lock();
+                    if (!again || !again->isCurrentRun(generation)) return;
+                    again->tracker().windowCreated(handle, pid, retries, busy + 1);
+                });
+                return;
+            }
+            self->tracker().windowCreated(facts, pid, retries);
+        });
+}
 
-                if (record->state == State::tiled && !shouldTile) {
-                    auto left = self->removeFromStrip(*record);
-                    record->state = State::floating;
-                    self->animator->invalidate(record->id);
-                    if (facts->frame) {
-                        auto d = keyDisplay ? keyDisplay : self->displayFor(*facts->frame);
-                        if (d) {
-                            Rect fitted = Parking::fit(*facts->frame, d->visible);
-                            if (fitted != *facts->frame)
-                                self->system->setFrame(record->handle, record->pid, fitted);
-                        }
-                    }
-                    if (left) self->relayout({*left}, true, WindowManager::ScrollPolicy::clamp, true, false);
-                } else if (record->state == State::floating && shouldTile) {
-                    auto k = tracker.key(*record, *facts);
-                    if (!k) return;
-                    record->key = *k;
-                    record->state = State::tiled;
-                    Strip strip;
-                    if (auto s = self->strips.find(*k); s != self->strips.end()) strip = s->second;
-                    if (!strip.contains(record->id))
-                        strip.insertWindow(record->id, self->openingWidth(*record), std::nullopt, false);
-                    self->strips[*k] = std::move(strip);
-                    self->relayout({*k}, true, WindowManager::ScrollPolicy::clamp, true, false);
-                }
-            });
+void WindowTracker::windowCreated(const std::optional<WindowFacts>& facts, ProcessID pid, int retries) {
+    if (!manager.running || !facts || manager.windows.count(facts->id)) return;
+    if (facts->standard) {
+        auto window = track(*facts, pid);
+        if (window && window->state == ManagedWindow::State::tiled && window->key) {
+            const bool front = manager.system->frontmostApp() == pid;
+            const StripKey remembered = *window->key;
+            manager.insertNew(*window, front);
+            const StripKey after = window->key.value_or(remembered);
+            manager.relayout({remembered, after}, true,
+                             front ? WindowManager::ScrollPolicy::reveal : WindowManager::ScrollPolicy::clamp,
+                             true, false);
+            manager.overlays->showStrip(after, false);
+            return;
+        }
+        if (auto it = manager.windows.find(facts->id);
+            it != manager.windows.end() && it->second->state == ManagedWindow::State::floating)
+            manager.openedFloating(*it->second, facts->frame);
+        manager.overlays->refresh();
+        return;
+    }
+    // Some apps describe a new window as standard only a moment after creating it.
+    if (retries > 0 && facts->isWindow) {
+        std::weak_ptr<WindowManager> weak = manager.weak_from_this();
+        const std::uint64_t generation = manager.generation;
+        const WindowHandle handle = facts->handle;
+        manager.scheduler->after(notStandardDelay, [weak, generation, handle, pid, retries] {
+            auto self = weak.lock();
+            if (!self || !self->isCurrentRun(generation)) return;
+            self->tracker().windowCreated(handle, pid, retries - 1, 0);
+        });
     }
 }
 
-void WindowTracker::recheckFloating(ManagedWindow&) {
-    // Temporary: floating windows are not re-checked after they move or get focus; a window that
-    // floats keeps floating until the settings change (reclassify) or the user tiles it.
-}
-
-void WindowTracker::discoverWindow(const WindowHandle&, ProcessID) {
-    // Temporary: a window the tracker missed is not picked up when focus lands on it; it is found
-    // at the next start of tiling.
-}
-
-void WindowTracker::lookForMissed(ProcessID) {
-    // Temporary: an activated app is not searched for windows the tracker missed.
+void WindowTracker::lookForMissed(ProcessID pid) {
+    const double now = manager.scheduler->now();
+    if (!manager.running || !manager.system->isConnected(pid)) return;
+    if (auto it = lookedOver.find(pid); it != lookedOver.end() && !(now - it->second > lookOverInterval))
+        return;
+    lookedOver[pid] = now;
+    std::weak_ptr<WindowManager> weak = manager.weak_from_this();
+    const std::uint64_t generation = manager.generation;
+    manager.system->windows(pid, [weak, generation, pid](std::vector<WindowFacts> all) {
+        auto self = weak.lock();
+        if (!self || !self->isCurrentRun(generation)) return;
+        std::vector<WindowFacts> missed;
+        for (auto& facts : all)
+            if (facts.standard && !self->windows.count(facts.id)) missed.push_back(std::move(facts));
+        if (missed.empty()) return;
+        EngineLog::windows()([&] {
+            return appLabel(*self->system, pid) + " has " + std::to_string(missed.size()) +
+                   " window(s) Varandel wasn't told about";
+        });
+        for (const auto& facts : missed)
+            self->tracker().windowCreated(std::optional<WindowFacts>(facts), pid, 0);
+    });
 }
 
 } // namespace varandel
