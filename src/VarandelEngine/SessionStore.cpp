@@ -1,8 +1,11 @@
 #include "VarandelEngine/SessionStore.h"
 
+#include "BrevantCore/Log.h"
 #include "Host/Foundation/Files.h"
 #include "Host/Foundation/Folders.h"
 #include "VarandelCore/SessionFile.h"
+
+#include <system_error>
 
 namespace varandel {
 
@@ -14,8 +17,11 @@ std::shared_ptr<SessionStore> SessionStore::create(std::optional<std::filesystem
 SessionStore::SessionStore(std::optional<std::filesystem::path> url, std::shared_ptr<Scheduler> scheduler)
     : url(std::move(url)), scheduler(std::move(scheduler)),
       disk(std::make_unique<host::SerialQueue>("varandel.session")) {
-    // A folder that cannot be made shows up as a failed write later, which is dropped.
-    if (this->url && this->url->has_parent_path()) host::Folders::ensureFolder(this->url->parent_path());
+    // Folders made here are private. A folder that cannot be made is logged; the writes that then
+    // fail are logged once more, and the program carries on without a saved session.
+    if (this->url && this->url->has_parent_path() && !host::Folders::ensureFolder(this->url->parent_path()))
+        fail(Failure::folder,
+             "The session folder " + this->url->parent_path().string() + " could not be made.");
 }
 
 SessionStore::~SessionStore() {
@@ -28,16 +34,68 @@ std::optional<std::filesystem::path> SessionStore::defaultURL() {
     return *support / std::filesystem::path(std::string(SessionFile::relativePath));
 }
 
-SavedSession SessionStore::load() const {
-    if (!url) return {};
-    return SessionFile::load(*url);
+std::optional<std::filesystem::path> SessionStore::badCopyURL() const {
+    if (!url) return std::nullopt;
+    std::filesystem::path bad = *url;
+    bad += ".bad";
+    return bad;
 }
 
-void SessionStore::write(const SavedSession& session) const {
+void SessionStore::fail(Failure kind, const std::string& message) {
+    const auto bit = static_cast<unsigned>(kind);
+    if (logged.fetch_or(bit) & bit) return;
+    brevant::Log::lifecycle().error(message);
+}
+
+// ---- Reading ----------------------------------------------------------------------------------
+
+SavedSession SessionStore::load() {
+    if (!url) return {};
+    SavedSession session;
+    // On the disk queue, so a read never sees a write half done by this store.
+    disk->sync([this, &session] { session = read(); });
+    return session;
+}
+
+SavedSession SessionStore::read() {
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status(*url, error);
+    if (error || !std::filesystem::exists(status)) return {}; // no session yet
+    if (auto bytes = host::readFile(*url))
+        if (auto session = SessionFile::decode(*bytes)) return *session;
+    setAside();
+    return {};
+}
+
+void SessionStore::setAside() {
+    const std::filesystem::path bad = *badCopyURL();
+    std::error_code error;
+    std::filesystem::rename(*url, bad, error);
+    if (error) {
+        fail(Failure::setAside, "The session file " + url->string() +
+                                    " could not be read, nor set aside as " + bad.filename().string() +
+                                    "; the session starts empty.");
+        return;
+    }
+    // Not limited to once: it happens at most once a start, and each time a new file is set aside.
+    brevant::Log::lifecycle().error("The session file " + url->string() +
+                                    " could not be read; it is kept as " + bad.filename().string() +
+                                    " and the session starts empty.");
+}
+
+// ---- Writing ----------------------------------------------------------------------------------
+
+void SessionStore::write(const SavedSession& session) {
     if (!url) return;
     auto bytes = SessionFile::encode(session);
-    if (!bytes) return;
-    host::writeFileAtomically(*url, *bytes);
+    if (!bytes) {
+        fail(Failure::encoding,
+             "The session could not be encoded; " + url->string() + " keeps its last state.");
+        return;
+    }
+    if (!host::writeFileAtomically(*url, *bytes))
+        fail(Failure::writing,
+             "The session could not be written to " + url->string() + "; it keeps its last state.");
 }
 
 void SessionStore::saveNow(const SavedSession& session) {
@@ -55,10 +113,10 @@ void SessionStore::scheduleSave(Producer producer) {
     pending = scheduler->after(saveDelay, [weak, producer = std::move(producer)] {
         auto self = weak.lock();
         if (!self) return;
-        self->pending.reset();
+        self->pending.reset(); // spent: nothing is waiting any more
         auto session = producer();
         if (!session) return;
-        // The queue is the store's last member, so it finishes its work before the location goes.
+        // The queue is destroyed first of the store's members and finishes its work then.
         SessionStore* store = self.get();
         self->disk->async([store, snapshot = std::move(*session)] { store->write(snapshot); });
     });

@@ -4,20 +4,32 @@
 #include "VarandelCore/SessionRecords.h"
 #include "VarandelEngine/Platform/Scheduler.h"
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace varandel {
 
-// Writes the session file: at once when tiling stops, or one second after the last change. Writes
-// go through one serial queue, so a final save always lands after any delayed one already queued.
-// Without a location it never reads or writes.
+// Writes the session file: at once when tiling stops, or one second after the last change. Reads,
+// encodings and writes all go through one serial queue ("varandel.session"), so a final save always
+// lands after any delayed one already queued. Without a location it never reads or writes.
+//
+// The file holds window titles, so its folder is made private (0700) and the file is written
+// private (0600), each time replaced whole. A file that exists but cannot be read is set aside as
+// "session.json.bad" (one copy, the latest) instead of being overwritten by the next save, so a
+// user's arrangement is never lost to a bug or a half-written disk; each time that happens it is
+// logged. Failures to make the folder or to write are logged each kind once per store, so a full
+// disk does not flood the log with one line a second.
 class SessionStore : public std::enable_shared_from_this<SessionStore> {
   public:
     // A producer may decline (nothing to write); an empty session is still written when produced.
     using Producer = std::function<std::optional<SavedSession>()>;
+
+    // What can go wrong, each logged once.
+    enum class Failure : unsigned { folder = 1, setAside = 2, encoding = 4, writing = 8 };
 
     static std::shared_ptr<SessionStore> create(std::optional<std::filesystem::path> url,
                                                 std::shared_ptr<Scheduler> scheduler);
@@ -32,8 +44,9 @@ class SessionStore : public std::enable_shared_from_this<SessionStore> {
     const std::shared_ptr<Scheduler> scheduler;
     std::shared_ptr<ScheduledTask> pending;
 
-    // The session in the file now; empty when there is none or it cannot be read.
-    SavedSession load() const;
+    // The session in the file now; empty when there is none or it cannot be read, and then a file
+    // that is there all the same has been set aside beside it.
+    SavedSession load();
     // Cancels a waiting save and writes now, returning when the bytes are on disk (or dropped).
     void saveNow(const SavedSession& session);
     // Replaces a waiting save with one a second from now; the producer runs then.
@@ -41,12 +54,20 @@ class SessionStore : public std::enable_shared_from_this<SessionStore> {
     // Waits until every write queued so far has finished.
     void flush();
 
+    // Where a damaged file is kept.
+    std::optional<std::filesystem::path> badCopyURL() const;
+
     static constexpr double saveDelay = 1.0;
 
   private:
     SessionStore(std::optional<std::filesystem::path> url, std::shared_ptr<Scheduler> scheduler);
-    void write(const SavedSession& session) const;
+    SavedSession read();
+    void setAside();
+    void write(const SavedSession& session);
+    void fail(Failure kind, const std::string& message);
 
+    std::atomic<unsigned> logged{0};
+    // Last member: destroyed first, it finishes queued writes while the rest is still there.
     std::unique_ptr<host::SerialQueue> disk;
 };
 

@@ -1,5 +1,6 @@
 #include "VarandelEngine/ChordController.h"
 #include "VarandelEngine/DragController.h"
+#include "VarandelEngine/ScrollController.h"
 #include "VarandelEngine/WindowManager.h"
 
 #include <algorithm>
@@ -247,6 +248,11 @@ std::optional<WindowID> WindowManager::focusedTiledWindow() const {
 std::optional<WindowID> WindowManager::dragging() const {
     if (!drag_ || !drag_->drag) return std::nullopt;
     return drag_->drag->id;
+}
+
+bool WindowManager::stripIsMoving() const {
+    if (drag_ && (drag_->drag || (drag_->contentScrolled && drag_->scrolledForContent))) return true;
+    return scroll_ && (scroll_->key || scroll_->stepping);
 }
 
 void WindowManager::resetChord() {

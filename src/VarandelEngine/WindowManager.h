@@ -230,6 +230,9 @@ class WindowManager : public std::enable_shared_from_this<WindowManager> {
     int tiledCount() const;
     std::optional<WindowID> focusedTiledWindow() const;
     std::optional<WindowID> dragging() const;
+    // A strip is being moved by hand or by a gesture: a window drag, content scrolled at a screen
+    // edge, a swipe or chord scroll, or wheel steps still landing.
+    bool stripIsMoving() const;
     void resetChord();
 
     // ---- Learned widths and own sizes ---------------------------------------------------------

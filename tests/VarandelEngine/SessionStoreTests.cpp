@@ -1,0 +1,215 @@
+#include "VarandelEngine/InputTestSupport.h"
+
+#include "Host/Foundation/Files.h"
+#include "VarandelCore/SessionFile.h"
+#include "VarandelEngine/SessionStore.h"
+#include "VarandelEngine/support/TestScheduler.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sys/stat.h>
+
+namespace varandel {
+namespace {
+
+using inputtest::errorsMentioning;
+using inputtest::TempFolder;
+
+// A session whose one strip is named after a number, so a file tells which snapshot it holds.
+SavedSession numbered(int n) {
+    SavedStrip strip;
+    strip.display = "main";
+    strip.name = "snapshot " + std::to_string(n);
+    strip.columns.push_back(SavedColumn{0.5, false, {1}, {SavedWindow{7, "com.example.app", "Title"}}});
+    return SavedSession{{strip}, {}};
+}
+
+std::optional<std::string> nameInFile(const std::filesystem::path& file) {
+    auto bytes = host::readFile(file);
+    if (!bytes) return std::nullopt;
+    auto session = SessionFile::decode(*bytes);
+    if (!session || session->strips.empty()) return std::nullopt;
+    return session->strips.front().name;
+}
+
+void writeBytes(const std::filesystem::path& file, const std::string& bytes) {
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << bytes;
+}
+
+mode_t modeOf(const std::filesystem::path& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return 0;
+    return info.st_mode & 0777;
+}
+
+TEST(SessionStore, WithoutALocationNothingIsReadWrittenOrWaitedFor) {
+    auto scheduler = std::make_shared<TestScheduler>();
+    auto store = SessionStore::create(std::nullopt, scheduler);
+    int produced = 0;
+    store->scheduleSave([&] {
+        ++produced;
+        return std::optional<SavedSession>(numbered(1));
+    });
+    EXPECT_EQ(scheduler->pendingTimers(), 0);
+    store->saveNow(numbered(2));
+    scheduler->advance(5);
+    EXPECT_EQ(produced, 0);
+    EXPECT_TRUE(store->load().empty());
+}
+
+TEST(SessionStore, TenRequestsWithinASecondGiveOneWriteASecondAfterTheLast) {
+    TempFolder folder;
+    auto scheduler = std::make_shared<TestScheduler>();
+    auto store = SessionStore::create(folder.sessionFile(), scheduler);
+    int produced = 0;
+    auto producer = [&] {
+        ++produced;
+        return std::optional<SavedSession>(numbered(produced));
+    };
+    for (int i = 0; i < 10; ++i) {
+        store->scheduleSave(producer);
+        scheduler->advance(0.1);
+    }
+    // The last request came 0.1 s ago: nothing is due for another 0.9 s.
+    scheduler->advance(0.89);
+    store->flush();
+    EXPECT_EQ(produced, 0);
+    EXPECT_FALSE(std::filesystem::exists(folder.sessionFile()));
+
+    scheduler->advance(0.02);
+    store->flush();
+    EXPECT_EQ(produced, 1);
+    EXPECT_EQ(nameInFile(folder.sessionFile()), "snapshot 1");
+
+    scheduler->advance(10);
+    store->flush();
+    EXPECT_EQ(produced, 1) << "one burst, one write";
+}
+
+TEST(SessionStore, SaveNowCancelsTheWaitingSaveAndWritesAtOnce) {
+    TempFolder folder;
+    auto scheduler = std::make_shared<TestScheduler>();
+    auto store = SessionStore::create(folder.sessionFile(), scheduler);
+    int produced = 0;
+    store->scheduleSave([&] {
+        ++produced;
+        return std::optional<SavedSession>(numbered(1));
+    });
+    scheduler->advance(0.5);
+    store->saveNow(numbered(2));
+    EXPECT_EQ(nameInFile(folder.sessionFile()), "snapshot 2") << "written before saveNow returned";
+    scheduler->advance(5);
+    store->flush();
+    EXPECT_EQ(produced, 0);
+    EXPECT_EQ(nameInFile(folder.sessionFile()), "snapshot 2");
+}
+
+TEST(SessionStore, AFinalSaveLandsAfterATimedSaveAlreadyQueued) {
+    TempFolder folder;
+    auto scheduler = std::make_shared<TestScheduler>();
+    auto store = SessionStore::create(folder.sessionFile(), scheduler);
+    store->scheduleSave([] { return std::optional<SavedSession>(numbered(1)); });
+    scheduler->advance(1.0); // the timed save is handed to the disk queue and may still be running
+    store->saveNow(numbered(2));
+    EXPECT_EQ(nameInFile(folder.sessionFile()), "snapshot 2");
+}
+
+TEST(SessionStore, AProducerThatDeclinesLeavesTheFileAsItWas) {
+    TempFolder folder;
+    auto scheduler = std::make_shared<TestScheduler>();
+    auto store = SessionStore::create(folder.sessionFile(), scheduler);
+    store->saveNow(numbered(1));
+    store->scheduleSave([] { return std::optional<SavedSession>(); });
+    scheduler->advance(2);
+    store->flush();
+    EXPECT_EQ(nameInFile(folder.sessionFile()), "snapshot 1");
+}
+
+TEST(SessionStore, TheFileIsPrivateAndWrittenInItsCompactForm) {
+    TempFolder folder;
+    auto scheduler = std::make_shared<TestScheduler>();
+    auto store = SessionStore::create(folder.sessionFile(), scheduler);
+    EXPECT_EQ(modeOf(folder.sessionFile().parent_path()), 0700u) << "the folder holds window titles";
+    store->saveNow(SavedSession{});
+    EXPECT_EQ(modeOf(folder.sessionFile()), 0600u);
+    EXPECT_EQ(host::readFile(folder.sessionFile()), R"({"strips":[],"setups":[]})");
+    EXPECT_EQ(store->load(), SavedSession{});
+}
+
+TEST(SessionStore, ADamagedFileIsKeptAsOneBadCopyAndTheSessionStartsEmpty) {
+    const std::vector<std::string> damaged{
+        "not json at all",
+        "",
+        R"({"setups":[]})",                     // no strips
+        R"({"strips":[{"display":3}]})",        // a key of the wrong type
+        R"({"strips":[],"setups":[]}trailing)", // garbage after the document
+    };
+    TempFolder folder;
+    const auto file = folder.sessionFile();
+    const auto bad = file.parent_path() / "session.json.bad";
+    auto scheduler = std::make_shared<TestScheduler>();
+    auto store = SessionStore::create(file, scheduler);
+    for (const auto& bytes : damaged) {
+        SCOPED_TRACE(bytes);
+        writeBytes(file, bytes);
+        const auto before = errorsMentioning(file.parent_path().string()).size();
+        EXPECT_TRUE(store->load().empty());
+        EXPECT_FALSE(std::filesystem::exists(file));
+        EXPECT_EQ(host::readFile(bad), bytes) << "the latest damaged file is the one kept";
+        EXPECT_EQ(errorsMentioning(file.parent_path().string()).size(), before + 1);
+        // The next save writes a good file beside the kept copy.
+        store->saveNow(numbered(1));
+        EXPECT_EQ(nameInFile(file), "snapshot 1");
+        EXPECT_EQ(host::readFile(bad), bytes);
+    }
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(file.parent_path())) {
+        (void)entry;
+        ++files;
+    }
+    EXPECT_EQ(files, 2) << "the session file and one bad copy, nothing else";
+}
+
+TEST(SessionStore, AReadableFileIsNotSetAside) {
+    TempFolder folder;
+    const auto file = folder.sessionFile();
+    auto scheduler = std::make_shared<TestScheduler>();
+    auto store = SessionStore::create(file, scheduler);
+    // Strips without setups: readable, with no setups.
+    const std::string bytes =
+        R"({"strips":[{"display":"main","space":0,"columns":[{"width":0.5,"tabbed":false,"weights":[1],)"
+        R"("windows":[{"id":7,"bundleID":"com.example.app","title":"T"}]}]}]})";
+    writeBytes(file, bytes);
+    const SavedSession read = store->load();
+    ASSERT_EQ(read.strips.size(), 1u);
+    EXPECT_TRUE(read.setups.empty());
+    EXPECT_EQ(host::readFile(file), bytes);
+    EXPECT_FALSE(std::filesystem::exists(file.parent_path() / "session.json.bad"));
+    EXPECT_TRUE(store->load().strips.size() == 1) << "reading twice changes nothing";
+}
+
+TEST(SessionStore, FailuresAreLoggedOncePerKind) {
+    TempFolder folder;
+    // The session folder cannot be made: a plain file stands where it should be.
+    const auto blocker = folder.path / "Varandel";
+    writeBytes(blocker, "in the way");
+    const auto file = blocker / "session.json";
+    const std::string mention = blocker.string();
+
+    auto scheduler = std::make_shared<TestScheduler>();
+    auto store = SessionStore::create(file, scheduler);
+    EXPECT_EQ(errorsMentioning(mention).size(), 1u) << "the folder failure";
+
+    for (int i = 0; i < 3; ++i)
+        store->saveNow(numbered(i));
+    store->scheduleSave([] { return std::optional<SavedSession>(numbered(9)); });
+    scheduler->advance(2);
+    store->flush();
+    EXPECT_EQ(errorsMentioning(mention).size(), 2u) << "one line for every failed write together";
+    EXPECT_EQ(host::readFile(blocker), "in the way") << "nothing was harmed";
+}
+
+} // namespace
+} // namespace varandel
