@@ -106,15 +106,18 @@ std::vector<DemoWindow> leftToRight(std::vector<DemoWindow> windows) {
 } // namespace
 
 bool standAsColumns(const std::vector<DemoWindow>& windows, const Rect& screen) {
-    bool anyShown = false;
-    for (std::size_t i = 0; i < windows.size(); ++i) {
-        const Rect shown = windows[i].frame.intersection(screen);
-        if (shown.isEmpty()) continue;
-        anyShown = true;
-        for (std::size_t j = i + 1; j < windows.size(); ++j)
-            if (shown.intersects(windows[j].frame.intersection(screen))) return false;
+    // Columns scrolled out of view are parked at the screen's edge with only a sliver showing,
+    // where they may lie on one another; only the columns in view must stand apart.
+    constexpr double sliver = 8;
+    std::vector<Rect> shown;
+    for (const auto& w : windows) {
+        const Rect part = w.frame.intersection(screen);
+        if (!part.isEmpty() && part.width() > sliver) shown.push_back(part);
     }
-    return anyShown;
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        for (std::size_t j = i + 1; j < shown.size(); ++j)
+            if (shown[i].intersects(shown[j])) return false;
+    return !shown.empty();
 }
 
 std::string framesJson(const std::vector<DemoWindow>& windows, const Rect& screen) {

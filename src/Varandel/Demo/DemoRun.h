@@ -41,7 +41,8 @@ struct DemoOptions {
 // Gives the process exit status: 0 when the windows ended up as columns.
 int runDemo(const DemoOptions& options, std::ostream& out, std::ostream& err);
 
-// The windows stand as columns: no two overlap where they are on screen, and at least one is.
+// The windows stand as columns: no two of those in view overlap (parked slivers at the screen's
+// edge aside), and at least one is in view.
 bool standAsColumns(const std::vector<DemoWindow>& windows, const Rect& screen);
 
 // The frames as a JSON array, left to right, with the part of each that is on screen.

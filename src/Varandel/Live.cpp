@@ -1,0 +1,39 @@
+#include "Varandel/Live.h"
+
+#include "Varandel/Mac/DesktopAXCalls.h"
+#include "Varandel/PointerInput.h"
+#include "Varandel/QuietOverlays.h"
+#include "Varandel/RunLoopScheduler.h"
+
+namespace varandel {
+
+Config storedConfig(const host::UserDefaults& defaults, std::vector<std::string>* fellBack) {
+    std::optional<ConfigDecoding> decoded;
+    // Kept as encoded data by the settings store; a plain JSON object is read too.
+    if (auto data = defaults.data(kConfigKey))
+        decoded = Config::decode(std::string_view(*data));
+    else if (auto value = defaults.value(kConfigKey))
+        decoded = Config::decode(*value);
+    if (!decoded) return Config{};
+    if (fellBack) *fellBack = decoded->fellBack;
+    return std::move(decoded->config);
+}
+
+Live Live::build(std::shared_ptr<host::Desktop> desktop, std::shared_ptr<host::UserDefaults> defaults,
+                 std::optional<std::filesystem::path> sessionFile) {
+    Live live;
+    live.desktop = desktop;
+    live.writer = FrameWriter::create(std::make_shared<DesktopAXCalls>(desktop));
+    live.scheduler = std::make_shared<RunLoopScheduler>();
+    Config config = storedConfig(*defaults);
+    live.system = MacWindowSystem::create(live.writer, desktop);
+    live.input = std::make_shared<PointerInput>(desktop);
+    live.overlays = std::make_shared<QuietOverlays>();
+    live.sessionStore = SessionStore::create(std::move(sessionFile), live.scheduler);
+    live.defaults = std::move(defaults);
+    live.manager = WindowManager::create(std::move(config), live.system, live.writer, live.input, live.scheduler,
+                                         live.overlays, live.sessionStore, live.defaults);
+    return live;
+}
+
+} // namespace varandel

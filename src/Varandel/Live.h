@@ -1,0 +1,45 @@
+#pragma once
+
+#include "Host/Desktop/Desktop.h"
+#include "Host/Foundation/UserDefaults.h"
+#include "Varandel/Mac/FrameWriter.h"
+#include "Varandel/Mac/MacWindowSystem.h"
+#include "VarandelEngine/Config.h"
+#include "VarandelEngine/SessionStore.h"
+#include "VarandelEngine/WindowManager.h"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+namespace varandel {
+
+// The app's long-lived objects, built in one place and in this order: the frame writer, the
+// scheduler, the configuration, the window system writing through that same frame writer, the input
+// source, the overlays, the session store on that same scheduler, the user defaults, and the one
+// window manager over them. Nothing is started here.
+struct Live {
+    std::shared_ptr<host::Desktop> desktop;
+    std::shared_ptr<FrameWriter> writer;
+    std::shared_ptr<Scheduler> scheduler;
+    std::shared_ptr<MacWindowSystem> system;
+    std::shared_ptr<InputSource> input;
+    std::shared_ptr<OverlayPresenter> overlays;
+    std::shared_ptr<SessionStore> sessionStore;
+    std::shared_ptr<host::UserDefaults> defaults;
+    std::shared_ptr<WindowManager> manager;
+
+    // The session file is "Varandel/session.json" in the Application Support folder unless given.
+    static Live build(std::shared_ptr<host::Desktop> desktop, std::shared_ptr<host::UserDefaults> defaults,
+                      std::optional<std::filesystem::path> sessionFile = SessionStore::defaultURL());
+};
+
+// The user-defaults key the configuration is kept under.
+inline constexpr const char* kConfigKey = "config";
+
+// The configuration kept in the user defaults: every setting that is missing or cannot be read
+// takes its default, and so does the whole when nothing readable is stored. What is stored is
+// left as it is.
+Config storedConfig(const host::UserDefaults& defaults, std::vector<std::string>* fellBack = nullptr);
+
+} // namespace varandel

@@ -1,0 +1,99 @@
+#include "Varandel/Mac/DesktopAXCalls.h"
+
+#include "Varandel/Mac/AXHandle.h"
+
+#include <cmath>
+
+namespace varandel {
+
+namespace {
+
+// WM_NORMAL_HINTS: flags, then x, y, width, height, minimum, maximum, increments, aspects, base.
+constexpr std::uint32_t hintMinimum = 1u << 4;
+constexpr std::uint32_t hintIncrements = 1u << 6;
+constexpr std::uint32_t hintBase = 1u << 8;
+
+} // namespace
+
+DesktopAXCalls::DesktopAXCalls(std::shared_ptr<host::Desktop> desktop) : desktop_(std::move(desktop)) {}
+
+AXCalls::Element DesktopAXCalls::application(ProcessID pid) {
+    return std::make_shared<AXHandleElement>(host::AXElement::application(desktop_, pid));
+}
+
+bool DesktopAXCalls::setPosition(const Element& element, Point origin) {
+    const host::AXElement e = unwrapElement(element.get());
+    if (e.isNull()) return false;
+    return host::setAttributeValue(e, host::attributes::position, host::Point{origin.x, origin.y}) ==
+           host::AXError::success;
+}
+
+Size DesktopAXCalls::steppedSize(Size asked, const std::vector<std::uint32_t>& hints) {
+    if (hints.size() < 17 || !std::isfinite(asked.width) || !std::isfinite(asked.height)) return asked;
+    const std::uint32_t flags = hints[0];
+    if (!(flags & hintIncrements)) return asked;
+    const double stepW = static_cast<std::int32_t>(hints[9]);
+    const double stepH = static_cast<std::int32_t>(hints[10]);
+    // The base size is where the steps are counted from; without one the minimum stands in.
+    double baseW = 0, baseH = 0;
+    if (flags & hintBase) {
+        baseW = static_cast<std::int32_t>(hints[15]);
+        baseH = static_cast<std::int32_t>(hints[16]);
+    } else if (flags & hintMinimum) {
+        baseW = static_cast<std::int32_t>(hints[5]);
+        baseH = static_cast<std::int32_t>(hints[6]);
+    }
+    auto step = [](double want, double base, double inc) {
+        if (!(inc > 1) || !(base >= 0) || want <= base) return want;
+        return base + std::floor((want - base) / inc) * inc;
+    };
+    return {step(std::round(asked.width), baseW, stepW), step(std::round(asked.height), baseH, stepH)};
+}
+
+bool DesktopAXCalls::setSize(const Element& element, Size size) {
+    const host::AXElement e = unwrapElement(element.get());
+    if (e.isNull()) return false;
+    if (e.kind() == host::AXElement::Kind::window && desktop_) {
+        const auto hints = host::propertyWords(desktop_->x(), e.windowID(), XCB_ATOM_WM_NORMAL_HINTS,
+                                               XCB_ATOM_WM_SIZE_HINTS);
+        size = steppedSize(size, hints);
+    }
+    return host::setAttributeValue(e, host::attributes::size, host::Size{size.width, size.height}) ==
+           host::AXError::success;
+}
+
+std::optional<Point> DesktopAXCalls::position(const Element& element) {
+    host::AXValue value;
+    if (host::copyAttributeValue(unwrapElement(element.get()), host::attributes::position, value) !=
+        host::AXError::success)
+        return std::nullopt;
+    auto p = std::get_if<host::Point>(&value);
+    if (!p) return std::nullopt;
+    return Point{p->x, p->y};
+}
+
+std::optional<Size> DesktopAXCalls::size(const Element& element) {
+    host::AXValue value;
+    if (host::copyAttributeValue(unwrapElement(element.get()), host::attributes::size, value) !=
+        host::AXError::success)
+        return std::nullopt;
+    auto s = std::get_if<host::Size>(&value);
+    if (!s) return std::nullopt;
+    return Size{s->width, s->height};
+}
+
+std::optional<bool> DesktopAXCalls::boolAttribute(const Element& element, std::string_view name) {
+    host::AXValue value;
+    if (host::copyAttributeValue(unwrapElement(element.get()), std::string(name), value) != host::AXError::success)
+        return std::nullopt;
+    auto b = std::get_if<bool>(&value);
+    if (!b) return std::nullopt;
+    return *b;
+}
+
+bool DesktopAXCalls::setBoolAttribute(const Element& element, std::string_view name, bool value) {
+    return host::setAttributeValue(unwrapElement(element.get()), std::string(name), value) ==
+           host::AXError::success;
+}
+
+} // namespace varandel

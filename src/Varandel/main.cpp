@@ -1,0 +1,115 @@
+// varandel: the scrolling window manager of the X display in $DISPLAY. It takes the screen as the
+// window manager, tiles the windows of every app into strips of columns, and on SIGINT or SIGTERM
+// stops tiling, gives every window back inside the screen, saves the session and exits.
+#include "Host/Desktop/Desktop.h"
+#include "Host/Desktop/RunLoop.h"
+#include "Host/Foundation/UserDefaults.h"
+#include "Varandel/Live.h"
+#include "Varandel/MainLoop.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+namespace {
+
+void usage(std::ostream& out) {
+    out << "usage: varandel\n"
+           "Tiles the windows of the X display in $DISPLAY into scrolling strips of columns.\n"
+           "SIGINT (Ctrl-C) or SIGTERM stops it: windows are given back and the session is saved.\n";
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "-h" || arg == "--help") {
+            usage(std::cout);
+            return 0;
+        }
+        std::cerr << "varandel: unknown argument \"" << arg << "\"\n";
+        usage(std::cerr);
+        return 2;
+    }
+
+    brevant::AppIdentity::setCurrent(varandel::varandelIdentity());
+
+    // The stop signals are taken from a descriptor on the main run loop, so stopping runs on the
+    // main thread like everything else. They are blocked before any thread starts, so every thread
+    // inherits the mask and none of them is interrupted by them.
+    std::signal(SIGPIPE, SIG_IGN);
+    sigset_t stops;
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGINT);
+    sigaddset(&stops, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stops, nullptr);
+    const int signals = signalfd(-1, &stops, SFD_CLOEXEC | SFD_NONBLOCK);
+    if (signals < 0) {
+        std::cerr << "varandel: cannot watch for stop signals: " << std::strerror(errno) << "\n";
+        return 1;
+    }
+
+    varandel::installMainQueueBridge();
+    std::string error;
+    auto desktop = host::Desktop::open({}, &error);
+    if (!desktop) {
+        std::cerr << "varandel: cannot reach the X display: " << error << "\n";
+        return 1;
+    }
+    host::Desktop::setShared(desktop);
+    const char* displayVariable = std::getenv("DISPLAY");
+    const std::string display = displayVariable ? displayVariable : "the display";
+
+    varandel::Live live = varandel::Live::build(desktop, host::UserDefaults::standard());
+    auto& loop = host::RunLoop::main();
+
+    auto startTiling = [&] {
+        live.manager->start();
+        if (live.manager->running)
+            std::cerr << "varandel: tiling the windows of " << display << "\n";
+    };
+    // Control is ours once the window-manager role holds the screen; another window manager
+    // keeps it, and then we wait and look again every second.
+    if (auto server = desktop->windowServer()) server->waitUntilGranted(true, 2.0);
+    std::shared_ptr<varandel::ScheduledTask> waiting;
+    if (live.system->isTrusted()) {
+        startTiling();
+    } else {
+        std::cerr << "varandel: another window manager holds " << display << "; waiting for it to leave\n";
+        waiting = live.scheduler->every(1.0, [&] {
+            if (!live.system->isTrusted() || live.manager->running) return;
+            waiting->cancel();
+            startTiling();
+        });
+    }
+
+    const auto watch = loop.watchFd(signals, [&] {
+        signalfd_siginfo info{};
+        while (read(signals, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+        }
+        if (waiting) waiting->cancel();
+        const bool wasRunning = live.manager->running;
+        live.manager->stop();
+        if (live.sessionStore) live.sessionStore->flush();
+        if (wasRunning) {
+            std::cerr << "varandel: stopped";
+            if (live.sessionStore && live.sessionStore->url)
+                std::cerr << "; session saved to " << live.sessionStore->url->string();
+            std::cerr << "\n";
+        }
+        loop.stop();
+    });
+
+    loop.run();
+    loop.unwatchFd(watch);
+    close(signals);
+    live.manager.reset();
+    live.system.reset();
+    host::Desktop::setShared(nullptr);
+    return 0;
+}
