@@ -303,7 +303,47 @@ class WindowManager : public std::enable_shared_from_this<WindowManager> {
     void announceJumpLabels(const std::vector<JumpLabel>& labels);
     void say(const std::string& text);
 
+    // ---- Actions ------------------------------------------------------------------------------
+
+    // Carries out one action: the single entry point of shortcuts, the menu, the command line and
+    // links. Only the pause toggle works while tiling is paused.
+    void perform(Action action);
+    void toggleTimeline();
+    void toggleOverview();
+    // The strip bar's drag and drop, its column move and its column tiles, and the tab bars.
+    void drop(WindowID id, const DropTarget& target, const StripKey& key);
+    void moveColumnHolding(WindowID id, int by, const StripKey& key);
+    void focusColumnIn(int index, const StripKey& key);
+    void selectTab(const StripKey& key, int column, int index);
+
+    // ---- Navigation ---------------------------------------------------------------------------
+
+    enum class Side { left, right };
+    void focusPrevious();
+    void focusNextDisplay();
+    // The nearest enabled display whose centre lies strictly on that side; vertical position
+    // plays no part.
+    std::optional<Display> displayBeside(const Display& display, Side side) const;
+    // Focuses the shown strip of a display; false when it has no window to focus.
+    bool focusDisplay(const Display& display);
+    // Focus back on the focused window after one of the program's own windows closed.
+    bool returnFocus();
+
+    // ---- Undo and redo ------------------------------------------------------------------------
+
+    // Call after storing the changed strip, with the strip as it was before.
+    void rememberForUndo(const Strip& before, const StripKey& key);
+    void undo();
+    void redo();
+
   private:
+    void editStrip(Action action);
+    void toggleFloat();
+    void toggleFloat(const std::shared_ptr<ManagedWindow>& window);
+    void sendToNextDisplay();
+    static Strip fitted(const Strip& saved, const Strip& present);
+    void put(Strip strip, const StripKey& key, bool undoing);
+
     WindowManager(Config config, std::shared_ptr<WindowSystem> system, std::shared_ptr<FrameWriting> writer,
                   std::shared_ptr<InputSource> input, std::shared_ptr<Scheduler> scheduler,
                   std::shared_ptr<OverlayPresenter> overlays, std::shared_ptr<SessionStore> session,
