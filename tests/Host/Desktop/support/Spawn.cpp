@@ -20,7 +20,12 @@ pid_t spawnProcess(const std::vector<std::string>& args, const SpawnOptions& opt
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     for (auto [from, to] : options.dupFds) posix_spawn_file_actions_adddup2(&actions, from, to);
-    if (options.quiet) posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (options.quiet) {
+        // Nothing of ours stays open in a quiet child, so no pipe of ours waits on it.
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    }
 
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
