@@ -2,3 +2,8 @@
 varandel_test(VarandelFrameWriterTests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/FrameWriterTests.cpp
   DEPS VarandelApp)
+
+varandel_test(VarandelWindowSystemTests
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/WindowSystemTests.cpp
+  DEPS VarandelApp DesktopTestSupport
+  LABELS desktop)

@@ -104,10 +104,15 @@ bool isOnTop(const host::Desktop& desktop, WindowID window) {
 std::optional<WindowFacts> readFacts(const host::AXElement& e) {
     auto id = numberOf(e);
     if (!id) return std::nullopt;
+    // A window that has gone has no number any more: its element answers that it is invalid.
+    host::AXValue role;
+    if (host::copyAttributeValue(e, host::attributes::role, role) == host::AXError::invalidUIElement)
+        return std::nullopt;
     WindowFacts facts;
     facts.handle = wrapElement(e);
     facts.id = *id;
-    facts.isWindow = readString(e, host::attributes::role) == "AXWindow";
+    auto roleText = std::get_if<std::string>(&role);
+    facts.isWindow = roleText && *roleText == "AXWindow";
     if (!facts.isWindow) return facts;
     facts.standard = readString(e, host::attributes::subrole) == "AXStandardWindow";
     if (!facts.standard) return facts;

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "Host/Desktop/Desktop.h"
+#include "Host/Desktop/RunLoop.h"
+#include "Host/Desktop/support/DesktopTest.h"
+#include "Host/Foundation/Queues.h"
+#include "Varandel/MainLoop.h"
+#include "VarandelCore/Geometry.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace varandel {
+
+// A desktop test whose thread is the app's main thread: the main run loop and the main queue are
+// run while it waits, so completions and events arrive as they do in the app. Each test gets a
+// desktop of its own holding the private server's screen, and a private folder.
+class AppDesktopTest : public desktoptest::DesktopTest {
+  protected:
+    void SetUp() override {
+        DesktopTest::SetUp();
+        installMainQueueBridge();
+        folder = std::filesystem::temp_directory_path() /
+                 ("varandel-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter()++));
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        host::Desktop::Options options;
+        options.displayName = display();
+        options.applicationFolders = {};
+        std::string error;
+        desktop = host::Desktop::open(options, &error);
+        ASSERT_TRUE(desktop) << error;
+        ASSERT_TRUE(desktop->windowServer()->waitUntilGranted(true, 5.0)) << "the screen was not ours";
+    }
+
+    void TearDown() override {
+        // Whatever the test left on the main queue runs before the desktop goes.
+        pumpUntil([] { return false; }, 0.05);
+        desktop.reset();
+        pumpUntil([] { return false; }, 0.05);
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+        DesktopTest::TearDown();
+    }
+
+    // Runs the main run loop (and so the main queue) until the condition holds or the time is up.
+    bool pumpUntil(const std::function<bool()>& done, double timeout = 10.0) {
+        return host::RunLoop::main().runUntil(done, timeout);
+    }
+
+    // The frame of a window as the X server has it now, in the engine's geometry.
+    Rect frameOf(xcb_window_t window) {
+        const host::Rect r = desktoptest::geometryOf(x(), window);
+        return Rect(r.x(), r.y(), r.width(), r.height());
+    }
+
+    static int& counter() {
+        static int n = 0;
+        return n;
+    }
+
+    std::shared_ptr<host::Desktop> desktop;
+    std::filesystem::path folder;
+};
+
+} // namespace varandel
