@@ -254,9 +254,19 @@ class WindowManager : public std::enable_shared_from_this<WindowManager> {
 
     // ---- Levels and named strips --------------------------------------------------------------
 
+    // One strip of a place while its levels are rebuilt: the key it had (none for a new strip).
+    struct LevelEntry {
+        std::optional<StripKey> from;
+        Strip strip;
+    };
+
     std::vector<StripKey> levels(const StripKey& key) const;
     void show(int level, const StripKey& on, bool focus);
-    void arrange(const std::string& display, SpaceID space, int shown);
+    // Rebuilds the levels of a place in the order given; `shown` indexes the entries.
+    void arrange(const StripKey& place, const std::vector<LevelEntry>& entries, int shown);
+    void reveal(const StripKey& place, std::optional<WindowID> leaving, bool focus);
+    void settleFocus();
+    void overlayClosed();
     void goToStrip(int by);
     void moveColumnToStrip(int by);
     std::optional<StripKey> stripKeyNamed(const std::string& name, const StripKey& on, bool creating);

@@ -59,10 +59,12 @@ class WindowTracker {
     void appHidden(ProcessID pid, bool hidden);
     void lookForMissed(ProcessID pid);
     void handle(WindowEvent event, const WindowHandle& handle, ProcessID pid);
-    void moved(ManagedWindow& window, bool resized);
-    void keptItsOwnHeight(ManagedWindow& window, double height);
-    // Drops the window from its strip and every table.
-    void forget(WindowID id);
+    // The window system says the window is (or is no longer) full screen; also used by the Space
+    // code for windows it finds full screen.
+    void fullScreenChanged(ManagedWindow& window, bool fullScreen);
+    void returnFromFullScreen(ManagedWindow& window);
+    // Drops every trace of the window's id; its strip column is left to the caller.
+    void forget(const ManagedWindow& window);
 
     static constexpr double discoveryTimeout = 1.5;
     static constexpr int connectAttempts = 20;
@@ -78,6 +80,17 @@ class WindowTracker {
   private:
     // The new record, or none when the window is not standard or already tracked.
     std::shared_ptr<ManagedWindow> track(const WindowFacts& facts, ProcessID pid);
+
+    // Window and app events.
+    std::shared_ptr<ManagedWindow> managed(const WindowHandle& handle) const;
+    void windowGone(const std::shared_ptr<ManagedWindow>& window);
+    void setMinimized(const std::shared_ptr<ManagedWindow>& window, bool minimized);
+    void titleChanged(const std::shared_ptr<ManagedWindow>& window);
+    void moved(ManagedWindow& window, bool resized);
+    void scheduleFullScreenCheck(ManagedWindow& window);
+    void scheduleResizeCheck(ManagedWindow& window);
+    bool keptItsOwnHeight(ManagedWindow& window, Rect frame);
+    void resizedOnItsOwn(ManagedWindow& window, std::optional<Rect> frame, bool fullScreen);
 
     WindowManager& manager;
 };
