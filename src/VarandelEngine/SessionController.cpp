@@ -214,7 +214,8 @@ void SessionController::restoreSetup(const std::vector<Display>& displays) {
     for (int i = 0; i < static_cast<int>(saved.strips.size()); ++i) {
         const SavedStrip& savedStrip = saved.strips[static_cast<std::size_t>(i)];
         const auto display = manager.display(savedStrip.display);
-        if (!display) continue;
+        // A display the user asked to leave alone is never laid out: windows sent there would be lost.
+        if (!display || manager.isDisabled(*display)) continue;
         // The display's current Space, whatever Space the strip was saved on.
         const StripKey target = manager.keyOn(*display).at(savedStrip.levelOrZero());
         for (const auto& window : candidates) {

@@ -354,39 +354,51 @@ TEST(SessionController, DisplaysNeverRememberedTogetherChangeNothing) {
 }
 
 TEST(SessionController, AReturningDisplayGetsItsWindowsBackOnTheirLevels) {
-    Engine e(Config{});
-    e.system().setDisplays({kLeft, kRight});
-    e.system().addApp(10, "com.example.editor", "Editor");
-    const WindowID a = e.system().addWindow(10, "a", {100, 100, 500, 400}).id;
-    const WindowID c = e.system().addWindow(10, "c", {1600, 100, 500, 400}).id;
-    const WindowID d = e.system().addWindow(10, "d", {2200, 100, 500, 400}).id;
-    e.startAndSettle();
-    const StripKey left{"left", 0, 0}, right0{"right", 0, 0}, right1{"right", 0, 1};
-    Strip onRight({Column({c}, 0.45)});
-    onRight.name = "Named by hand";
-    e.wm->strips[right0] = onRight;
-    e.wm->strips[right1] = Strip({Column({d}, 0.8)});
-    e.wm->windows.at(d)->key = right1;
+    for (bool disabled : {false, true}) {
+        SCOPED_TRACE(disabled ? "the display came back disabled" : "the display came back");
+        Engine e;
+        e.system().setDisplays({kLeft, kRight});
+        e.system().addApp(10, "com.example.editor", "Editor");
+        const WindowID a = e.system().addWindow(10, "a", {100, 100, 500, 400}).id;
+        const WindowID c = e.system().addWindow(10, "c", {1600, 100, 500, 400}).id;
+        const WindowID d = e.system().addWindow(10, "d", {2200, 100, 500, 400}).id;
+        e.startAndSettle();
+        const StripKey left{"left", 0, 0}, right0{"right", 0, 0}, right1{"right", 0, 1};
+        Strip onRight({Column({c}, 0.45)});
+        onRight.name = "Named by hand";
+        e.wm->strips[right0] = onRight;
+        e.wm->strips[right1] = Strip({Column({d}, 0.8)});
+        e.wm->windows.at(d)->key = right1;
 
-    // The right display goes; its windows end up on the left one, as the display handling puts them.
-    e.system().changeDisplays({kLeft});
-    for (WindowID id : {c, d}) {
-        e.wm->removeFromStrip(*e.wm->windows.at(id));
-        e.wm->strips[left].insertWindow(id, 0.3, std::nullopt, false);
-        e.wm->windows.at(id)->key = left;
+        // The right display goes; its windows end up on the left one, as the display handling
+        // puts them.
+        e.system().changeDisplays({kLeft});
+        for (WindowID id : {c, d}) {
+            e.wm->removeFromStrip(*e.wm->windows.at(id));
+            e.wm->strips[left].insertWindow(id, 0.3, e.wm->strips[left].count(), false);
+            e.wm->windows.at(id)->key = left;
+        }
+        ASSERT_EQ(e.wm->session().setups.back().displays, (std::vector<std::string>{"left", "right"}));
+
+        if (disabled) e.wm->config.disabledDisplays = {"right"};
+        e.system().changeDisplays({kLeft, kRight});
+        if (disabled) {
+            EXPECT_EQ(e.strip(left).windows(), (std::vector<WindowID>{a, c, d}))
+                << "nothing goes where no layout is";
+            for (WindowID id : {a, c, d})
+                EXPECT_EQ(e.wm->windows.at(id)->key, left);
+            continue;
+        }
+        EXPECT_EQ(e.strip(left).windows(), std::vector<WindowID>{a});
+        EXPECT_EQ(e.strip(right0).windows(), std::vector<WindowID>{c});
+        EXPECT_DOUBLE_EQ(e.strip(right0).columns[0].width, 0.45);
+        EXPECT_EQ(e.strip(right0).name, "Named by hand") << "putting windows back keeps a strip's own name";
+        EXPECT_EQ(e.strip(right1).windows(), std::vector<WindowID>{d});
+        EXPECT_DOUBLE_EQ(e.strip(right1).columns[0].width, 0.8);
+        EXPECT_EQ(e.wm->windows.at(c)->key, right0);
+        EXPECT_EQ(e.wm->windows.at(d)->key, right1);
+        EXPECT_EQ(e.wm->windows.at(a)->key, left);
     }
-    ASSERT_EQ(e.wm->session().setups.back().displays, (std::vector<std::string>{"left", "right"}));
-
-    e.system().changeDisplays({kLeft, kRight});
-    EXPECT_EQ(e.strip(left).windows(), std::vector<WindowID>{a});
-    EXPECT_EQ(e.strip(right0).windows(), std::vector<WindowID>{c});
-    EXPECT_DOUBLE_EQ(e.strip(right0).columns[0].width, 0.45);
-    EXPECT_EQ(e.strip(right0).name, "Named by hand") << "putting windows back keeps a strip's own name";
-    EXPECT_EQ(e.strip(right1).windows(), std::vector<WindowID>{d});
-    EXPECT_DOUBLE_EQ(e.strip(right1).columns[0].width, 0.8);
-    EXPECT_EQ(e.wm->windows.at(c)->key, right0);
-    EXPECT_EQ(e.wm->windows.at(d)->key, right1);
-    EXPECT_EQ(e.wm->windows.at(a)->key, left);
 }
 
 } // namespace
