@@ -3,6 +3,7 @@
 // stops tiling, gives every window back inside the screen, saves the session and exits.
 #include "Host/Desktop/Desktop.h"
 #include "Host/Desktop/RunLoop.h"
+#include "Host/Foundation/Queues.h"
 #include "Host/Foundation/UserDefaults.h"
 #include "Varandel/Live.h"
 #include "Varandel/MainLoop.h"
@@ -108,8 +109,11 @@ int main(int argc, char** argv) {
     loop.run();
     loop.unwatchFd(watch);
     close(signals);
-    live.manager.reset();
-    live.system.reset();
+    // Delayed engine work still queued holds windows' elements, and with them the desktop; dropped
+    // now, the desktop goes and its window-manager role gives the screen back in order.
+    host::MainQueue::shared().clear();
+    live = varandel::Live{};
     host::Desktop::setShared(nullptr);
+    desktop.reset();
     return 0;
 }

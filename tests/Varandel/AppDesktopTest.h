@@ -36,8 +36,11 @@ class AppDesktopTest : public desktoptest::DesktopTest {
     }
 
     void TearDown() override {
-        // Whatever the test left on the main queue runs before the desktop goes.
+        // What is due on the main queue runs; delayed work of the finished test (retries, checks,
+        // saves a second away) is dropped with everything it holds, the desktop among it, so the
+        // desktop goes now and gives the screen back for the next test.
         pumpUntil([] { return false; }, 0.05);
+        host::MainQueue::shared().clear();
         desktop.reset();
         pumpUntil([] { return false; }, 0.05);
         std::error_code ec;

@@ -7,3 +7,10 @@ varandel_test(VarandelWindowSystemTests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/WindowSystemTests.cpp
   DEPS VarandelApp DesktopTestSupport
   LABELS desktop)
+
+varandel_test(VarandelEndToEndTests
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/EndToEndTests.cpp
+  DEPS VarandelApp DesktopTestSupport
+  LABELS desktop)
+target_compile_definitions(VarandelEndToEndTests PRIVATE VARANDEL_BINARY="$<TARGET_FILE:varandel>")
+add_dependencies(VarandelEndToEndTests varandel)
