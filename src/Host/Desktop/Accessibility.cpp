@@ -306,8 +306,11 @@ AXError performAction(const AXElement& element, const std::string& action) {
 AXError windowNumber(const AXElement& element, std::uint32_t& number) {
     number = 0;
     if (element.isNull() || element.kind() != AXElement::Kind::window) return AXError::illegalArgument;
+    if (element.windowID() == 0) return AXError::failure;
+    // A closed window has no number any more, as its element has gone with it.
+    if (!readWindow(element.desktop()->x(), element.windowID(), 0).exists) return AXError::invalidUIElement;
     number = element.windowID();
-    return number ? AXError::success : AXError::failure;
+    return AXError::success;
 }
 
 AXError processID(const AXElement& element, std::int32_t& pid) {

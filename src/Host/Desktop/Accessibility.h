@@ -101,7 +101,8 @@ AXError setAttributeValue(const AXElement& element, const std::string& attribute
 AXError isAttributeSettable(const AXElement& element, const std::string& attribute, bool& settable);
 AXError copyAttributeNames(const AXElement& element, std::vector<std::string>& names);
 AXError performAction(const AXElement& element, const std::string& action);
-// The window number of a window element (its X window); an error for any other element.
+// The window number of a window element (its X window); an error for any other element and for
+// a window that has closed.
 AXError windowNumber(const AXElement& element, std::uint32_t& number);
 AXError processID(const AXElement& element, std::int32_t& pid);
 // How long writes to this element's app may wait; on the system-wide element, the default for

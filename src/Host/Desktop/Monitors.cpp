@@ -45,6 +45,40 @@ std::vector<MonitorRecord> readMonitors(const XConnection& x) {
     return monitors;
 }
 
+std::optional<double> primaryRefreshRate(const XConnection& x) {
+    if (!x.hasRandr()) return std::nullopt;
+    xcb_connection_t* c = x.raw();
+    auto res = XReply<xcb_randr_get_screen_resources_current_reply_t>(
+        xcb_randr_get_screen_resources_current_reply(c, xcb_randr_get_screen_resources_current(c, x.root()), nullptr));
+    if (!res) return std::nullopt;
+    auto primary = XReply<xcb_randr_get_output_primary_reply_t>(
+        xcb_randr_get_output_primary_reply(c, xcb_randr_get_output_primary(c, x.root()), nullptr));
+    std::vector<xcb_randr_output_t> outputs;
+    if (primary && primary->output) outputs.push_back(primary->output);
+    const xcb_randr_output_t* all = xcb_randr_get_screen_resources_current_outputs(res.get());
+    outputs.insert(outputs.end(), all, all + xcb_randr_get_screen_resources_current_outputs_length(res.get()));
+    const xcb_randr_mode_info_t* modes = xcb_randr_get_screen_resources_current_modes(res.get());
+    const int modeCount = xcb_randr_get_screen_resources_current_modes_length(res.get());
+    for (xcb_randr_output_t output : outputs) {
+        auto info = XReply<xcb_randr_get_output_info_reply_t>(
+            xcb_randr_get_output_info_reply(c, xcb_randr_get_output_info(c, output, XCB_CURRENT_TIME), nullptr));
+        if (!info || !info->crtc) continue;
+        auto crtc = XReply<xcb_randr_get_crtc_info_reply_t>(
+            xcb_randr_get_crtc_info_reply(c, xcb_randr_get_crtc_info(c, info->crtc, XCB_CURRENT_TIME), nullptr));
+        if (!crtc || !crtc->mode) continue;
+        for (int i = 0; i < modeCount; ++i) {
+            const xcb_randr_mode_info_t& m = modes[i];
+            if (m.id != crtc->mode) continue;
+            double lines = m.vtotal;
+            if (m.mode_flags & XCB_RANDR_MODE_FLAG_DOUBLE_SCAN) lines *= 2;
+            if (m.mode_flags & XCB_RANDR_MODE_FLAG_INTERLACE) lines /= 2;
+            if (m.dot_clock == 0 || m.htotal == 0 || lines <= 0) return std::nullopt;
+            return double(m.dot_clock) / (double(m.htotal) * lines);
+        }
+    }
+    return std::nullopt;
+}
+
 std::string digestIdentifier(const std::string& bytes) {
     // Two FNV-1a passes with different offsets give 128 bits; enough to tell displays apart, and
     // the same bytes always give the same text.

@@ -49,6 +49,10 @@ Rect visibleFrame(const Rect& frame, const std::vector<Strut>& struts, double sc
 // The struts of the dock windows now on screen.
 std::vector<Strut> screenStruts(const XConnection& x);
 
+// The refresh rate of the primary output's mode (else the first output shown), in hertz; none when
+// the server does not say (a virtual screen's modes have no dot clock).
+std::optional<double> primaryRefreshRate(const XConnection& x);
+
 // A UUID-shaped, upper-case hexadecimal digest of the bytes (8-4-4-4-12), stable across runs.
 std::string digestIdentifier(const std::string& bytes);
 

@@ -197,6 +197,9 @@ TEST_F(AccessibilityElements, GoneWindowsAnswerInvalidElement) {
     EXPECT_EQ(host::setAttributeValue(e, "AXMinimized", true), AXError::invalidUIElement);
     EXPECT_EQ(host::isAttributeSettable(e, "AXSize", settable), AXError::invalidUIElement);
     EXPECT_EQ(host::performAction(e, "AXRaise"), AXError::invalidUIElement);
+    std::uint32_t number = 1;
+    EXPECT_EQ(host::windowNumber(e, number), AXError::invalidUIElement);
+    EXPECT_EQ(number, 0u);
     // An app with neither a process nor windows has gone too.
     EXPECT_EQ(host::copyAttributeValue(app(8499), "AXWindows", v), AXError::invalidUIElement);
 }

@@ -30,7 +30,14 @@ void DesktopTest::SetUp() {
 }
 
 void DesktopTest::TearDown() {
-    if (watcher_) clearMonitors(watcher_->x());
+    if (watcher_) {
+        // Root properties a test published stay with the server: the next test starts without them.
+        const host::XConnection& x = watcher_->x();
+        xcb_delete_property(x.raw(), x.root(), x.atoms()._NET_NUMBER_OF_DESKTOPS);
+        xcb_delete_property(x.raw(), x.root(), x.atoms()._NET_CURRENT_DESKTOP);
+        x.sync();
+        clearMonitors(x);
+    }
     watcher_.reset();
 }
 

@@ -12,7 +12,7 @@
 namespace desktoptest {
 
 // Base of the desktop tests: one private Xvfb for the whole suite, a watcher connection per test,
-// and the monitors put back to the plain screen after every test.
+// and after every test the monitors put back to the plain screen and published desktops removed.
 class DesktopTest : public ::testing::Test {
   public:
     static void SetUpTestSuite();

@@ -1,0 +1,66 @@
+#include "Varandel/Mac/AppObserver.h"
+
+#include "Host/Desktop/Desktop.h"
+#include "Host/Desktop/EventHub.h"
+#include "Varandel/Mac/RunLoopThread.h"
+
+namespace varandel {
+
+namespace {
+constexpr double messagingTimeout = 0.5;
+}
+
+const std::vector<std::string>& AppObserver::appNotifications() {
+    static const std::vector<std::string> names = {host::notifications::windowCreated,
+                                                   host::notifications::focusedWindowChanged,
+                                                   host::notifications::mainWindowChanged};
+    return names;
+}
+
+const std::vector<std::string>& AppObserver::windowNotifications() {
+    static const std::vector<std::string> names = {
+        host::notifications::elementDestroyed, host::notifications::windowMiniaturized,
+        host::notifications::windowDeminiaturized, host::notifications::windowMoved,
+        host::notifications::windowResized, host::notifications::titleChanged};
+    return names;
+}
+
+std::shared_ptr<AppObserver> AppObserver::create(std::shared_ptr<host::Desktop> desktop, ProcessID pid,
+                                                 Handler handler) {
+    if (!desktop || !handler) return nullptr;
+    std::shared_ptr<AppObserver> o(new AppObserver());
+    o->pid_ = pid;
+    o->app_ = host::AXElement::application(desktop, pid);
+    host::setMessagingTimeout(o->app_, messagingTimeout);
+
+    // The callback holds the handler and the pid only, never the observer it belongs to.
+    auto callback = [handler = std::move(handler), pid](host::AXObserver&, const host::AXElement& element,
+                                                        const std::string& notification) {
+        handler(notification, element, pid);
+    };
+    if (host::AXObserver::create(desktop, pid, std::move(callback), o->observer_) != host::AXError::success ||
+        !o->observer_)
+        return nullptr;
+    o->source_ = o->observer_->runLoopSource();
+
+    int registered = 0;
+    for (const std::string& name : appNotifications()) {
+        host::AXError e = o->observer_->addNotification(o->app_, name);
+        if (e == host::AXError::success || e == host::AXError::notificationAlreadyRegistered) ++registered;
+    }
+    if (registered == 0) return nullptr; // released without ever joining a run loop
+
+    RunLoopThread::accessibility().runLoop().addSource(o->source_);
+    return o;
+}
+
+AppObserver::~AppObserver() {
+    if (source_) RunLoopThread::accessibility().runLoop().removeSource(source_);
+}
+
+void AppObserver::watch(const host::AXElement& window) {
+    if (!observer_) return;
+    for (const std::string& name : windowNotifications()) (void)observer_->addNotification(window, name);
+}
+
+} // namespace varandel
