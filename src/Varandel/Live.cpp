@@ -3,7 +3,10 @@
 #include "Varandel/Mac/DesktopAXCalls.h"
 #include "Varandel/PointerInput.h"
 #include "Varandel/QuietOverlays.h"
-#include "Varandel/RunLoopScheduler.h"
+#include "Host/Desktop/RunLoop.h"
+#include "Host/Foundation/Queues.h"
+#include "Varandel/Mac/MacScheduler.h"
+#include "Varandel/Mac/SkyLight.h"
 
 namespace varandel {
 
@@ -24,8 +27,10 @@ Live Live::build(std::shared_ptr<host::Desktop> desktop, std::shared_ptr<host::U
     Live live;
     live.desktop = desktop;
     live.writer = FrameWriter::create(std::make_shared<DesktopAXCalls>(desktop));
-    live.scheduler = std::make_shared<RunLoopScheduler>();
+    live.scheduler = std::make_shared<MacScheduler>(host::MainQueue::shared(), host::RunLoop::main(), desktop);
     Config config = storedConfig(*defaults);
+    // The Space and focus calls ask this desktop.
+    SkyLight::setDesktop(desktop);
     live.system = MacWindowSystem::create(live.writer, desktop);
     live.input = std::make_shared<PointerInput>(desktop);
     live.overlays = std::make_shared<QuietOverlays>();

@@ -7,6 +7,7 @@
 #include "Host/Foundation/UserDefaults.h"
 #include "Varandel/Live.h"
 #include "Varandel/MainLoop.h"
+#include "Varandel/Mac/SkyLight.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -113,6 +114,7 @@ int main(int argc, char** argv) {
     // now, the desktop goes and its window-manager role gives the screen back in order.
     host::MainQueue::shared().clear();
     live = varandel::Live{};
+    varandel::SkyLight::setDesktop(nullptr);
     host::Desktop::setShared(nullptr);
     desktop.reset();
     return 0;

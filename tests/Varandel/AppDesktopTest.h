@@ -5,6 +5,7 @@
 #include "Host/Desktop/support/DesktopTest.h"
 #include "Host/Foundation/Queues.h"
 #include "Varandel/MainLoop.h"
+#include "Varandel/Mac/SkyLight.h"
 #include "VarandelCore/Geometry.h"
 
 #include <filesystem>
@@ -33,6 +34,13 @@ class AppDesktopTest : public desktoptest::DesktopTest {
         desktop = host::Desktop::open(options, &error);
         ASSERT_TRUE(desktop) << error;
         ASSERT_TRUE(desktop->windowServer()->waitUntilGranted(true, 5.0)) << "the screen was not ours";
+        SkyLight::setDesktop(desktop);
+    }
+
+    // Lets the desktop go, and with it the screen, for another window manager to take.
+    void releaseDesktop() {
+        SkyLight::setDesktop(nullptr);
+        desktop.reset();
     }
 
     void TearDown() override {
@@ -41,7 +49,7 @@ class AppDesktopTest : public desktoptest::DesktopTest {
         // desktop goes now and gives the screen back for the next test.
         pumpUntil([] { return false; }, 0.05);
         host::MainQueue::shared().clear();
-        desktop.reset();
+        releaseDesktop();
         pumpUntil([] { return false; }, 0.05);
         std::error_code ec;
         std::filesystem::remove_all(folder, ec);

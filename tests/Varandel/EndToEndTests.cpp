@@ -200,7 +200,7 @@ TEST_F(EndToEndTest, EndToEndStoppingGivesEveryWindowBackInsideTheVisibleFrame) 
 // holds the strip, and the next run puts the columns back in that order although the windows'
 // places and stacking now suggest the reverse.
 TEST_F(EndToEndTest, EndToEndATerminatedRunSavesItsSessionAndTheNextRunRestoresTheColumns) {
-    desktop.reset(); // the app takes the screen itself
+    releaseDesktop(); // the app takes the screen itself
     auto app = client();
     const std::vector<xcb_window_t> windows = {app->open("a", "title=Alpha w=400 h=300"),
                                                app->open("b", "title=Beta w=400 h=300"),

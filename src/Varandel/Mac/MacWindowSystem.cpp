@@ -2,7 +2,10 @@
 
 #include "Host/Desktop/Accessibility.h"
 #include "Host/Foundation/Queues.h"
-#include "Varandel/Mac/AXHandle.h"
+#include "Varandel/Mac/AX.h"
+#include "Varandel/Mac/AppObserver.h"
+#include "Varandel/Mac/Displays.h"
+#include "Varandel/Mac/SkyLight.h"
 #include "VarandelCore/Parking.h"
 
 #include <chrono>
@@ -14,132 +17,6 @@
 namespace varandel {
 
 namespace {
-
-// ---- Attribute readers: one call each, the empty value for any failure -------------------------
-
-std::optional<std::string> readString(const host::AXElement& e, const char* name) {
-    host::AXValue v;
-    if (host::copyAttributeValue(e, name, v) != host::AXError::success) return std::nullopt;
-    if (auto s = std::get_if<std::string>(&v)) return *s;
-    return std::nullopt;
-}
-
-std::optional<bool> readBool(const host::AXElement& e, const char* name) {
-    host::AXValue v;
-    if (host::copyAttributeValue(e, name, v) != host::AXError::success) return std::nullopt;
-    if (auto b = std::get_if<bool>(&v)) return *b;
-    return std::nullopt;
-}
-
-std::optional<host::AXElement> readElement(const host::AXElement& e, const char* name) {
-    host::AXValue v;
-    if (host::copyAttributeValue(e, name, v) != host::AXError::success) return std::nullopt;
-    if (auto el = std::get_if<host::AXElement>(&v)) return *el;
-    return std::nullopt;
-}
-
-std::vector<host::AXElement> readElements(const host::AXElement& e, const char* name) {
-    host::AXValue v;
-    if (host::copyAttributeValue(e, name, v) != host::AXError::success) return {};
-    if (auto list = std::get_if<std::vector<host::AXElement>>(&v)) return *list;
-    return {};
-}
-
-std::optional<Point> readPosition(const host::AXElement& e) {
-    host::AXValue v;
-    if (host::copyAttributeValue(e, host::attributes::position, v) != host::AXError::success) return std::nullopt;
-    if (auto p = std::get_if<host::Point>(&v)) return Point{p->x, p->y};
-    return std::nullopt;
-}
-
-std::optional<Size> readSize(const host::AXElement& e) {
-    host::AXValue v;
-    if (host::copyAttributeValue(e, host::attributes::size, v) != host::AXError::success) return std::nullopt;
-    if (auto s = std::get_if<host::Size>(&v)) return Size{s->width, s->height};
-    return std::nullopt;
-}
-
-std::optional<Rect> readFrame(const host::AXElement& e) {
-    auto origin = readPosition(e);
-    if (!origin) return std::nullopt; // the size is not asked when the position cannot be read
-    auto size = readSize(e);
-    if (!size) return std::nullopt;
-    return Rect(*origin, *size);
-}
-
-std::optional<WindowID> numberOf(const host::AXElement& e) {
-    std::uint32_t number = 0;
-    if (host::windowNumber(e, number) != host::AXError::success || number == 0) return std::nullopt;
-    return number;
-}
-
-// ---- Spaces: the desktops a window manager publishes; 0 stays "unknown" -----------------------
-
-std::vector<SpaceID> spacesOf(const host::Desktop& desktop, WindowID window) {
-    if (!desktop.publishesDesktops()) return {};
-    auto on = desktop.desktopOf(window);
-    if (!on) return {};
-    if (*on == 0xFFFFFFFFu) { // on every desktop
-        auto count = host::propertyWord(desktop.x(), desktop.x().root(), desktop.x().atoms()._NET_NUMBER_OF_DESKTOPS,
-                                        XCB_ATOM_CARDINAL);
-        std::vector<SpaceID> all;
-        for (std::uint32_t i = 0; count && i < *count && i < 64; ++i) all.push_back(SpaceID(i) + 1);
-        return all;
-    }
-    return {SpaceID(*on) + 1};
-}
-
-// ---- Window facts ------------------------------------------------------------------------------
-
-bool isFixedSize(const host::AXElement& e) {
-    bool settable = false;
-    return host::isAttributeSettable(e, host::attributes::size, settable) != host::AXError::success || !settable;
-}
-
-bool isOnTop(const host::Desktop& desktop, WindowID window) {
-    auto info = desktop.windowInfo(window);
-    return info && info->layer > host::layers::normal;
-}
-
-std::optional<WindowFacts> readFacts(const host::AXElement& e) {
-    auto id = numberOf(e);
-    if (!id) return std::nullopt;
-    // A window that has gone has no number any more: its element answers that it is invalid.
-    host::AXValue role;
-    if (host::copyAttributeValue(e, host::attributes::role, role) == host::AXError::invalidUIElement)
-        return std::nullopt;
-    WindowFacts facts;
-    facts.handle = wrapElement(e);
-    facts.id = *id;
-    auto roleText = std::get_if<std::string>(&role);
-    facts.isWindow = roleText && *roleText == "AXWindow";
-    if (!facts.isWindow) return facts;
-    facts.standard = readString(e, host::attributes::subrole) == "AXStandardWindow";
-    if (!facts.standard) return facts;
-    facts.title = readString(e, host::attributes::title).value_or("");
-    facts.minimized = readBool(e, host::attributes::minimized).value_or(false);
-    facts.fullScreen = readBool(e, host::attributes::fullScreen).value_or(false);
-    facts.fixedSize = isFixedSize(e);
-    facts.frame = readFrame(e);
-    facts.spaces = spacesOf(*e.desktop(), *id);
-    facts.onTop = isOnTop(*e.desktop(), *id);
-    return facts;
-}
-
-std::vector<WindowFacts> readAllFacts(const std::vector<host::AXElement>& elements) {
-    std::vector<WindowFacts> list;
-    for (const auto& e : elements)
-        if (auto facts = readFacts(e)) list.push_back(std::move(*facts));
-    return list;
-}
-
-const std::vector<std::string> kAppNotifications = {host::notifications::windowCreated,
-                                                    host::notifications::focusedWindowChanged,
-                                                    host::notifications::mainWindowChanged};
-const std::vector<std::string> kWindowNotifications = {
-    host::notifications::elementDestroyed, host::notifications::windowMiniaturized,
-    host::notifications::windowDeminiaturized, host::notifications::windowMoved,
-    host::notifications::windowResized, host::notifications::titleChanged};
 
 // The notification's event; a move only while the left button is down, so the manager's own
 // frame writes never come back to it as the user moving a window.
@@ -159,55 +36,14 @@ std::optional<WindowEvent> eventFor(const std::string& name, const host::Desktop
     return std::nullopt;
 }
 
+std::vector<WindowFacts> readAllFacts(const std::vector<host::AXElement>& elements) {
+    std::vector<WindowFacts> list;
+    for (const auto& e : elements)
+        if (auto facts = readWindowFacts(e)) list.push_back(std::move(*facts));
+    return list;
+}
+
 } // namespace
-
-// One connected app: its observer, whose notifications arrive on the accessibility thread, and
-// its application element. Released, it takes its source off that thread's run loop; the removal
-// waits for a callback in progress, so none reaches a released observation.
-class AppObservation {
-  public:
-    using Handler = std::function<void(const std::string&, const host::AXElement&, ProcessID)>;
-
-    static std::shared_ptr<AppObservation> make(const std::shared_ptr<host::Desktop>& desktop, ProcessID pid,
-                                                Handler handler) {
-        auto observation = std::shared_ptr<AppObservation>(new AppObservation());
-        observation->pid = pid;
-        observation->app = host::AXElement::application(desktop, pid);
-        host::setMessagingTimeout(observation->app, MacWindowSystem::messagingTimeout);
-        auto callback = [handler = std::move(handler)](host::AXObserver& o, const host::AXElement& element,
-                                                       const std::string& name) { handler(name, element, o.pid()); };
-        if (host::AXObserver::create(desktop, pid, std::move(callback), observation->observer) !=
-                host::AXError::success ||
-            !observation->observer)
-            return nullptr;
-        int registered = 0;
-        for (const auto& name : kAppNotifications) {
-            const auto error = observation->observer->addNotification(observation->app, name);
-            if (error == host::AXError::success || error == host::AXError::notificationAlreadyRegistered) ++registered;
-        }
-        if (registered == 0) return nullptr;
-        observation->source = observation->observer->runLoopSource();
-        host::RunLoopThread::accessibility().runLoop().addSource(observation->source);
-        return observation;
-    }
-
-    ~AppObservation() {
-        if (source) host::RunLoopThread::accessibility().runLoop().removeSource(source);
-    }
-
-    void watch(const host::AXElement& window) {
-        // Errors, an already registered notification among them, change nothing.
-        for (const auto& name : kWindowNotifications) observer->addNotification(window, name);
-    }
-
-    ProcessID pid = 0;
-    host::AXElement app;
-    std::shared_ptr<host::AXObserver> observer;
-    std::shared_ptr<host::RunLoopSource> source;
-
-  private:
-    AppObservation() = default;
-};
 
 std::shared_ptr<MacWindowSystem> MacWindowSystem::create(std::shared_ptr<FrameWriter> writer,
                                                          std::shared_ptr<host::Desktop> desktop) {
@@ -282,12 +118,12 @@ void MacWindowSystem::connect(ProcessID pid, ConnectCompletion completion) {
             if (!event) return;
             host::MainQueue::shared().async([weak, event = *event, element, from] {
                 auto self = weak.lock();
-                if (self) self->deliver(SystemEvent::Window{event, wrapElement(element), from});
+                if (self) self->deliver(SystemEvent::Window{event, handleFor(element), from});
             });
         };
-        auto observation = AppObservation::make(desktop, pid, std::move(handler));
+        auto observation = AppObserver::create(desktop, pid, std::move(handler));
         std::optional<std::vector<WindowFacts>> list;
-        if (observation) list = readAllFacts(readElements(observation->app, host::attributes::windows));
+        if (observation) list = readAllFacts(ax::elements(observation->app(), host::attributes::windows));
         host::MainQueue::shared().async(
             [weak, pid, observation, list = std::move(list), completion = std::move(completion)]() mutable {
                 auto self = weak.lock();
@@ -336,7 +172,7 @@ void MacWindowSystem::unwatchQuit(ProcessID pid) {
 void MacWindowSystem::watch(const WindowHandle& window, ProcessID pid) {
     auto it = observers_.find(pid);
     if (it == observers_.end()) return;
-    writer_->async(pid, [observation = it->second, element = unwrapElement(window)] {
+    writer_->async(pid, [observation = it->second, element = elementOf(window)] {
         if (!element.isNull()) observation->watch(element);
     });
 }
@@ -372,23 +208,14 @@ void MacWindowSystem::launch(const std::string& bundleID) { desktop_->launch(bun
 // ---- Displays and Spaces -----------------------------------------------------------------------
 
 std::vector<Display> MacWindowSystem::displays() {
-    std::vector<Display> list;
-    for (const auto& d : desktop_->displays()) {
-        list.push_back(Display{d.number, d.identifier, d.name, Rect(d.frame.x(), d.frame.y(), d.frame.width(), d.frame.height()),
-                               Rect(d.visible.x(), d.visible.y(), d.visible.width(), d.visible.height())});
-    }
-    return list;
+    return Displays::all(*desktop_);
 }
 
-bool MacWindowSystem::supportsSpaces() const { return desktop_->publishesDesktops(); }
+bool MacWindowSystem::supportsSpaces() const { return SkyLight::isAvailable(); }
 
-SpaceID MacWindowSystem::currentSpace(const std::string&) {
-    if (!desktop_->publishesDesktops()) return 0;
-    auto current = desktop_->currentDesktop();
-    return current ? SpaceID(*current) + 1 : 0;
-}
+SpaceID MacWindowSystem::currentSpace(const std::string& displayUUID) { return SkyLight::currentSpace(displayUUID); }
 
-std::vector<SpaceID> MacWindowSystem::spaces(WindowID window) { return spacesOf(*desktop_, window); }
+std::vector<SpaceID> MacWindowSystem::spaces(WindowID window) { return SkyLight::spaces(window); }
 
 // ---- The window list ---------------------------------------------------------------------------
 
@@ -420,7 +247,7 @@ std::vector<WindowFrame> MacWindowSystem::onScreenFrames() {
     return frames;
 }
 
-bool MacWindowSystem::focus(WindowID window, ProcessID) { return desktop_->focus(window); }
+bool MacWindowSystem::focus(WindowID window, ProcessID pid) { return SkyLight::focus(pid, window); }
 
 // ---- Questions to one app, answered on the main queue ------------------------------------------
 
@@ -441,27 +268,33 @@ void MacWindowSystem::windows(ProcessID pid, WindowsCompletion completion) {
         return;
     }
     ask<std::vector<WindowFacts>>(
-        pid, [app = it->second->app] { return readAllFacts(readElements(app, host::attributes::windows)); },
+        pid, [app = it->second->app()] { return readAllFacts(ax::elements(app, host::attributes::windows)); },
         std::move(completion));
 }
 
 void MacWindowSystem::facts(const WindowHandle& window, ProcessID pid, FactsCompletion completion) {
     ask<std::optional<WindowFacts>>(
-        pid, [e = unwrapElement(window)] { return e.isNull() ? std::nullopt : readFacts(e); }, std::move(completion));
+        pid, [e = elementOf(window)] { return e.isNull() ? std::nullopt : readWindowFacts(e); }, std::move(completion));
 }
 
 void MacWindowSystem::frame(const WindowHandle& window, ProcessID pid, FrameCompletion completion) {
-    ask<std::optional<Rect>>(pid, [e = unwrapElement(window)] { return readFrame(e); }, std::move(completion));
+    ask<std::optional<Rect>>(pid, [e = elementOf(window)]() -> std::optional<Rect> {
+            auto origin = ax::position(e);
+            if (!origin) return std::nullopt; // the size is not asked when the position cannot be read
+            auto size = ax::size(e);
+            if (!size) return std::nullopt;
+            return Rect(*origin, *size);
+        }, std::move(completion));
 }
 
 void MacWindowSystem::title(const WindowHandle& window, ProcessID pid, TitleCompletion completion) {
     ask<std::optional<std::string>>(
-        pid, [e = unwrapElement(window)] { return readString(e, host::attributes::title); }, std::move(completion));
+        pid, [e = elementOf(window)] { return ax::string(e, host::attributes::title); }, std::move(completion));
 }
 
 void MacWindowSystem::isFullScreen(const WindowHandle& window, ProcessID pid, FlagCompletion completion) {
     ask<bool>(
-        pid, [e = unwrapElement(window)] { return readBool(e, host::attributes::fullScreen).value_or(false); },
+        pid, [e = elementOf(window)] { return ax::boolean(e, host::attributes::fullScreen).value_or(false); },
         std::move(completion));
 }
 
@@ -474,10 +307,10 @@ void MacWindowSystem::focusedWindow(ProcessID pid, FocusedCompletion completion)
     using Answer = std::pair<std::optional<WindowHandle>, std::optional<WindowID>>;
     ask<Answer>(
         pid,
-        [app = it->second->app]() -> Answer {
-            auto focused = readElement(app, host::attributes::focusedWindow);
+        [app = it->second->app()]() -> Answer {
+            auto focused = ax::element(app, host::attributes::focusedWindow);
             if (!focused) return {std::nullopt, std::nullopt};
-            return {wrapElement(*focused), numberOf(*focused)};
+            return {handleFor(*focused), ax::windowNumber(*focused)};
         },
         [completion = std::move(completion)](Answer answer) {
             if (completion) completion(std::move(answer.first), answer.second);
@@ -488,7 +321,7 @@ void MacWindowSystem::focusedWindow(ProcessID pid, FocusedCompletion completion)
 
 void MacWindowSystem::raise(const WindowHandle& window, ProcessID pid) {
     std::weak_ptr<FrameWriter> weakWriter = writer_;
-    writer_->async(pid, [weakWriter, e = unwrapElement(window), pid] {
+    writer_->async(pid, [weakWriter, e = elementOf(window), pid] {
         auto writer = weakWriter.lock();
         if (!writer) return;
         const double start = writer->now();

@@ -11,7 +11,7 @@
 
 namespace varandel {
 
-class AppObservation;
+class AppObserver;
 
 // The desktop's answer to the engine's window system: apps, their windows, displays and desktops
 // (Spaces), events delivered on the main thread. Every call to an app goes through the frame
@@ -87,7 +87,7 @@ class MacWindowSystem final : public WindowSystem, public std::enable_shared_fro
     const std::shared_ptr<host::Desktop> desktop_;
 
     // Main thread only.
-    std::map<ProcessID, std::shared_ptr<AppObservation>> observers_;
+    std::map<ProcessID, std::shared_ptr<AppObserver>> observers_;
     struct QuitWatch {
         int pidfd = -1;
         std::uint64_t watch = 0;
