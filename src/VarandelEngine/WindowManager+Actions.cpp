@@ -208,7 +208,8 @@ void WindowManager::editStrip(Action action) {
         }
         activeKey = key;
         relayout({key}, true, edit.clamp ? ScrollPolicy::clamp : ScrollPolicy::reveal, true, false);
-        const Strip& now = strips[key];
+        // A copy: the focus request may rearrange the table of strips.
+        const Strip now = strips[key];
         if (auto window = now.focusedWindow()) focus().request(*window, true);
         announce(action, now);
     }

@@ -429,6 +429,41 @@ TEST(ActionsFloat, WithoutAFocusedWindowTheFrontmostAppsOwnFocusedWindowFloats) 
     EXPECT_EQ(desk.wm().windows.at(w[0])->state, ManagedWindow::State::tiled);
 }
 
+TEST(ActionsFloat, PlacingActionsMoveAFocusedFloatingWindowAndLeaveTheStripAlone) {
+    const std::vector<Action> placing{Action::moveLeft, Action::moveRight,        Action::moveUp,
+                                      Action::moveDown, Action::fullWidth,        Action::center,
+                                      Action::wider,    Action::narrower,         Action::taller,
+                                      Action::shorter,  Action::sendToNextDisplay};
+    for (Action a : placing) {
+        SCOPED_TRACE(std::string(toString(a)));
+        Desk desk({kMain}, 4);
+        const auto& w = desk.w();
+        desk.put(kMainKey, Strip({column({w[0]}, 0.5), column({w[1]}, 0.5), column({w[2]}, 0.5)}, 1));
+        desk.wm().windows.at(w[3])->state = ManagedWindow::State::floating;
+        desk.wm().windows.at(w[3])->manualFloat = true;
+        desk.wm().setFocusedID(w[3]);
+        const Strip before = desk.strip(kMainKey);
+        desk.e.overlays().clear();
+
+        desk.perform(a);
+        EXPECT_EQ(desk.strip(kMainKey), before);
+        EXPECT_TRUE(desk.wm().undoStack[kMainKey].empty());
+        EXPECT_EQ(desk.e.overlays().count("showStrip"), 0);
+        EXPECT_EQ(desk.performed, std::vector<Action>{a}); // still reported
+        EXPECT_EQ(desk.wm().windows.at(w[3])->state, ManagedWindow::State::floating);
+    }
+
+    // Any other action still works on the strip.
+    Desk desk({kMain}, 4);
+    const auto& w = desk.w();
+    desk.put(kMainKey, Strip({column({w[0]}, 0.5), column({w[1]}, 0.5), column({w[2]}, 0.5)}, 1));
+    desk.wm().windows.at(w[3])->state = ManagedWindow::State::floating;
+    desk.wm().windows.at(w[3])->manualFloat = true;
+    desk.wm().setFocusedID(w[3]);
+    desk.perform(Action::focusRight);
+    EXPECT_EQ(desk.strip(kMainKey).focusedWindow(), w[2]);
+}
+
 // ---- Overlays and the operations of the strip bar --------------------------------------------
 
 TEST(ActionsSystem, OverviewOpensOnlyOverWindowsAndClosesWhateverTheStrip) {
@@ -449,6 +484,31 @@ TEST(ActionsSystem, OverviewOpensOnlyOverWindowsAndClosesWhateverTheStrip) {
         strip = Strip{};
     desk.perform(Action::overview);
     EXPECT_FALSE(desk.e.overlays().overviewOpen());
+}
+
+TEST(ActionsSystem, ActionsOfOtherFeaturesAreHandedOnToThem) {
+    Desk desk;
+    desk.put(kMainKey, smallStrip(desk.w()));
+    int missing = 0;
+    desk.wm().onScratchpadMissing = [&] { ++missing; };
+
+    // A strip below the one with windows is made and shown; the one above is the first again.
+    desk.perform(Action::focusStripBelow);
+    EXPECT_EQ(desk.wm().shownLevel(kMainKey), 1);
+    desk.perform(Action::focusStripAbove);
+    EXPECT_EQ(desk.wm().shownLevel(kMainKey), 0);
+
+    desk.perform(Action::toggleScratchpad);
+    EXPECT_EQ(missing, 1);
+
+    desk.e.overlays().showJumpLabels({});
+    ASSERT_TRUE(desk.e.overlays().jumpLabelsOpen());
+    desk.perform(Action::jumpLabels);
+    EXPECT_FALSE(desk.e.overlays().jumpLabelsOpen());
+
+    EXPECT_EQ(desk.performed, (std::vector<Action>{Action::focusStripBelow, Action::focusStripAbove,
+                                                   Action::toggleScratchpad, Action::jumpLabels}));
+    EXPECT_TRUE(desk.wm().undoStack[kMainKey].empty());
 }
 
 TEST(ActionsSystem, TimelineOpensPinnedAndCloses) {
