@@ -30,9 +30,10 @@ struct Scene {
         if (!desktop || !desktop->windowServer()->waitUntilGranted(true, 5.0)) return;
         client = std::make_unique<desktoptest::TestClient>(server.display());
         for (int i = 0; i < 200; ++i) {
-            xcb_window_t w = client->open("w" + std::to_string(i), "pid=" + std::to_string(1000 + i % 20) +
-                                                                       " x=" + std::to_string(i % 25 * 50) + " y=" +
-                                                                       std::to_string(i / 25 * 40) + " w=40 h=30");
+            xcb_window_t w =
+                client->open("w" + std::to_string(i), "pid=" + std::to_string(1000 + i % 20) +
+                                                          " x=" + std::to_string(i % 25 * 50) +
+                                                          " y=" + std::to_string(i / 25 * 40) + " w=40 h=30");
             if (!w) return;
             windows.push_back(w);
         }
@@ -61,7 +62,8 @@ void RoundTrip(benchmark::State& state) {
         state.SkipWithError("no private X server");
         return;
     }
-    for (auto _ : state) benchmark::DoNotOptimize(s.desktop->x().sync());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(s.desktop->x().sync());
 }
 BENCHMARK(RoundTrip)->Unit(benchmark::kMicrosecond);
 
@@ -83,7 +85,8 @@ std::vector<host::FrameChange> changes(const Scene& s, int count, int step) {
     std::vector<host::FrameChange> list;
     for (int i = 0; i < count; ++i)
         list.push_back({s.windows[static_cast<size_t>(i)],
-                        host::Point{double(i % 25 * 50 + step % 7), double(i / 25 * 40 + step % 5)}, std::nullopt});
+                        host::Point{double(i % 25 * 50 + step % 7), double(i / 25 * 40 + step % 5)},
+                        std::nullopt});
     return list;
 }
 
@@ -94,7 +97,8 @@ void MoveHundredWindowsInOneBatch(benchmark::State& state) {
         return;
     }
     int step = 0;
-    for (auto _ : state) benchmark::DoNotOptimize(s.desktop->setFrames(changes(s, 100, ++step)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(s.desktop->setFrames(changes(s, 100, ++step)));
 }
 BENCHMARK(MoveHundredWindowsInOneBatch)->Unit(benchmark::kMillisecond);
 
@@ -107,7 +111,8 @@ void MoveHundredWindowsOneByOne(benchmark::State& state) {
     int step = 0;
     for (auto _ : state) {
         ++step;
-        for (const host::FrameChange& c : changes(s, 100, step)) benchmark::DoNotOptimize(s.desktop->setFrames({c}));
+        for (const host::FrameChange& c : changes(s, 100, step))
+            benchmark::DoNotOptimize(s.desktop->setFrames({c}));
     }
 }
 BENCHMARK(MoveHundredWindowsOneByOne)->Unit(benchmark::kMillisecond);

@@ -18,9 +18,10 @@ TEST(MacCoords, FlipAroundThePrimaryDisplaysHeight) {
         Rect bottomLeft;
         Rect topLeft;
     };
-    for (const Case& c : {Case{Rect(100, 700, 300, 150), Rect(100, 50, 300, 150)},
-                          Case{Rect(0, 900, 1920, 1080), Rect(0, -1080, 1920, 1080)}, // a display above
-                          Case{Rect(-1280, 0, 1280, 1024), Rect(-1280, -124, 1280, 1024)}}) { // one to the left
+    for (const Case& c :
+         {Case{Rect(100, 700, 300, 150), Rect(100, 50, 300, 150)},
+          Case{Rect(0, 900, 1920, 1080), Rect(0, -1080, 1920, 1080)},         // a display above
+          Case{Rect(-1280, 0, 1280, 1024), Rect(-1280, -124, 1280, 1024)}}) { // one to the left
         EXPECT_EQ(Coords::flipped(c.bottomLeft, h), c.topLeft);
         EXPECT_EQ(Coords::flipped(c.topLeft, h), c.bottomLeft); // its own inverse
     }

@@ -56,15 +56,17 @@ class MacDesktop : public DesktopTest {
         std::string thread;
     };
     std::shared_ptr<AppObserver> observe(varandel::ProcessID pid, Recorder<Seen>& into) {
-        auto o = AppObserver::create(desktop, pid, [&into](const std::string& n, const host::AXElement& e, varandel::ProcessID p) {
-            into.push({n, e.windowID(), p, host::currentThreadName()});
-        });
+        auto o = AppObserver::create(
+            desktop, pid, [&into](const std::string& n, const host::AXElement& e, varandel::ProcessID p) {
+                into.push({n, e.windowID(), p, host::currentThreadName()});
+            });
         if (o) observers.push_back(o);
         return o;
     }
     static std::function<bool(const std::vector<Seen>&)> has(std::string name, std::uint32_t window) {
         return [name, window](const std::vector<Seen>& list) {
-            return std::any_of(list.begin(), list.end(), [&](const Seen& s) { return s.name == name && s.window == window; });
+            return std::any_of(list.begin(), list.end(),
+                               [&](const Seen& s) { return s.name == name && s.window == window; });
         };
     }
 
@@ -89,9 +91,9 @@ TEST_F(MacDesktop, WindowFactsAreReadFieldByField) {
     };
     for (size_t i = 0; i < cases.size(); ++i) {
         const Case& k = cases[i];
-        xcb_window_t w = c->open("w" + std::to_string(i), "pid=3100 x=20 y=40 w=300 h=200 title=" +
-                                                              TestClient::encode("Facts " + std::to_string(i)) + " " +
-                                                              k.options);
+        xcb_window_t w = c->open("w" + std::to_string(i),
+                                 "pid=3100 x=20 y=40 w=300 h=200 title=" +
+                                     TestClient::encode("Facts " + std::to_string(i)) + " " + k.options);
         ASSERT_TRUE(watcher().waitUntil([&] { return viewable(w); }));
         auto facts = varandel::readWindowFacts(window(w));
         ASSERT_TRUE(facts) << k.options;
@@ -189,7 +191,9 @@ TEST_F(MacDesktop, AppObserversDeliverOnTheEventThreadWithThePid) {
     ASSERT_TRUE(seen.waitFor(has("AXTitleChanged", w)));
     catchUp();
     auto items = seen.items();
-    EXPECT_EQ(std::count_if(items.begin(), items.end(), [](const Seen& s) { return s.name == "AXWindowMoved"; }), 1);
+    EXPECT_EQ(
+        std::count_if(items.begin(), items.end(), [](const Seen& s) { return s.name == "AXWindowMoved"; }),
+        1);
     for (const Seen& s : items) {
         EXPECT_EQ(s.pid, 3500);
         EXPECT_EQ(s.thread, "varandel.ax-eve");
@@ -216,7 +220,8 @@ TEST_F(MacDesktop, AReleasedObserverIsNeverCalledAgain) {
     observers.erase(observers.begin());
     gone.reset();
     released.clear();
-    for (int i = 0; i < 5; ++i) c->command("move w " + std::to_string(40 + i) + " 40");
+    for (int i = 0; i < 5; ++i)
+        c->command("move w " + std::to_string(40 + i) + " 40");
     ASSERT_TRUE(witness.waitFor(has("AXWindowMoved", w)));
     catchUp();
     EXPECT_TRUE(released.items().empty());
@@ -224,9 +229,11 @@ TEST_F(MacDesktop, AReleasedObserverIsNeverCalledAgain) {
 
 TEST_F(MacDesktop, AnObserverNeedsAHandler) {
     EXPECT_EQ(AppObserver::create(desktop, 3700, nullptr), nullptr);
-    EXPECT_EQ(AppObserver::create(nullptr, 3700, [](const std::string&, const host::AXElement&, varandel::ProcessID) {}),
+    EXPECT_EQ(AppObserver::create(nullptr, 3700,
+                                  [](const std::string&, const host::AXElement&, varandel::ProcessID) {}),
               nullptr);
-    EXPECT_EQ(AppObserver::create(desktop, 0, [](const std::string&, const host::AXElement&, varandel::ProcessID) {}),
+    EXPECT_EQ(AppObserver::create(desktop, 0,
+                                  [](const std::string&, const host::AXElement&, varandel::ProcessID) {}),
               nullptr);
 }
 
@@ -273,7 +280,8 @@ TEST_F(MacDesktop, FocusingAWindowThatCannotBeFocusedAnswersFalse) {
 }
 
 TEST_F(MacDesktop, DisplaysWithVisibleFramesAndTheFrameRate) {
-    ASSERT_TRUE(desktoptest::setMonitors(x(), {{"MAIN", host::Rect(0, 0, 800, 800), true}, {"SIDE", host::Rect(800, 0, 480, 800)}}));
+    ASSERT_TRUE(desktoptest::setMonitors(
+        x(), {{"MAIN", host::Rect(0, 0, 800, 800), true}, {"SIDE", host::Rect(800, 0, 480, 800)}}));
     auto c = client();
     c->open("bar", "type=dock x=0 y=0 w=800 h=24 strut=0,0,24,0,0,0,0,0,0,799,0,0");
     ASSERT_TRUE(watcher().waitUntil([&] {

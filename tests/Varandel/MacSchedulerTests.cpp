@@ -38,7 +38,8 @@ class MacSchedulerTest : public ::testing::Test {
 TEST_F(MacSchedulerTest, WorkWithoutDelayRunsOnALaterTurnNeverInsideTheCall) {
     std::vector<double> delays = {0.0, -1.0, std::nan("")};
     int ran = 0;
-    for (double d : delays) scheduler.after(d, [&] { ++ran; });
+    for (double d : delays)
+        scheduler.after(d, [&] { ++ran; });
     EXPECT_EQ(ran, 0);
     turn();
     EXPECT_EQ(ran, 3);

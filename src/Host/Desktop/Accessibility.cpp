@@ -6,19 +6,20 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cmath>
+#include <csignal>
 
 namespace host {
 
 namespace {
 
 const std::vector<std::string> windowAttributeNames = {
-    attributes::role,      attributes::subrole,    attributes::title, attributes::position, attributes::size,
-    attributes::minimized, attributes::fullScreen, attributes::main,  attributes::focused,  attributes::parent};
-const std::vector<std::string> appAttributeNames = {attributes::role,       attributes::title,     attributes::windows,
-                                                    attributes::focusedWindow, attributes::mainWindow,
-                                                    attributes::frontmost,  attributes::hidden};
+    attributes::role,    attributes::subrole,   attributes::title,      attributes::position,
+    attributes::size,    attributes::minimized, attributes::fullScreen, attributes::main,
+    attributes::focused, attributes::parent};
+const std::vector<std::string> appAttributeNames = {
+    attributes::role,       attributes::title,     attributes::windows, attributes::focusedWindow,
+    attributes::mainWindow, attributes::frontmost, attributes::hidden};
 const std::vector<std::string> systemAttributeNames = {attributes::role, attributes::focusedApplication};
 
 bool contains(const std::vector<std::string>& names, const std::string& name) {
@@ -31,25 +32,33 @@ std::string subroleOf(const WindowRecord& r, const Atoms& a) {
     switch (type) {
     case WindowType::normal:
         return r.transientFor == XCB_WINDOW_NONE && !modal ? "AXStandardWindow" : "AXDialog";
-    case WindowType::dialog: return "AXDialog";
+    case WindowType::dialog:
+        return "AXDialog";
     case WindowType::utility:
     case WindowType::toolbar:
-    case WindowType::menu: return "AXFloatingWindow";
+    case WindowType::menu:
+        return "AXFloatingWindow";
     case WindowType::dock:
     case WindowType::desktop:
-    case WindowType::notification: return "AXSystemFloatingWindow";
-    default: return "AXUnknown";
+    case WindowType::notification:
+        return "AXSystemFloatingWindow";
+    default:
+        return "AXUnknown";
     }
 }
 
-bool processExists(std::int32_t pid) { return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM); }
+bool processExists(std::int32_t pid) {
+    return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM);
+}
 
 // An app exists while its process runs or while a window names it (apps of other machines, or
 // processes we may not see, still have windows).
-bool appExists(Desktop& d, std::int32_t pid) { return processExists(pid) || !d.windowsOf(pid).empty(); }
+bool appExists(Desktop& d, std::int32_t pid) {
+    return processExists(pid) || !d.windowsOf(pid).empty();
+}
 
-constexpr unsigned windowFields = readAttributes | readGeometry | readPid | readTitle | readWmState | readTypes |
-                                  readStates | readTransient | readSizeHints;
+constexpr unsigned windowFields = readAttributes | readGeometry | readPid | readTitle | readWmState |
+                                  readTypes | readStates | readTransient | readSizeHints;
 
 std::int32_t pidOfWindow(const AXElement& e) {
     if (e.pidHint() > 0) return e.pidHint();
@@ -60,7 +69,8 @@ std::int32_t pidOfWindow(const AXElement& e) {
 std::optional<xcb_window_t> appFocusedWindow(Desktop& d, std::int32_t pid) {
     std::vector<xcb_window_t> windows = d.windowsOf(pid);
     if (windows.empty()) return std::nullopt;
-    if (auto active = d.activeWindow(); active && std::find(windows.begin(), windows.end(), *active) != windows.end())
+    if (auto active = d.activeWindow();
+        active && std::find(windows.begin(), windows.end(), *active) != windows.end())
         return *active;
     for (const WindowRecord& r : readWindows(d.x(), windows, readAttributes))
         if (r.viewable()) return r.id;
@@ -73,14 +83,22 @@ AXError readWindowAttribute(const AXElement& e, const std::string& name, AXValue
     WindowRecord r = readWindow(d.x(), e.windowID(), windowFields);
     if (!r.exists) return AXError::invalidUIElement;
     const Atoms& a = d.x().atoms();
-    if (name == attributes::role) value = std::string(r.overrideRedirect ? "AXUnknown" : "AXWindow");
-    else if (name == attributes::subrole) value = subroleOf(r, a);
-    else if (name == attributes::title) value = r.title;
-    else if (name == attributes::position) value = r.frame.origin;
-    else if (name == attributes::size) value = r.frame.size;
-    else if (name == attributes::minimized) value = r.wmState == WmState::iconic;
-    else if (name == attributes::fullScreen) value = r.hasState(a._NET_WM_STATE_FULLSCREEN);
-    else if (name == attributes::focused) value = d.activeWindow() == r.id;
+    if (name == attributes::role)
+        value = std::string(r.overrideRedirect ? "AXUnknown" : "AXWindow");
+    else if (name == attributes::subrole)
+        value = subroleOf(r, a);
+    else if (name == attributes::title)
+        value = r.title;
+    else if (name == attributes::position)
+        value = r.frame.origin;
+    else if (name == attributes::size)
+        value = r.frame.size;
+    else if (name == attributes::minimized)
+        value = r.wmState == WmState::iconic;
+    else if (name == attributes::fullScreen)
+        value = r.hasState(a._NET_WM_STATE_FULLSCREEN);
+    else if (name == attributes::focused)
+        value = d.activeWindow() == r.id;
     else if (name == attributes::main) {
         std::int32_t pid = e.pidHint() > 0 ? e.pidHint() : r.pid.value_or(0);
         value = pid > 0 && appFocusedWindow(d, pid) == r.id;
@@ -104,7 +122,8 @@ AXError readAppAttribute(const AXElement& e, const std::string& name, AXValue& v
         value = app->name;
     } else if (name == attributes::windows) {
         std::vector<AXElement> list;
-        for (xcb_window_t w : d.windowsOf(pid)) list.push_back(AXElement::window(e.desktop(), w, pid));
+        for (xcb_window_t w : d.windowsOf(pid))
+            list.push_back(AXElement::window(e.desktop(), w, pid));
         value = std::move(list);
     } else if (name == attributes::focusedWindow || name == attributes::mainWindow) {
         auto w = appFocusedWindow(d, pid);
@@ -135,7 +154,8 @@ AXError readSystemAttribute(const AXElement& e, const std::string& name, AXValue
 
 // A write that did not take: tell a window that has gone from a value the window server refused.
 AXError writeFailure(const AXElement& e) {
-    return readWindow(e.desktop()->x(), e.windowID(), 0).exists ? AXError::cannotComplete : AXError::invalidUIElement;
+    return readWindow(e.desktop()->x(), e.windowID(), 0).exists ? AXError::cannotComplete
+                                                                : AXError::invalidUIElement;
 }
 
 } // namespace
@@ -169,9 +189,12 @@ AXElement AXElement::window(std::shared_ptr<Desktop> desktop, std::uint32_t wind
 bool AXElement::operator==(const AXElement& o) const {
     if (desktop_ != o.desktop_ || kind_ != o.kind_) return false;
     switch (kind_) {
-    case Kind::systemWide: return true;
-    case Kind::application: return pid_ == o.pid_;
-    case Kind::window: return window_ == o.window_;
+    case Kind::systemWide:
+        return true;
+    case Kind::application:
+        return pid_ == o.pid_;
+    case Kind::window:
+        return window_ == o.window_;
     }
     return false;
 }
@@ -190,9 +213,12 @@ AXError copyAttributeValue(const AXElement& element, const std::string& attribut
     if (element.isNull()) return AXError::illegalArgument;
     value = std::monostate{};
     switch (element.kind()) {
-    case AXElement::Kind::window: return readWindowAttribute(element, attribute, value);
-    case AXElement::Kind::application: return readAppAttribute(element, attribute, value);
-    case AXElement::Kind::systemWide: return readSystemAttribute(element, attribute, value);
+    case AXElement::Kind::window:
+        return readWindowAttribute(element, attribute, value);
+    case AXElement::Kind::application:
+        return readAppAttribute(element, attribute, value);
+    case AXElement::Kind::systemWide:
+        return readSystemAttribute(element, attribute, value);
     }
     return AXError::failure;
 }
@@ -205,7 +231,8 @@ AXError isAttributeSettable(const AXElement& element, const std::string& attribu
         if (!contains(windowAttributeNames, attribute)) return AXError::attributeUnsupported;
         WindowRecord r = readWindow(d.x(), element.windowID(), readAttributes | readSizeHints);
         if (!r.exists) return AXError::invalidUIElement;
-        if (attribute == attributes::size) settable = !r.isFixedSize();
+        if (attribute == attributes::size)
+            settable = !r.isFixedSize();
         else
             settable = attribute == attributes::position || attribute == attributes::minimized ||
                        attribute == attributes::fullScreen || attribute == attributes::main ||
@@ -233,7 +260,8 @@ AXError setAttributeValue(const AXElement& element, const std::string& attribute
             const Point* p = std::get_if<Point>(&value);
             if (!p) return AXError::illegalArgument;
             if (!toXPosition(p->x) || !toXPosition(p->y)) return AXError::illegalArgument;
-            return d.setFrames({{w, *p, std::nullopt}}, timeout).front() ? AXError::success : writeFailure(element);
+            return d.setFrames({{w, *p, std::nullopt}}, timeout).front() ? AXError::success
+                                                                         : writeFailure(element);
         }
         if (attribute == attributes::size) {
             const Size* s = std::get_if<Size>(&value);
@@ -250,7 +278,8 @@ AXError setAttributeValue(const AXElement& element, const std::string& attribute
                 wanted.width = std::min(wanted.width, r.sizeHints.maximum->width);
                 wanted.height = std::min(wanted.height, r.sizeHints.maximum->height);
             }
-            return d.setFrames({{w, std::nullopt, wanted}}, timeout).front() ? AXError::success : writeFailure(element);
+            return d.setFrames({{w, std::nullopt, wanted}}, timeout).front() ? AXError::success
+                                                                             : writeFailure(element);
         }
         const bool* flag = std::get_if<bool>(&value);
         if (!flag) return AXError::illegalArgument;
@@ -279,28 +308,38 @@ AXError setAttributeValue(const AXElement& element, const std::string& attribute
             if (!*flag) return AXError::success;
             return d.activate(pid) ? AXError::success : AXError::cannotComplete;
         }
-        if (attribute == attributes::hidden) return d.setHidden(pid, *flag) ? AXError::success : AXError::cannotComplete;
+        if (attribute == attributes::hidden)
+            return d.setHidden(pid, *flag) ? AXError::success : AXError::cannotComplete;
         return AXError::illegalArgument;
     }
-    return contains(systemAttributeNames, attribute) ? AXError::illegalArgument : AXError::attributeUnsupported;
+    return contains(systemAttributeNames, attribute) ? AXError::illegalArgument
+                                                     : AXError::attributeUnsupported;
 }
 
 AXError copyAttributeNames(const AXElement& element, std::vector<std::string>& names) {
     if (element.isNull()) return AXError::illegalArgument;
     switch (element.kind()) {
-    case AXElement::Kind::window: names = windowAttributeNames; break;
-    case AXElement::Kind::application: names = appAttributeNames; break;
-    case AXElement::Kind::systemWide: names = systemAttributeNames; break;
+    case AXElement::Kind::window:
+        names = windowAttributeNames;
+        break;
+    case AXElement::Kind::application:
+        names = appAttributeNames;
+        break;
+    case AXElement::Kind::systemWide:
+        names = systemAttributeNames;
+        break;
     }
     return AXError::success;
 }
 
 AXError performAction(const AXElement& element, const std::string& action) {
     if (element.isNull()) return AXError::illegalArgument;
-    if (element.kind() != AXElement::Kind::window || action != actions::raise) return AXError::actionUnsupported;
+    if (element.kind() != AXElement::Kind::window || action != actions::raise)
+        return AXError::actionUnsupported;
     Desktop& d = *element.desktop();
     if (!readWindow(d.x(), element.windowID(), 0).exists) return AXError::invalidUIElement;
-    return d.raise(element.windowID(), d.timeout(pidOfWindow(element))) ? AXError::success : writeFailure(element);
+    return d.raise(element.windowID(), d.timeout(pidOfWindow(element))) ? AXError::success
+                                                                        : writeFailure(element);
 }
 
 AXError windowNumber(const AXElement& element, std::uint32_t& number) {
@@ -317,14 +356,17 @@ AXError processID(const AXElement& element, std::int32_t& pid) {
     pid = 0;
     if (element.isNull()) return AXError::illegalArgument;
     switch (element.kind()) {
-    case AXElement::Kind::application: pid = element.pidHint(); return AXError::success;
+    case AXElement::Kind::application:
+        pid = element.pidHint();
+        return AXError::success;
     case AXElement::Kind::window: {
         WindowRecord r = readWindow(element.desktop()->x(), element.windowID(), readPid);
         if (!r.exists) return AXError::invalidUIElement;
         pid = r.pid.value_or(0);
         return pid ? AXError::success : AXError::failure;
     }
-    case AXElement::Kind::systemWide: return AXError::illegalArgument;
+    case AXElement::Kind::systemWide:
+        return AXError::illegalArgument;
     }
     return AXError::failure;
 }
@@ -333,8 +375,12 @@ AXError setMessagingTimeout(const AXElement& element, double seconds) {
     if (element.isNull() || !(seconds >= 0) || !std::isfinite(seconds)) return AXError::illegalArgument;
     Desktop& d = *element.desktop();
     switch (element.kind()) {
-    case AXElement::Kind::systemWide: d.setTimeout(std::nullopt, seconds); break;
-    case AXElement::Kind::application: d.setTimeout(element.pidHint(), seconds); break;
+    case AXElement::Kind::systemWide:
+        d.setTimeout(std::nullopt, seconds);
+        break;
+    case AXElement::Kind::application:
+        d.setTimeout(element.pidHint(), seconds);
+        break;
     case AXElement::Kind::window: {
         std::int32_t pid = pidOfWindow(element);
         if (!pid) return AXError::invalidUIElement;
@@ -383,9 +429,11 @@ class AXObserver::Source : public RunLoopSource {
 
 const std::vector<std::string>& AXObserver::knownNotifications() {
     static const std::vector<std::string> names = {
-        notifications::windowCreated,       notifications::focusedWindowChanged, notifications::mainWindowChanged,
-        notifications::elementDestroyed,    notifications::windowMoved,          notifications::windowResized,
-        notifications::windowMiniaturized,  notifications::windowDeminiaturized, notifications::titleChanged};
+        notifications::windowCreated,      notifications::focusedWindowChanged,
+        notifications::mainWindowChanged,  notifications::elementDestroyed,
+        notifications::windowMoved,        notifications::windowResized,
+        notifications::windowMiniaturized, notifications::windowDeminiaturized,
+        notifications::titleChanged};
     return names;
 }
 
@@ -406,7 +454,9 @@ AXObserver::~AXObserver() {
     if (source_) source_->stopListening();
 }
 
-std::shared_ptr<RunLoopSource> AXObserver::runLoopSource() { return source_; }
+std::shared_ptr<RunLoopSource> AXObserver::runLoopSource() {
+    return source_;
+}
 
 AXError AXObserver::addNotification(const AXElement& element, const std::string& notification) {
     if (element.isNull() || element.desktop() != desktop_) return AXError::illegalArgument;
@@ -431,7 +481,8 @@ AXError AXObserver::removeNotification(const AXElement& element, const std::stri
     if (element.kind() == AXElement::Kind::application)
         return appNotifications_.erase(notification) ? AXError::success : AXError::notificationNotRegistered;
     auto it = windowNotifications_.find(element.windowID());
-    if (it == windowNotifications_.end() || !it->second.erase(notification)) return AXError::notificationNotRegistered;
+    if (it == windowNotifications_.end() || !it->second.erase(notification))
+        return AXError::notificationNotRegistered;
     if (it->second.empty()) windowNotifications_.erase(it);
     return AXError::success;
 }
@@ -450,7 +501,8 @@ void AXObserver::deliver(const std::string& name, std::int32_t pid, std::uint32_
     }
     if (!calls) return;
     AXElement element = AXElement::window(desktop_, window, pid);
-    for (int i = 0; i < calls; ++i) callback_(*this, element, name);
+    for (int i = 0; i < calls; ++i)
+        callback_(*this, element, name);
 }
 
 } // namespace host

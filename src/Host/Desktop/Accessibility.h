@@ -92,7 +92,8 @@ class AXElement {
 
 // An attribute's value: none, a truth value, a number, text, a point, a size, an element or a
 // list of elements.
-using AXValue = std::variant<std::monostate, bool, std::int64_t, std::string, Point, Size, AXElement, std::vector<AXElement>>;
+using AXValue = std::variant<std::monostate, bool, std::int64_t, std::string, Point, Size, AXElement,
+                             std::vector<AXElement>>;
 
 // The calls. Each reads or writes the X server now, on the caller's thread; writes wait until
 // they are applied (at most the messaging time-out of the element's app).
@@ -113,7 +114,8 @@ AXError setMessagingTimeout(const AXElement& element, double seconds);
 // to, never after the source was removed from it (removal waits for a callback in progress).
 class AXObserver : public std::enable_shared_from_this<AXObserver> {
   public:
-    using Callback = std::function<void(AXObserver& observer, const AXElement& element, const std::string& notification)>;
+    using Callback =
+        std::function<void(AXObserver& observer, const AXElement& element, const std::string& notification)>;
 
     static AXError create(std::shared_ptr<Desktop> desktop, std::int32_t pid, Callback callback,
                           std::shared_ptr<AXObserver>& observer);

@@ -12,8 +12,8 @@ namespace {
 std::mutex sharedMutex;
 std::shared_ptr<Desktop> sharedDesktop;
 
-constexpr unsigned listFields = readAttributes | readGeometry | readPid | readTitle | readClass | readWmState |
-                                readTypes | readStates | readAppId | readTransient;
+constexpr unsigned listFields = readAttributes | readGeometry | readPid | readTitle | readClass |
+                                readWmState | readTypes | readStates | readAppId | readTransient;
 } // namespace
 
 std::shared_ptr<Desktop> Desktop::open(Options options, std::string* error) {
@@ -48,7 +48,9 @@ void Desktop::setShared(std::shared_ptr<Desktop> desktop) {
     sharedDesktop = std::move(desktop);
 }
 
-bool Desktop::isTrusted() const { return !server_ || server_->isGranted(); }
+bool Desktop::isTrusted() const {
+    return !server_ || server_->isGranted();
+}
 
 // ---- windows ------------------------------------------------------------------------------------
 
@@ -56,11 +58,16 @@ int Desktop::layerOf(const WindowRecord& r) const {
     const Atoms& a = x_->atoms();
     if (r.overrideRedirect) return layers::popup;
     switch (r.type(a)) {
-    case WindowType::desktop: return layers::desktop;
-    case WindowType::dock: return layers::dock;
-    case WindowType::notification: return layers::notification;
-    case WindowType::popup: return layers::popup;
-    default: break;
+    case WindowType::desktop:
+        return layers::desktop;
+    case WindowType::dock:
+        return layers::dock;
+    case WindowType::notification:
+        return layers::notification;
+    case WindowType::popup:
+        return layers::popup;
+    default:
+        break;
     }
     if (r.hasState(a._NET_WM_STATE_ABOVE)) return layers::floating;
     if (r.hasState(a._NET_WM_STATE_BELOW)) return layers::below;
@@ -157,15 +164,21 @@ std::vector<bool> Desktop::setFrames(const std::vector<FrameChange>& changes, do
     return results;
 }
 
-bool Desktop::focus(xcb_window_t window, double timeout) { return server_ && server_->focus(window, timeout); }
-bool Desktop::raise(xcb_window_t window, double timeout) { return server_ && server_->raise(window, timeout); }
+bool Desktop::focus(xcb_window_t window, double timeout) {
+    return server_ && server_->focus(window, timeout);
+}
+bool Desktop::raise(xcb_window_t window, double timeout) {
+    return server_ && server_->raise(window, timeout);
+}
 bool Desktop::setMinimized(xcb_window_t window, bool minimized, double timeout) {
     return server_ && server_->setIconic(window, minimized, timeout);
 }
 bool Desktop::setFullScreen(xcb_window_t window, bool fullScreen, double timeout) {
     return server_ && server_->setFullScreen(window, fullScreen, timeout);
 }
-bool Desktop::close(xcb_window_t window, double timeout) { return server_ && server_->close(window, timeout); }
+bool Desktop::close(xcb_window_t window, double timeout) {
+    return server_ && server_->close(window, timeout);
+}
 
 // ---- apps ---------------------------------------------------------------------------------------
 
@@ -192,7 +205,8 @@ std::vector<RunningApp> Desktop::runningApps() const {
         if (!r.isAppWindow() || !r.pid) continue;
         auto it = index.find(*r.pid);
         WindowType type = r.type(x_->atoms());
-        bool ordinary = type == WindowType::normal || type == WindowType::dialog || type == WindowType::utility;
+        bool ordinary =
+            type == WindowType::normal || type == WindowType::dialog || type == WindowType::utility;
         if (it == index.end()) {
             RunningApp app;
             app.pid = *r.pid;
@@ -255,7 +269,8 @@ bool Desktop::setHidden(std::int32_t pid, bool hide) {
         taken = hiddenWindows_[pid];
         hiddenWindows_.erase(pid);
     }
-    for (auto it = taken.rbegin(); it != taken.rend(); ++it) setMinimized(*it, false, timeout(pid));
+    for (auto it = taken.rbegin(); it != taken.rend(); ++it)
+        setMinimized(*it, false, timeout(pid));
     hub_->postWorkspace({WorkspaceEvent::appShown, pid});
     return true;
 }
@@ -269,7 +284,9 @@ bool Desktop::launch(const std::string& bundleID) {
 
 // ---- displays and desktops ----------------------------------------------------------------------
 
-std::vector<DisplayInfo> Desktop::displays() const { return makeDisplays(*x_, readMonitors(*x_), screenStruts(*x_)); }
+std::vector<DisplayInfo> Desktop::displays() const {
+    return makeDisplays(*x_, readMonitors(*x_), screenStruts(*x_));
+}
 
 bool Desktop::publishesDesktops() const {
     return propertyWord(*x_, x_->root(), x_->atoms()._NET_CURRENT_DESKTOP, XCB_ATOM_CARDINAL).has_value() &&
@@ -317,9 +334,12 @@ void Desktop::setTimeout(std::optional<std::int32_t> pid, double seconds) {
     if (!(seconds >= 0) || !std::isfinite(seconds)) return;
     std::lock_guard lock(mutex_);
     // Zero means the default, as it does for a messaging time-out.
-    if (!pid) defaultTimeout_ = seconds > 0 ? seconds : 2.0;
-    else if (seconds > 0) timeouts_[*pid] = seconds;
-    else timeouts_.erase(*pid);
+    if (!pid)
+        defaultTimeout_ = seconds > 0 ? seconds : 2.0;
+    else if (seconds > 0)
+        timeouts_[*pid] = seconds;
+    else
+        timeouts_.erase(*pid);
 }
 
 double Desktop::timeout(std::int32_t pid) const {

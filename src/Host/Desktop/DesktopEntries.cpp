@@ -26,7 +26,8 @@ std::string trim(const std::string& s) {
 }
 
 std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return s;
 }
 
@@ -37,11 +38,21 @@ std::string unescape(const std::string& v) {
         if (v[i] == '\\' && i + 1 < v.size()) {
             char n = v[++i];
             switch (n) {
-            case 's': out.push_back(' '); break;
-            case 'n': out.push_back('\n'); break;
-            case 't': out.push_back('\t'); break;
-            case 'r': out.push_back('\r'); break;
-            case '\\': out.push_back('\\'); break;
+            case 's':
+                out.push_back(' ');
+                break;
+            case 'n':
+                out.push_back('\n');
+                break;
+            case 't':
+                out.push_back('\t');
+                break;
+            case 'r':
+                out.push_back('\r');
+                break;
+            case '\\':
+                out.push_back('\\');
+                break;
             default:
                 out.push_back('\\');
                 out.push_back(n);
@@ -74,11 +85,16 @@ std::optional<DesktopEntry> parseDesktopEntry(const std::string& id, const std::
         size_t eq = line.find('=');
         if (eq == std::string::npos) continue;
         std::string key = trim(line.substr(0, eq)), value = unescape(trim(line.substr(eq + 1)));
-        if (key == "Name") entry.name = value;
-        else if (key == "Exec") entry.exec = value;
-        else if (key == "StartupWMClass") entry.startupWMClass = value;
-        else if (key == "Type") type = value;
-        else if ((key == "Hidden" || key == "NoDisplay") && value == "true") entry.hidden = true;
+        if (key == "Name")
+            entry.name = value;
+        else if (key == "Exec")
+            entry.exec = value;
+        else if (key == "StartupWMClass")
+            entry.startupWMClass = value;
+        else if (key == "Type")
+            type = value;
+        else if ((key == "Hidden" || key == "NoDisplay") && value == "true")
+            entry.hidden = true;
     }
     if (!sawGroup || type != "Application") return std::nullopt;
     return entry;
@@ -93,7 +109,8 @@ std::optional<std::vector<std::string>> execArguments(const std::string& exec) {
         if (inQuotes) {
             if (ch == '"') {
                 inQuotes = false;
-            } else if (ch == '\\' && i + 1 < exec.size() && std::string("\"`$\\").find(exec[i + 1]) != std::string::npos) {
+            } else if (ch == '\\' && i + 1 < exec.size() &&
+                       std::string("\"`$\\").find(exec[i + 1]) != std::string::npos) {
                 current.push_back(exec[++i]);
             } else {
                 current.push_back(ch);
@@ -129,8 +146,10 @@ std::vector<std::string> applicationFolders() {
     std::vector<std::string> folders;
     const char* dataHome = std::getenv("XDG_DATA_HOME");
     const char* home = std::getenv("HOME");
-    if (dataHome && *dataHome) folders.push_back(std::string(dataHome) + "/applications");
-    else if (home && *home) folders.push_back(std::string(home) + "/.local/share/applications");
+    if (dataHome && *dataHome)
+        folders.push_back(std::string(dataHome) + "/applications");
+    else if (home && *home)
+        folders.push_back(std::string(home) + "/.local/share/applications");
     const char* dataDirs = std::getenv("XDG_DATA_DIRS");
     std::string dirs = dataDirs && *dataDirs ? dataDirs : "/usr/local/share:/usr/share";
     std::istringstream in(dirs);
@@ -147,7 +166,8 @@ DesktopEntries::DesktopEntries(std::vector<std::string> folders) {
         std::error_code ec;
         if (!fs::is_directory(folder, ec)) continue;
         std::vector<fs::path> files;
-        for (auto it = fs::recursive_directory_iterator(folder, fs::directory_options::skip_permission_denied, ec);
+        for (auto it =
+                 fs::recursive_directory_iterator(folder, fs::directory_options::skip_permission_denied, ec);
              !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
             if (it->is_regular_file(ec) && it->path().extension() == ".desktop") files.push_back(it->path());
         }
@@ -179,8 +199,8 @@ std::optional<DesktopEntry> DesktopEntries::byWMClass(const std::string& wmClass
     return std::nullopt;
 }
 
-AppIdentity identifyApp(const DesktopEntries& entries, const std::string& gtkAppId, const std::string& wmInstance,
-                        const std::string& wmClass) {
+AppIdentity identifyApp(const DesktopEntries& entries, const std::string& gtkAppId,
+                        const std::string& wmInstance, const std::string& wmClass) {
     AppIdentity identity;
     if (!gtkAppId.empty()) {
         identity.bundleID = gtkAppId;
@@ -202,7 +222,8 @@ std::optional<int> launchEntry(const DesktopEntry& entry) {
     auto args = execArguments(entry.exec);
     if (!args) return std::nullopt;
     std::vector<char*> argv;
-    for (auto& a : *args) argv.push_back(a.data());
+    for (auto& a : *args)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
     // The app belongs to the session, not to us: its own process group, so our signals never reach it.
     posix_spawnattr_t attr;

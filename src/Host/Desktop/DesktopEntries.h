@@ -10,11 +10,11 @@ namespace host {
 
 // One application's desktop entry (freedesktop.org): what the system knows about an installed app.
 struct DesktopEntry {
-    std::string id;              // file name without ".desktop", subfolders joined with "-"
-    std::string name;            // Name (the unlocalised one)
-    std::string exec;            // Exec
-    std::string startupWMClass;  // StartupWMClass
-    bool hidden = false;         // Hidden or NoDisplay
+    std::string id;             // file name without ".desktop", subfolders joined with "-"
+    std::string name;           // Name (the unlocalised one)
+    std::string exec;           // Exec
+    std::string startupWMClass; // StartupWMClass
+    bool hidden = false;        // Hidden or NoDisplay
     bool operator==(const DesktopEntry&) const = default;
 };
 
@@ -53,8 +53,8 @@ struct AppIdentity {
     std::optional<DesktopEntry> entry;
     bool operator==(const AppIdentity&) const = default;
 };
-AppIdentity identifyApp(const DesktopEntries& entries, const std::string& gtkAppId, const std::string& wmInstance,
-                        const std::string& wmClass);
+AppIdentity identifyApp(const DesktopEntries& entries, const std::string& gtkAppId,
+                        const std::string& wmInstance, const std::string& wmClass);
 
 // Starts the program of a desktop entry with posix_spawn (never through a shell), detached from
 // us. Gives the process id, or none when the entry has no usable Exec or the program cannot start.

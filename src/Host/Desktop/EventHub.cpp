@@ -155,8 +155,10 @@ void EventHub::emit(const std::vector<std::pair<Listener, bool>>& targets, const
             if (wn && l.window) l.window(*wn);
             if (sn && l.workspace) l.workspace(*sn);
         };
-        if (here) call();
-        else l.loop->post(std::move(call));
+        if (here)
+            call();
+        else
+            l.loop->post(std::move(call));
     }
 }
 
@@ -188,8 +190,10 @@ void EventHub::postWorkspace(const WorkspaceNotification& notification) {
         loop = loop_;
     }
     // In order with the notifications that come from X.
-    if (loop) loop->post([this, notification] { workspaceEvent(notification); });
-    else workspaceEvent(notification);
+    if (loop)
+        loop->post([this, notification] { workspaceEvent(notification); });
+    else
+        workspaceEvent(notification);
 }
 
 // ---- tracking ---------------------------------------------------------------------------------
@@ -225,7 +229,8 @@ void EventHub::snapshot() {
         t.known = !r.overrideRedirect && r.isAppWindow();
         if (t.known) windowCounts_[t.pid]++;
     }
-    active_ = propertyWord(*x_, x_->root(), x_->atoms()._NET_ACTIVE_WINDOW, XCB_ATOM_WINDOW).value_or(XCB_WINDOW_NONE);
+    active_ = propertyWord(*x_, x_->root(), x_->atoms()._NET_ACTIVE_WINDOW, XCB_ATOM_WINDOW)
+                  .value_or(XCB_WINDOW_NONE);
     if (auto it = windows_.find(active_); it != windows_.end()) activePid_ = it->second.pid;
     desktop_ = propertyWord(*x_, x_->root(), x_->atoms()._NET_CURRENT_DESKTOP, XCB_ATOM_CARDINAL);
     monitors_ = readMonitors(*x_);
@@ -254,8 +259,8 @@ void EventHub::announceGone(xcb_window_t window, Tracked& t) {
 }
 
 void EventHub::activeChanged() {
-    xcb_window_t active =
-        propertyWord(*x_, x_->root(), x_->atoms()._NET_ACTIVE_WINDOW, XCB_ATOM_WINDOW).value_or(XCB_WINDOW_NONE);
+    xcb_window_t active = propertyWord(*x_, x_->root(), x_->atoms()._NET_ACTIVE_WINDOW, XCB_ATOM_WINDOW)
+                              .value_or(XCB_WINDOW_NONE);
     if (active == active_) return;
     active_ = active;
     if (active == XCB_WINDOW_NONE) return;
@@ -389,7 +394,8 @@ void EventHub::handle(xcb_generic_event_t* event) {
             t.hasStrut = readWindow(*x_, e->window, readStrut).strut.has_value();
             if (t.mapped) workspaceEvent({WorkspaceEvent::displaysChanged, 0});
         } else if (e->atom == a.WM_STATE) {
-            WindowRecord r = readWindow(*x_, e->window, readWmState | readAttributes | readPid | readGeometry);
+            WindowRecord r =
+                readWindow(*x_, e->window, readWmState | readAttributes | readPid | readGeometry);
             if (!r.exists || r.overrideRedirect) break;
             if (r.wmState == WmState::iconic && !r.viewable()) {
                 if (!t.known) {

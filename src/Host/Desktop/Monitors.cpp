@@ -28,7 +28,8 @@ std::vector<MonitorRecord> readMonitors(const XConnection& x) {
                 names.push_back(xcb_get_atom_name(x.raw(), m->name));
             }
             for (size_t i = 0; i < names.size(); ++i) {
-                if (auto n = XReply<xcb_get_atom_name_reply_t>(xcb_get_atom_name_reply(x.raw(), names[i], nullptr)))
+                if (auto n = XReply<xcb_get_atom_name_reply_t>(
+                        xcb_get_atom_name_reply(x.raw(), names[i], nullptr)))
                     monitors[i].nameText.assign(xcb_get_atom_name_name(n.get()),
                                                 static_cast<size_t>(xcb_get_atom_name_name_length(n.get())));
             }
@@ -48,23 +49,25 @@ std::vector<MonitorRecord> readMonitors(const XConnection& x) {
 std::optional<double> primaryRefreshRate(const XConnection& x) {
     if (!x.hasRandr()) return std::nullopt;
     xcb_connection_t* c = x.raw();
-    auto res = XReply<xcb_randr_get_screen_resources_current_reply_t>(
-        xcb_randr_get_screen_resources_current_reply(c, xcb_randr_get_screen_resources_current(c, x.root()), nullptr));
+    auto res =
+        XReply<xcb_randr_get_screen_resources_current_reply_t>(xcb_randr_get_screen_resources_current_reply(
+            c, xcb_randr_get_screen_resources_current(c, x.root()), nullptr));
     if (!res) return std::nullopt;
     auto primary = XReply<xcb_randr_get_output_primary_reply_t>(
         xcb_randr_get_output_primary_reply(c, xcb_randr_get_output_primary(c, x.root()), nullptr));
     std::vector<xcb_randr_output_t> outputs;
     if (primary && primary->output) outputs.push_back(primary->output);
     const xcb_randr_output_t* all = xcb_randr_get_screen_resources_current_outputs(res.get());
-    outputs.insert(outputs.end(), all, all + xcb_randr_get_screen_resources_current_outputs_length(res.get()));
+    outputs.insert(outputs.end(), all,
+                   all + xcb_randr_get_screen_resources_current_outputs_length(res.get()));
     const xcb_randr_mode_info_t* modes = xcb_randr_get_screen_resources_current_modes(res.get());
     const int modeCount = xcb_randr_get_screen_resources_current_modes_length(res.get());
     for (xcb_randr_output_t output : outputs) {
-        auto info = XReply<xcb_randr_get_output_info_reply_t>(
-            xcb_randr_get_output_info_reply(c, xcb_randr_get_output_info(c, output, XCB_CURRENT_TIME), nullptr));
+        auto info = XReply<xcb_randr_get_output_info_reply_t>(xcb_randr_get_output_info_reply(
+            c, xcb_randr_get_output_info(c, output, XCB_CURRENT_TIME), nullptr));
         if (!info || !info->crtc) continue;
-        auto crtc = XReply<xcb_randr_get_crtc_info_reply_t>(
-            xcb_randr_get_crtc_info_reply(c, xcb_randr_get_crtc_info(c, info->crtc, XCB_CURRENT_TIME), nullptr));
+        auto crtc = XReply<xcb_randr_get_crtc_info_reply_t>(xcb_randr_get_crtc_info_reply(
+            c, xcb_randr_get_crtc_info(c, info->crtc, XCB_CURRENT_TIME), nullptr));
         if (!crtc || !crtc->mode) continue;
         for (int i = 0; i < modeCount; ++i) {
             const xcb_randr_mode_info_t& m = modes[i];
@@ -91,12 +94,14 @@ std::string digestIdentifier(const std::string& bytes) {
     };
     std::uint64_t a = fnv(0xcbf29ce484222325ULL), b = fnv(0x84222325cbf29ce4ULL ^ bytes.size());
     char text[40];
-    std::snprintf(text, sizeof text, "%08X-%04X-%04X-%04X-%04X%08X", unsigned(a >> 32), unsigned((a >> 16) & 0xFFFF),
-                  unsigned(a & 0xFFFF), unsigned(b >> 48), unsigned((b >> 32) & 0xFFFF), unsigned(b & 0xFFFFFFFF));
+    std::snprintf(text, sizeof text, "%08X-%04X-%04X-%04X-%04X%08X", unsigned(a >> 32),
+                  unsigned((a >> 16) & 0xFFFF), unsigned(a & 0xFFFF), unsigned(b >> 48),
+                  unsigned((b >> 32) & 0xFFFF), unsigned(b & 0xFFFFFFFF));
     return text;
 }
 
-Rect visibleFrame(const Rect& frame, const std::vector<Strut>& struts, double screenWidth, double screenHeight) {
+Rect visibleFrame(const Rect& frame, const std::vector<Strut>& struts, double screenWidth,
+                  double screenHeight) {
     double minX = frame.x(), minY = frame.y(), maxX = frame.maxX(), maxY = frame.maxY();
     auto overlaps = [](double a0, double a1, double b0, double b1) { return a0 < b1 && b0 < a1; };
     for (const Strut& s : struts) {
@@ -137,8 +142,9 @@ std::vector<DisplayInfo> makeDisplays(const XConnection& x, const std::vector<Mo
     for (size_t i = 0; i < monitors.size(); ++i) {
         if (!x.hasRandr() || monitors[i].outputs.empty() || !monitors[i].automatic) continue;
         std::uint32_t output = monitors[i].outputs.front();
-        asks[i] = OutputAsk{xcb_randr_get_output_info(x.raw(), output, XCB_CURRENT_TIME),
-                            xcb_randr_get_output_property(x.raw(), output, x.atoms().EDID, XCB_ATOM_ANY, 0, 256, 0, 0)};
+        asks[i] = OutputAsk{
+            xcb_randr_get_output_info(x.raw(), output, XCB_CURRENT_TIME),
+            xcb_randr_get_output_property(x.raw(), output, x.atoms().EDID, XCB_ATOM_ANY, 0, 256, 0, 0)};
     }
     std::vector<DisplayInfo> displays;
     for (size_t i = 0; i < monitors.size(); ++i) {
@@ -163,8 +169,10 @@ std::vector<DisplayInfo> makeDisplays(const XConnection& x, const std::vector<Mo
                 prop && prop->format == 8)
                 edid.assign(reinterpret_cast<const char*>(xcb_randr_get_output_property_data(prop.get())),
                             static_cast<size_t>(xcb_randr_get_output_property_data_length(prop.get())));
-            if (!edid.empty()) d.identifier = digestIdentifier(edid);
-            else if (!outputName.empty()) d.identifier = outputName;
+            if (!edid.empty())
+                d.identifier = digestIdentifier(edid);
+            else if (!outputName.empty())
+                d.identifier = outputName;
         }
         displays.push_back(std::move(d));
     }

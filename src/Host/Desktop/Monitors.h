@@ -25,8 +25,8 @@ struct MonitorRecord {
 // One display as the app sees it: a monitor with a stable identifier and the part of it that
 // docks leave free.
 struct DisplayInfo {
-    std::uint32_t number = 0;  // the monitor's name atom: unique while the server runs
-    std::string identifier;    // stable across runs: a hash of the EDID, else the output name
+    std::uint32_t number = 0; // the monitor's name atom: unique while the server runs
+    std::string identifier;   // stable across runs: a hash of the EDID, else the output name
     std::string name;
     Rect frame;
     Rect visible;
@@ -44,7 +44,8 @@ std::vector<DisplayInfo> makeDisplays(const XConnection& x, const std::vector<Mo
 
 // The frame less what the struts reserve along its edges. A strut only counts for a monitor it
 // overlaps; the screen size is the root window's.
-Rect visibleFrame(const Rect& frame, const std::vector<Strut>& struts, double screenWidth, double screenHeight);
+Rect visibleFrame(const Rect& frame, const std::vector<Strut>& struts, double screenWidth,
+                  double screenHeight);
 
 // The struts of the dock windows now on screen.
 std::vector<Strut> screenStruts(const XConnection& x);

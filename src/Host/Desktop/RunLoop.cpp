@@ -22,7 +22,9 @@ double monotonicSeconds() {
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-RunLoop::RunLoop() { wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK); }
+RunLoop::RunLoop() {
+    wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+}
 
 RunLoop::~RunLoop() {
     std::vector<std::shared_ptr<RunLoopSource>> sources;
@@ -30,7 +32,8 @@ RunLoop::~RunLoop() {
         std::lock_guard lock(mutex_);
         sources.swap(sources_);
     }
-    for (auto& s : sources) s->detach(*this);
+    for (auto& s : sources)
+        s->detach(*this);
     if (wakeFd_ >= 0) close(wakeFd_);
 }
 

@@ -28,7 +28,9 @@ XReply<xcb_get_property_reply_t> take(xcb_connection_t* c, xcb_get_property_cook
     return XReply<xcb_get_property_reply_t>(xcb_get_property_reply(c, cookie, nullptr));
 }
 
-bool present(const XReply<xcb_get_property_reply_t>& r) { return r && r->type != XCB_ATOM_NONE; }
+bool present(const XReply<xcb_get_property_reply_t>& r) {
+    return r && r->type != XCB_ATOM_NONE;
+}
 
 } // namespace
 
@@ -69,7 +71,8 @@ bool WindowRecord::isAppWindow() const {
 }
 
 std::vector<xcb_window_t> rootChildren(const XConnection& x) {
-    auto tree = XReply<xcb_query_tree_reply_t>(xcb_query_tree_reply(x.raw(), xcb_query_tree(x.raw(), x.root()), nullptr));
+    auto tree = XReply<xcb_query_tree_reply_t>(
+        xcb_query_tree_reply(x.raw(), xcb_query_tree(x.raw(), x.root()), nullptr));
     if (!tree) return {};
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
     return {children, children + xcb_query_tree_children_length(tree.get())};
@@ -105,7 +108,8 @@ std::optional<std::int32_t> resourcePid(const XConnection& x, xcb_window_t windo
     auto reply = XReply<xcb_res_query_client_ids_reply_t>(
         xcb_res_query_client_ids_reply(x.raw(), xcb_res_query_client_ids(x.raw(), 1, &spec), nullptr));
     if (!reply) return std::nullopt;
-    for (auto it = xcb_res_query_client_ids_ids_iterator(reply.get()); it.rem; xcb_res_client_id_value_next(&it)) {
+    for (auto it = xcb_res_query_client_ids_ids_iterator(reply.get()); it.rem;
+         xcb_res_client_id_value_next(&it)) {
         if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) && it.data->length >= 4) {
             std::uint32_t pid = *xcb_res_client_id_value_value(it.data);
             if (pid > 0 && pid <= 0x7fffffffu) return static_cast<std::int32_t>(pid);
@@ -154,7 +158,8 @@ std::vector<WindowRecord> readWindows(const XConnection& x, const std::vector<xc
         Pending& p = pending[i];
         WindowRecord& r = records[i];
         r.id = windows[i];
-        if (auto attr = XReply<xcb_get_window_attributes_reply_t>(xcb_get_window_attributes_reply(c, p.attributes, nullptr))) {
+        if (auto attr = XReply<xcb_get_window_attributes_reply_t>(
+                xcb_get_window_attributes_reply(c, p.attributes, nullptr))) {
             r.exists = true;
             r.overrideRedirect = attr->override_redirect;
             r.mapState = attr->map_state;
@@ -165,13 +170,16 @@ std::vector<WindowRecord> readWindows(const XConnection& x, const std::vector<xc
         }
         if (fields & readPid) {
             auto words = propertyReplyWords(take(c, p.pid).get());
-            if (!words.empty() && words[0] > 0 && words[0] <= 0x7fffffffu) r.pid = static_cast<std::int32_t>(words[0]);
+            if (!words.empty() && words[0] > 0 && words[0] <= 0x7fffffffu)
+                r.pid = static_cast<std::int32_t>(words[0]);
         }
         if (fields & readTitle) {
             auto net = take(c, p.netName);
             auto plain = take(c, p.name);
-            if (present(net)) r.title = propertyReplyText(net.get(), a.UTF8_STRING);
-            else if (present(plain)) r.title = propertyReplyText(plain.get(), a.UTF8_STRING);
+            if (present(net))
+                r.title = propertyReplyText(net.get(), a.UTF8_STRING);
+            else if (present(plain))
+                r.title = propertyReplyText(plain.get(), a.UTF8_STRING);
         }
         if (fields & readClass) {
             if (auto cls = take(c, p.wmClass); present(cls) && cls->format == 8) {
@@ -189,9 +197,15 @@ std::vector<WindowRecord> readWindows(const XConnection& x, const std::vector<xc
             auto words = propertyReplyWords(take(c, p.wmState).get());
             if (!words.empty()) {
                 switch (words[0]) {
-                case 1: r.wmState = WmState::normal; break;
-                case 3: r.wmState = WmState::iconic; break;
-                default: r.wmState = WmState::withdrawn; break;
+                case 1:
+                    r.wmState = WmState::normal;
+                    break;
+                case 3:
+                    r.wmState = WmState::iconic;
+                    break;
+                default:
+                    r.wmState = WmState::withdrawn;
+                    break;
                 }
             }
         }
@@ -218,8 +232,10 @@ std::vector<WindowRecord> readWindows(const XConnection& x, const std::vector<xc
         if (fields & readStrut) {
             auto partial = propertyReplyWords(take(c, p.strutPartial).get());
             auto full = propertyReplyWords(take(c, p.strut).get());
-            if (partial.size() >= 12) r.strut = parseStrut(partial, screenWidth, screenHeight);
-            else if (full.size() >= 4) r.strut = parseStrut(full, screenWidth, screenHeight);
+            if (partial.size() >= 12)
+                r.strut = parseStrut(partial, screenWidth, screenHeight);
+            else if (full.size() >= 4)
+                r.strut = parseStrut(full, screenWidth, screenHeight);
         }
         if (fields & readHints) {
             auto words = propertyReplyWords(take(c, p.hints).get());
@@ -246,9 +262,11 @@ std::vector<WindowRecord> readWindows(const XConnection& x, const std::vector<xc
             }
         }
         for (auto& [i, cookie] : asks) {
-            auto reply = XReply<xcb_res_query_client_ids_reply_t>(xcb_res_query_client_ids_reply(c, cookie, nullptr));
+            auto reply =
+                XReply<xcb_res_query_client_ids_reply_t>(xcb_res_query_client_ids_reply(c, cookie, nullptr));
             if (!reply) continue;
-            for (auto it = xcb_res_query_client_ids_ids_iterator(reply.get()); it.rem; xcb_res_client_id_value_next(&it)) {
+            for (auto it = xcb_res_query_client_ids_ids_iterator(reply.get()); it.rem;
+                 xcb_res_client_id_value_next(&it)) {
                 if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) && it.data->length >= 4) {
                     std::uint32_t pid = *xcb_res_client_id_value_value(it.data);
                     if (pid > 0 && pid <= 0x7fffffffu) records[i].pid = static_cast<std::int32_t>(pid);

@@ -36,7 +36,19 @@ enum ReadField : unsigned {
 // ICCCM WM_STATE values.
 enum class WmState : std::uint32_t { withdrawn = 0, normal = 1, iconic = 3 };
 
-enum class WindowType { normal, dialog, utility, toolbar, menu, splash, dock, desktop, notification, popup, unknown };
+enum class WindowType {
+    normal,
+    dialog,
+    utility,
+    toolbar,
+    menu,
+    splash,
+    dock,
+    desktop,
+    notification,
+    popup,
+    unknown
+};
 
 struct SizeHints {
     std::optional<Size> minimum;
@@ -72,8 +84,8 @@ struct WindowRecord {
     std::optional<Strut> strut;
     bool acceptsInput = true;
     bool startsIconic = false;
-    bool takesFocus = false;   // WM_TAKE_FOCUS
-    bool deletable = false;    // WM_DELETE_WINDOW
+    bool takesFocus = false; // WM_TAKE_FOCUS
+    bool deletable = false;  // WM_DELETE_WINDOW
 
     bool viewable() const { return mapState == XCB_MAP_STATE_VIEWABLE; }
     bool hasState(xcb_atom_t atom) const;

@@ -31,7 +31,8 @@ constexpr std::uint32_t stateRemove = 0;
 constexpr std::uint32_t stateAdd = 1;
 constexpr std::uint32_t stateToggle = 2;
 
-constexpr std::uint16_t lockVariants[] = {0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_2, XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2};
+constexpr std::uint16_t lockVariants[] = {0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_2,
+                                          XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2};
 
 void sendClientMessage(xcb_connection_t* c, xcb_window_t destination, xcb_window_t window, xcb_atom_t type,
                        std::uint32_t mask, std::initializer_list<std::uint32_t> data) {
@@ -42,7 +43,8 @@ void sendClientMessage(xcb_connection_t* c, xcb_window_t destination, xcb_window
     event.window = window;
     event.type = type;
     int i = 0;
-    for (std::uint32_t d : data) event.data.data32[i++] = d;
+    for (std::uint32_t d : data)
+        event.data.data32[i++] = d;
     xcb_send_event(c, 0, destination, mask, reinterpret_cast<const char*>(&event));
 }
 
@@ -50,7 +52,9 @@ void sendClientMessage(xcb_connection_t* c, xcb_window_t destination, xcb_window
 
 WindowServer::WindowServer(WindowServerOptions options) : options_(std::move(options)) {}
 
-WindowServer::~WindowServer() { stop(); }
+WindowServer::~WindowServer() {
+    stop();
+}
 
 bool WindowServer::start(std::string* error) {
     if (running_) return true;
@@ -128,9 +132,9 @@ bool WindowServer::runCommand(std::function<void()> work, double timeout) {
     (void)n;
     std::unique_lock lock(mutex_);
     // The work owns nothing of the caller's stack, so a caller that gives up leaves it harmless.
-    return changed_.wait_for(lock, std::chrono::duration<double>(timeout),
-                             [&] { return state->done || !running_.load(); }) &&
-           state->done;
+    return changed_.wait_for(lock, std::chrono::duration<double>(timeout), [&] {
+        return state->done || !running_.load();
+    }) && state->done;
 }
 
 void WindowServer::runCommands() {
@@ -161,7 +165,8 @@ std::vector<bool> WindowServer::setFrames(const std::vector<FrameChange>& change
                 bool valid = true;
                 if (change.position) {
                     auto px = toXPosition(change.position->x), py = toXPosition(change.position->y);
-                    if (!px || !py) valid = false;
+                    if (!px || !py)
+                        valid = false;
                     else {
                         mask |= XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y;
                         values[n++] = static_cast<std::uint32_t>(static_cast<std::int32_t>(*px));
@@ -170,7 +175,8 @@ std::vector<bool> WindowServer::setFrames(const std::vector<FrameChange>& change
                 }
                 if (change.size) {
                     auto w = toXSize(change.size->width), h = toXSize(change.size->height);
-                    if (!w || !h) valid = false;
+                    if (!w || !h)
+                        valid = false;
                     else {
                         mask |= XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT;
                         values[n++] = *w;
@@ -178,8 +184,11 @@ std::vector<bool> WindowServer::setFrames(const std::vector<FrameChange>& change
                     }
                 }
                 if (!valid || change.window == XCB_WINDOW_NONE) continue;
-                if (mask == 0) probes.emplace_back(i, xcb_get_window_attributes(c, change.window)); // only: does it exist?
-                else sent.emplace_back(i, xcb_configure_window_checked(c, change.window, mask, values));
+                if (mask == 0)
+                    probes.emplace_back(i,
+                                        xcb_get_window_attributes(c, change.window)); // only: does it exist?
+                else
+                    sent.emplace_back(i, xcb_configure_window_checked(c, change.window, mask, values));
             }
             // The first answer waits for one round trip; the rest are in by then.
             for (auto& [i, cookie] : sent) {
@@ -188,7 +197,8 @@ std::vector<bool> WindowServer::setFrames(const std::vector<FrameChange>& change
                 std::free(e);
             }
             for (auto& [i, cookie] : probes) {
-                auto reply = XReply<xcb_get_window_attributes_reply_t>(xcb_get_window_attributes_reply(c, cookie, nullptr));
+                auto reply = XReply<xcb_get_window_attributes_reply_t>(
+                    xcb_get_window_attributes_reply(c, cookie, nullptr));
                 (*results)[i] = reply != nullptr;
             }
         },
@@ -227,8 +237,9 @@ bool WindowServer::raise(xcb_window_t window, double timeout) {
     bool ran = runCommand(
         [this, window, result] {
             const std::uint32_t above = XCB_STACK_MODE_ABOVE;
-            xcb_generic_error_t* e =
-                xcb_request_check(x_->raw(), xcb_configure_window_checked(x_->raw(), window, XCB_CONFIG_WINDOW_STACK_MODE, &above));
+            xcb_generic_error_t* e = xcb_request_check(
+                x_->raw(),
+                xcb_configure_window_checked(x_->raw(), window, XCB_CONFIG_WINDOW_STACK_MODE, &above));
             *result = e == nullptr;
             std::free(e);
             if (*result) stackingDirty_ = true;
@@ -245,8 +256,10 @@ bool WindowServer::setIconic(xcb_window_t window, bool iconic, double timeout) {
             WindowRecord r = readWindow(*x_, window, readWmState);
             if (!r.exists || r.overrideRedirect) return;
             if (granted_ && clients_.count(window)) {
-                if (iconic) iconify(window);
-                else deiconify(window);
+                if (iconic)
+                    iconify(window);
+                else
+                    deiconify(window);
             } else if (iconic) {
                 sendClientMessage(x_->raw(), x_->root(), window, x_->atoms().WM_CHANGE_STATE,
                                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
@@ -271,9 +284,10 @@ bool WindowServer::setFullScreen(xcb_window_t window, bool on, double timeout) {
             if (granted_ && clients_.count(window)) {
                 fullScreen(window, on);
             } else {
-                sendClientMessage(x_->raw(), x_->root(), window, x_->atoms()._NET_WM_STATE,
-                                  XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                                  {on ? stateAdd : stateRemove, x_->atoms()._NET_WM_STATE_FULLSCREEN, 0, 2, 0});
+                sendClientMessage(
+                    x_->raw(), x_->root(), window, x_->atoms()._NET_WM_STATE,
+                    XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                    {on ? stateAdd : stateRemove, x_->atoms()._NET_WM_STATE_FULLSCREEN, 0, 2, 0});
             }
             flushDirty();
             x_->sync();
@@ -304,8 +318,9 @@ void WindowServer::threadMain() {
     xcb_connection_t* c = x_->raw();
     check_ = xcb_generate_id(c);
     const std::uint32_t checkValues[] = {1, XCB_EVENT_MASK_PROPERTY_CHANGE};
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, check_, x_->root(), -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
-                      XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, checkValues);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, check_, x_->root(), -1, -1, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT,
+                      XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, checkValues);
     tryTakeScreen();
 
     for (;;) {
@@ -320,7 +335,8 @@ void WindowServer::threadMain() {
             if (stopRequested_) break;
         }
         int timeoutMs = -1;
-        if (!granted_) timeoutMs = std::max(0, static_cast<int>((nextTry_ - monotonicSeconds()) * 1000.0) + 1);
+        if (!granted_)
+            timeoutMs = std::max(0, static_cast<int>((nextTry_ - monotonicSeconds()) * 1000.0) + 1);
         pollfd fds[2] = {{x_->fd(), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
         int ready = poll(fds, 2, timeoutMs);
         if (ready < 0 && errno != EINTR) break;
@@ -392,8 +408,8 @@ void WindowServer::tryTakeScreen() {
 
     const std::uint32_t rootMask = XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY |
                                    XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_generic_error_t* e =
-        xcb_request_check(c, xcb_change_window_attributes_checked(c, x_->root(), XCB_CW_EVENT_MASK, &rootMask));
+    xcb_generic_error_t* e = xcb_request_check(
+        c, xcb_change_window_attributes_checked(c, x_->root(), XCB_CW_EVENT_MASK, &rootMask));
     if (e) {
         // A window manager that never took the selection holds the redirection.
         std::free(e);
@@ -405,29 +421,47 @@ void WindowServer::tryTakeScreen() {
     sendClientMessage(c, x_->root(), x_->root(), a.MANAGER, XCB_EVENT_MASK_STRUCTURE_NOTIFY,
                       {XCB_CURRENT_TIME, a.wmSelection, check_, 0, 0});
 
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, x_->root(), a._NET_SUPPORTING_WM_CHECK, XCB_ATOM_WINDOW, 32, 1, &check_);
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, check_, a._NET_SUPPORTING_WM_CHECK, XCB_ATOM_WINDOW, 32, 1, &check_);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, x_->root(), a._NET_SUPPORTING_WM_CHECK, XCB_ATOM_WINDOW, 32,
+                        1, &check_);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, check_, a._NET_SUPPORTING_WM_CHECK, XCB_ATOM_WINDOW, 32, 1,
+                        &check_);
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, check_, a._NET_WM_NAME, a.UTF8_STRING, 8,
                         static_cast<std::uint32_t>(options_.name.size()), options_.name.data());
-    const xcb_atom_t supported[] = {
-        a._NET_SUPPORTED, a._NET_SUPPORTING_WM_CHECK, a._NET_CLIENT_LIST, a._NET_CLIENT_LIST_STACKING,
-        a._NET_ACTIVE_WINDOW, a._NET_WORKAREA, a._NET_WM_NAME, a._NET_WM_STATE, a._NET_WM_STATE_FULLSCREEN,
-        a._NET_WM_STATE_HIDDEN, a._NET_WM_STATE_ABOVE, a._NET_WM_STATE_BELOW, a._NET_WM_MOVERESIZE,
-        a._NET_MOVERESIZE_WINDOW, a._NET_CLOSE_WINDOW, a._NET_WM_WINDOW_TYPE, a._NET_WM_STRUT,
-        a._NET_WM_STRUT_PARTIAL, a._NET_FRAME_EXTENTS, a._NET_REQUEST_FRAME_EXTENTS};
+    const xcb_atom_t supported[] = {a._NET_SUPPORTED,
+                                    a._NET_SUPPORTING_WM_CHECK,
+                                    a._NET_CLIENT_LIST,
+                                    a._NET_CLIENT_LIST_STACKING,
+                                    a._NET_ACTIVE_WINDOW,
+                                    a._NET_WORKAREA,
+                                    a._NET_WM_NAME,
+                                    a._NET_WM_STATE,
+                                    a._NET_WM_STATE_FULLSCREEN,
+                                    a._NET_WM_STATE_HIDDEN,
+                                    a._NET_WM_STATE_ABOVE,
+                                    a._NET_WM_STATE_BELOW,
+                                    a._NET_WM_MOVERESIZE,
+                                    a._NET_MOVERESIZE_WINDOW,
+                                    a._NET_CLOSE_WINDOW,
+                                    a._NET_WM_WINDOW_TYPE,
+                                    a._NET_WM_STRUT,
+                                    a._NET_WM_STRUT_PARTIAL,
+                                    a._NET_FRAME_EXTENTS,
+                                    a._NET_REQUEST_FRAME_EXTENTS};
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, x_->root(), a._NET_SUPPORTED, XCB_ATOM_ATOM, 32,
                         sizeof supported / sizeof supported[0], supported);
 
     for (std::uint16_t lock : lockVariants) {
         for (std::uint8_t button : {std::uint8_t(1), std::uint8_t(3)})
             xcb_grab_button(c, 0, x_->root(),
-                            XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION,
+                            XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
+                                XCB_EVENT_MASK_POINTER_MOTION,
                             XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_WINDOW_NONE, XCB_NONE, button,
                             static_cast<std::uint16_t>(options_.dragModifier | lock));
     }
     if (x_->hasRandr())
-        xcb_randr_select_input(c, x_->root(), XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE |
-                                                  XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE);
+        xcb_randr_select_input(c, x_->root(),
+                               XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE |
+                                   XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE);
     adoptExisting();
     active_ = XCB_WINDOW_NONE;
     setActive(XCB_WINDOW_NONE);
@@ -483,8 +517,9 @@ void WindowServer::releaseScreen(bool clearProperties) {
         xcb_destroy_window(c, check_);
         check_ = xcb_generate_id(c);
         const std::uint32_t checkValues[] = {1, XCB_EVENT_MASK_PROPERTY_CHANGE};
-        xcb_create_window(c, XCB_COPY_FROM_PARENT, check_, x_->root(), -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
-                          XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, checkValues);
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, check_, x_->root(), -1, -1, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT,
+                          XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, checkValues);
     }
     x_->sync();
     granted_ = false;
@@ -501,7 +536,8 @@ void WindowServer::releaseScreen(bool clearProperties) {
 void WindowServer::adoptExisting() {
     for (const WindowRecord& r : readWindows(*x_, rootChildren(*x_), readAttributes | readWmState)) {
         if (!r.exists || r.overrideRedirect || r.id == check_) continue;
-        if (r.viewable()) manage(r.id, false);
+        if (r.viewable())
+            manage(r.id, false);
         else if (r.wmState == WmState::iconic) {
             manage(r.id, false);
             clients_[r.id].iconic = true;
@@ -514,8 +550,8 @@ void WindowServer::adoptExisting() {
 void WindowServer::grabButtons(xcb_window_t window) {
     // Clicks are taken synchronously and replayed to the window after focusing it.
     for (std::uint8_t button : {std::uint8_t(1), std::uint8_t(2), std::uint8_t(3)})
-        xcb_grab_button(x_->raw(), 0, window, XCB_EVENT_MASK_BUTTON_PRESS, XCB_GRAB_MODE_SYNC, XCB_GRAB_MODE_ASYNC,
-                        XCB_WINDOW_NONE, XCB_NONE, button, XCB_MOD_MASK_ANY);
+        xcb_grab_button(x_->raw(), 0, window, XCB_EVENT_MASK_BUTTON_PRESS, XCB_GRAB_MODE_SYNC,
+                        XCB_GRAB_MODE_ASYNC, XCB_WINDOW_NONE, XCB_NONE, button, XCB_MOD_MASK_ANY);
 }
 
 void WindowServer::manage(xcb_window_t window, bool mapNow) {
@@ -523,8 +559,8 @@ void WindowServer::manage(xcb_window_t window, bool mapNow) {
     const Atoms& a = x_->atoms();
     if (clients_.count(window)) return;
     WindowRecord r = readWindow(*x_, window,
-                                readAttributes | readGeometry | readWmState | readStates | readTypes | readHints |
-                                    readProtocols | readSizeHints | readStrut | readTransient);
+                                readAttributes | readGeometry | readWmState | readStates | readTypes |
+                                    readHints | readProtocols | readSizeHints | readStrut | readTransient);
     if (!r.exists || r.overrideRedirect) return;
     Client client;
     client.id = window;
@@ -534,7 +570,8 @@ void WindowServer::manage(xcb_window_t window, bool mapNow) {
     client.minimum = r.sizeHints.minimum;
     client.maximum = r.sizeHints.maximum;
     WindowType type = r.type(a);
-    client.focusable = type != WindowType::dock && type != WindowType::desktop && type != WindowType::notification;
+    client.focusable =
+        type != WindowType::dock && type != WindowType::desktop && type != WindowType::notification;
     clients_[window] = client;
     clientOrder_.push_back(window);
 
@@ -542,7 +579,8 @@ void WindowServer::manage(xcb_window_t window, bool mapNow) {
     xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &mask);
     grabButtons(window);
     const std::uint32_t extents[4] = {0, 0, 0, 0};
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, a._NET_FRAME_EXTENTS, XCB_ATOM_CARDINAL, 32, 4, extents);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, a._NET_FRAME_EXTENTS, XCB_ATOM_CARDINAL, 32, 4,
+                        extents);
     clientListDirty_ = stackingDirty_ = true;
     if (r.strut) workareaDirty_ = true;
 
@@ -564,9 +602,11 @@ void WindowServer::manage(xcb_window_t window, bool mapNow) {
         Rect m = monitorFor(r.frame);
         const std::uint32_t values[] = {static_cast<std::uint32_t>(static_cast<std::int32_t>(m.x())),
                                         static_cast<std::uint32_t>(static_cast<std::int32_t>(m.y())),
-                                        static_cast<std::uint32_t>(m.width()), static_cast<std::uint32_t>(m.height())};
+                                        static_cast<std::uint32_t>(m.width()),
+                                        static_cast<std::uint32_t>(m.height())};
         xcb_configure_window(c, window,
-                             XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                             XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
+                                 XCB_CONFIG_WINDOW_HEIGHT,
                              values);
     }
     xcb_map_window(c, window);
@@ -597,8 +637,10 @@ void WindowServer::mapRequest(xcb_window_t window) {
         manage(window, true);
         return;
     }
-    if (it->second.iconic) deiconify(window);
-    else xcb_map_window(x_->raw(), window);
+    if (it->second.iconic)
+        deiconify(window);
+    else
+        xcb_map_window(x_->raw(), window);
 }
 
 void WindowServer::configureRequest(const xcb_configure_request_event_t* e) {
@@ -619,7 +661,8 @@ void WindowServer::configureRequest(const xcb_configure_request_event_t* e) {
 
 void WindowServer::setWmState(xcb_window_t window, std::uint32_t state) {
     const std::uint32_t data[2] = {state, XCB_WINDOW_NONE};
-    xcb_change_property(x_->raw(), XCB_PROP_MODE_REPLACE, window, x_->atoms().WM_STATE, x_->atoms().WM_STATE, 32, 2, data);
+    xcb_change_property(x_->raw(), XCB_PROP_MODE_REPLACE, window, x_->atoms().WM_STATE, x_->atoms().WM_STATE,
+                        32, 2, data);
 }
 
 void WindowServer::changeStates(xcb_window_t window, const std::vector<xcb_atom_t>& add,
@@ -633,14 +676,14 @@ void WindowServer::changeStates(xcb_window_t window, const std::vector<xcb_atom_
     for (xcb_atom_t s : add)
         if (std::find(next.begin(), next.end(), s) == next.end()) next.push_back(s);
     if (next == states) return;
-    xcb_change_property(x_->raw(), XCB_PROP_MODE_REPLACE, window, x_->atoms()._NET_WM_STATE, XCB_ATOM_ATOM, 32,
-                        static_cast<std::uint32_t>(next.size()), next.data());
+    xcb_change_property(x_->raw(), XCB_PROP_MODE_REPLACE, window, x_->atoms()._NET_WM_STATE, XCB_ATOM_ATOM,
+                        32, static_cast<std::uint32_t>(next.size()), next.data());
 }
 
 void WindowServer::setActive(xcb_window_t window) {
     active_ = window;
-    xcb_change_property(x_->raw(), XCB_PROP_MODE_REPLACE, x_->root(), x_->atoms()._NET_ACTIVE_WINDOW, XCB_ATOM_WINDOW,
-                        32, 1, &window);
+    xcb_change_property(x_->raw(), XCB_PROP_MODE_REPLACE, x_->root(), x_->atoms()._NET_ACTIVE_WINDOW,
+                        XCB_ATOM_WINDOW, 32, 1, &window);
     std::lock_guard lock(mutex_);
     activeCopy_ = window;
 }
@@ -661,7 +704,8 @@ bool WindowServer::focusClient(xcb_window_t window) {
 }
 
 void WindowServer::focusNone() {
-    xcb_set_input_focus(x_->raw(), XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_CURRENT_TIME);
+    xcb_set_input_focus(x_->raw(), XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT,
+                        XCB_CURRENT_TIME);
     setActive(XCB_WINDOW_NONE);
 }
 
@@ -733,7 +777,8 @@ Rect WindowServer::monitorFor(const Rect& frame) {
 }
 
 std::optional<Rect> WindowServer::frameOf(xcb_window_t window) {
-    auto g = XReply<xcb_get_geometry_reply_t>(xcb_get_geometry_reply(x_->raw(), xcb_get_geometry(x_->raw(), window), nullptr));
+    auto g = XReply<xcb_get_geometry_reply_t>(
+        xcb_get_geometry_reply(x_->raw(), xcb_get_geometry(x_->raw(), window), nullptr));
     if (!g) return std::nullopt;
     return Rect(g->x, g->y, g->width, g->height);
 }
@@ -743,8 +788,11 @@ void WindowServer::fullScreen(xcb_window_t window, bool on) {
     if (it == clients_.end() || it->second.fullScreen == on) {
         // Keep the property truthful even when nothing else changes.
         if (it != clients_.end())
-            changeStates(window, on ? std::vector<xcb_atom_t>{x_->atoms()._NET_WM_STATE_FULLSCREEN} : std::vector<xcb_atom_t>{},
-                         on ? std::vector<xcb_atom_t>{} : std::vector<xcb_atom_t>{x_->atoms()._NET_WM_STATE_FULLSCREEN});
+            changeStates(window,
+                         on ? std::vector<xcb_atom_t>{x_->atoms()._NET_WM_STATE_FULLSCREEN}
+                            : std::vector<xcb_atom_t>{},
+                         on ? std::vector<xcb_atom_t>{}
+                            : std::vector<xcb_atom_t>{x_->atoms()._NET_WM_STATE_FULLSCREEN});
         return;
     }
     std::optional<Rect> frame = frameOf(window);
@@ -765,7 +813,8 @@ void WindowServer::fullScreen(xcb_window_t window, bool on) {
         const std::uint32_t values[] = {static_cast<std::uint32_t>(static_cast<std::int32_t>(*px)),
                                         static_cast<std::uint32_t>(static_cast<std::int32_t>(*py)), *w, *h};
         xcb_configure_window(x_->raw(), window,
-                             XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                             XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
+                                 XCB_CONFIG_WINDOW_HEIGHT,
                              values);
     }
     if (on) raiseClient(window);
@@ -799,22 +848,25 @@ void WindowServer::buttonPress(const xcb_button_press_event_t* e) {
     }
     auto it = clients_.find(e->event);
     if (it != clients_.end() && it->second.focusable && !it->second.iconic) {
-        if (active_ != e->event) focusClient(e->event);
-        else raiseClient(e->event);
+        if (active_ != e->event)
+            focusClient(e->event);
+        else
+            raiseClient(e->event);
     }
     // Hand the click on to the window as if nothing had been in between.
     xcb_allow_events(c, XCB_ALLOW_REPLAY_POINTER, e->time);
 }
 
-void WindowServer::beginDrag(xcb_window_t window, bool resize, int edgeX, int edgeY, double rootX, double rootY,
-                             bool grab) {
+void WindowServer::beginDrag(xcb_window_t window, bool resize, int edgeX, int edgeY, double rootX,
+                             double rootY, bool grab) {
     std::optional<Rect> frame = frameOf(window);
     if (!frame) return;
     if (grab) {
         auto reply = XReply<xcb_grab_pointer_reply_t>(xcb_grab_pointer_reply(
             x_->raw(),
-            xcb_grab_pointer(x_->raw(), 0, x_->root(), XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION,
-                             XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_WINDOW_NONE, XCB_NONE, XCB_CURRENT_TIME),
+            xcb_grab_pointer(
+                x_->raw(), 0, x_->root(), XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION,
+                XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_WINDOW_NONE, XCB_NONE, XCB_CURRENT_TIME),
             nullptr));
         if (!reply || reply->status != XCB_GRAB_STATUS_SUCCESS) return;
         // A release that came before the grab will never reach us: then there is no drag.
@@ -874,7 +926,8 @@ void WindowServer::motion(double rootX, double rootY) {
     const std::uint32_t values[] = {static_cast<std::uint32_t>(static_cast<std::int32_t>(*px)),
                                     static_cast<std::uint32_t>(static_cast<std::int32_t>(*py)), *w, *h};
     xcb_configure_window(x_->raw(), d.window,
-                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
+                             XCB_CONFIG_WINDOW_HEIGHT,
                          values);
 }
 
@@ -906,7 +959,8 @@ void WindowServer::clientMessage(const xcb_client_message_event_t* e) {
         std::vector<xcb_atom_t> add, remove;
         std::vector<std::uint32_t> current = propertyWords(*x_, e->window, a._NET_WM_STATE, XCB_ATOM_ATOM);
         for (xcb_atom_t property : {d[1], d[2]}) {
-            if (property == XCB_ATOM_NONE || property == a._NET_WM_STATE_HIDDEN) continue; // hidden is ours to set
+            if (property == XCB_ATOM_NONE || property == a._NET_WM_STATE_HIDDEN)
+                continue; // hidden is ours to set
             bool has = std::find(current.begin(), current.end(), property) != current.end();
             bool want = action == stateAdd || (action == stateToggle && !has);
             if (action != stateRemove && action != stateAdd && action != stateToggle) continue;
@@ -929,27 +983,40 @@ void WindowServer::clientMessage(const xcb_client_message_event_t* e) {
         // Only while a button is still held: the drag ends with its release.
         auto pointer = XReply<xcb_query_pointer_reply_t>(
             xcb_query_pointer_reply(x_->raw(), xcb_query_pointer(x_->raw(), x_->root()), nullptr));
-        if (!pointer || !(pointer->mask & (XCB_BUTTON_MASK_1 | XCB_BUTTON_MASK_2 | XCB_BUTTON_MASK_3))) return;
+        if (!pointer || !(pointer->mask & (XCB_BUTTON_MASK_1 | XCB_BUTTON_MASK_2 | XCB_BUTTON_MASK_3)))
+            return;
         static const int edges[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}};
         bool resize = d[2] != moveResizeMove;
-        beginDrag(e->window, resize, resize ? edges[d[2]][0] : 0, resize ? edges[d[2]][1] : 0, pointer->root_x,
-                  pointer->root_y, true);
+        beginDrag(e->window, resize, resize ? edges[d[2]][0] : 0, resize ? edges[d[2]][1] : 0,
+                  pointer->root_x, pointer->root_y, true);
     } else if (e->type == a._NET_MOVERESIZE_WINDOW) {
         std::uint16_t mask = 0;
         std::uint32_t values[4];
         int n = 0;
         std::uint32_t flags = d[0];
-        if (flags & (1u << 8)) { mask |= XCB_CONFIG_WINDOW_X; values[n++] = d[1]; }
-        if (flags & (1u << 9)) { mask |= XCB_CONFIG_WINDOW_Y; values[n++] = d[2]; }
-        if (flags & (1u << 10)) { mask |= XCB_CONFIG_WINDOW_WIDTH; values[n++] = std::max<std::uint32_t>(1, d[3] & 0x7fff); }
-        if (flags & (1u << 11)) { mask |= XCB_CONFIG_WINDOW_HEIGHT; values[n++] = std::max<std::uint32_t>(1, d[4] & 0x7fff); }
+        if (flags & (1u << 8)) {
+            mask |= XCB_CONFIG_WINDOW_X;
+            values[n++] = d[1];
+        }
+        if (flags & (1u << 9)) {
+            mask |= XCB_CONFIG_WINDOW_Y;
+            values[n++] = d[2];
+        }
+        if (flags & (1u << 10)) {
+            mask |= XCB_CONFIG_WINDOW_WIDTH;
+            values[n++] = std::max<std::uint32_t>(1, d[3] & 0x7fff);
+        }
+        if (flags & (1u << 11)) {
+            mask |= XCB_CONFIG_WINDOW_HEIGHT;
+            values[n++] = std::max<std::uint32_t>(1, d[4] & 0x7fff);
+        }
         if (mask) xcb_configure_window(x_->raw(), e->window, mask, values);
     } else if (e->type == a._NET_CLOSE_WINDOW) {
         if (it != clients_.end()) closeClient(e->window);
     } else if (e->type == a._NET_REQUEST_FRAME_EXTENTS) {
         const std::uint32_t extents[4] = {0, 0, 0, 0};
-        xcb_change_property(x_->raw(), XCB_PROP_MODE_REPLACE, e->window, a._NET_FRAME_EXTENTS, XCB_ATOM_CARDINAL, 32, 4,
-                            extents);
+        xcb_change_property(x_->raw(), XCB_PROP_MODE_REPLACE, e->window, a._NET_FRAME_EXTENTS,
+                            XCB_ATOM_CARDINAL, 32, 4, extents);
     }
 }
 
@@ -1046,7 +1113,8 @@ void WindowServer::handleEvent(xcb_generic_event_t* event) {
         if (it == clients_.end()) break;
         if (e->atom == a._NET_WM_STRUT || e->atom == a._NET_WM_STRUT_PARTIAL) {
             workareaDirty_ = true;
-        } else if (e->atom == XCB_ATOM_WM_HINTS || e->atom == a.WM_PROTOCOLS || e->atom == XCB_ATOM_WM_NORMAL_HINTS) {
+        } else if (e->atom == XCB_ATOM_WM_HINTS || e->atom == a.WM_PROTOCOLS ||
+                   e->atom == XCB_ATOM_WM_NORMAL_HINTS) {
             WindowRecord r = readWindow(*x_, e->window, readHints | readProtocols | readSizeHints);
             it->second.acceptsInput = r.acceptsInput;
             it->second.takesFocus = r.takesFocus;
@@ -1064,8 +1132,9 @@ void WindowServer::handleEvent(xcb_generic_event_t* event) {
 // ---- root properties ------------------------------------------------------------------------
 
 void WindowServer::publishClientList() {
-    xcb_change_property(x_->raw(), XCB_PROP_MODE_REPLACE, x_->root(), x_->atoms()._NET_CLIENT_LIST, XCB_ATOM_WINDOW, 32,
-                        static_cast<std::uint32_t>(clientOrder_.size()), clientOrder_.data());
+    xcb_change_property(x_->raw(), XCB_PROP_MODE_REPLACE, x_->root(), x_->atoms()._NET_CLIENT_LIST,
+                        XCB_ATOM_WINDOW, 32, static_cast<std::uint32_t>(clientOrder_.size()),
+                        clientOrder_.data());
     std::lock_guard lock(mutex_);
     clientOrderCopy_ = clientOrder_;
 }
@@ -1081,15 +1150,17 @@ void WindowServer::publishStacking() {
 void WindowServer::publishWorkarea() {
     std::vector<Strut> struts;
     std::vector<xcb_window_t> ids;
-    for (auto& [id, client] : clients_) ids.push_back(id);
+    for (auto& [id, client] : clients_)
+        ids.push_back(id);
     for (const WindowRecord& r : readWindows(*x_, ids, readAttributes | readStrut))
         if (r.exists && r.viewable() && r.strut) struts.push_back(*r.strut);
     const double w = x_->screen().width_in_pixels, h = x_->screen().height_in_pixels;
     Rect area = visibleFrame(Rect(0, 0, w, h), struts, w, h);
-    const std::uint32_t values[4] = {static_cast<std::uint32_t>(area.x()), static_cast<std::uint32_t>(area.y()),
-                                     static_cast<std::uint32_t>(area.width()), static_cast<std::uint32_t>(area.height())};
-    xcb_change_property(x_->raw(), XCB_PROP_MODE_REPLACE, x_->root(), x_->atoms()._NET_WORKAREA, XCB_ATOM_CARDINAL, 32,
-                        4, values);
+    const std::uint32_t values[4] = {
+        static_cast<std::uint32_t>(area.x()), static_cast<std::uint32_t>(area.y()),
+        static_cast<std::uint32_t>(area.width()), static_cast<std::uint32_t>(area.height())};
+    xcb_change_property(x_->raw(), XCB_PROP_MODE_REPLACE, x_->root(), x_->atoms()._NET_WORKAREA,
+                        XCB_ATOM_CARDINAL, 32, 4, values);
 }
 
 void WindowServer::flushDirty() {

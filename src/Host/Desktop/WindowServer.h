@@ -21,9 +21,9 @@
 namespace host {
 
 struct WindowServerOptions {
-    std::string displayName;        // empty: $DISPLAY
-    std::string name = "Varandel";  // published on the supporting-window-manager check window
-    double retryInterval = 1.0;     // how often to look again while another window manager holds the screen
+    std::string displayName;       // empty: $DISPLAY
+    std::string name = "Varandel"; // published on the supporting-window-manager check window
+    double retryInterval = 1.0;    // how often to look again while another window manager holds the screen
     std::uint16_t dragModifier = XCB_MOD_MASK_4; // Super: drag with button 1 moves, with button 3 resizes
 };
 
@@ -124,7 +124,8 @@ class WindowServer {
     void buttonPress(const xcb_button_press_event_t* e);
     void motion(double rootX, double rootY);
     void endDrag();
-    void beginDrag(xcb_window_t window, bool resize, int edgeX, int edgeY, double rootX, double rootY, bool grab);
+    void beginDrag(xcb_window_t window, bool resize, int edgeX, int edgeY, double rootX, double rootY,
+                   bool grab);
 
     bool focusClient(xcb_window_t window);
     void focusNone();
@@ -134,7 +135,8 @@ class WindowServer {
     void deiconify(xcb_window_t window);
     void fullScreen(xcb_window_t window, bool on);
     void closeClient(xcb_window_t window);
-    void changeStates(xcb_window_t window, const std::vector<xcb_atom_t>& add, const std::vector<xcb_atom_t>& remove);
+    void changeStates(xcb_window_t window, const std::vector<xcb_atom_t>& add,
+                      const std::vector<xcb_atom_t>& remove);
     void setWmState(xcb_window_t window, std::uint32_t state);
     void setActive(xcb_window_t window);
     void grabButtons(xcb_window_t window);

@@ -12,7 +12,8 @@ std::shared_ptr<XConnection> XConnection::open(const std::string& displayName, s
     int screenNumber = 0;
     xcb_connection_t* c = xcb_connect(displayName.empty() ? nullptr : displayName.c_str(), &screenNumber);
     if (!c || xcb_connection_has_error(c)) {
-        if (error) *error = "Cannot connect to the X server" + (displayName.empty() ? "" : " " + displayName) + ".";
+        if (error)
+            *error = "Cannot connect to the X server" + (displayName.empty() ? "" : " " + displayName) + ".";
         if (c) xcb_disconnect(c);
         return nullptr;
     }
@@ -21,7 +22,8 @@ std::shared_ptr<XConnection> XConnection::open(const std::string& displayName, s
     x->screenNumber_ = screenNumber;
     x->displayName_ = displayName;
     xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
-    for (int i = 0; i < screenNumber && it.rem; ++i) xcb_screen_next(&it);
+    for (int i = 0; i < screenNumber && it.rem; ++i)
+        xcb_screen_next(&it);
     if (!it.rem) {
         if (error) *error = "The X server has no screen " + std::to_string(screenNumber) + ".";
         return nullptr;
@@ -32,13 +34,15 @@ std::shared_ptr<XConnection> XConnection::open(const std::string& displayName, s
     xcb_prefetch_extension_data(c, &xcb_randr_id);
     xcb_prefetch_extension_data(c, &xcb_res_id);
     x->atoms_ = Atoms::intern(c, screenNumber);
-    if (const xcb_query_extension_reply_t* randr = xcb_get_extension_data(c, &xcb_randr_id); randr && randr->present) {
+    if (const xcb_query_extension_reply_t* randr = xcb_get_extension_data(c, &xcb_randr_id);
+        randr && randr->present) {
         auto version = XReply<xcb_randr_query_version_reply_t>(
             xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 5), nullptr));
         if (version && (version->major_version > 1 || version->minor_version >= 5))
             x->randrEventBase_ = randr->first_event;
     }
-    if (const xcb_query_extension_reply_t* res = xcb_get_extension_data(c, &xcb_res_id); res && res->present) {
+    if (const xcb_query_extension_reply_t* res = xcb_get_extension_data(c, &xcb_res_id);
+        res && res->present) {
         auto version = XReply<xcb_res_query_version_reply_t>(
             xcb_res_query_version_reply(c, xcb_res_query_version(c, 1, 2), nullptr));
         x->hasResource_ = version && (version->server_major > 1 || version->server_minor >= 2);
@@ -50,9 +54,15 @@ XConnection::~XConnection() {
     if (connection_) xcb_disconnect(connection_);
 }
 
-int XConnection::fd() const { return xcb_get_file_descriptor(connection_); }
-bool XConnection::hasError() const { return xcb_connection_has_error(connection_) != 0; }
-void XConnection::flush() const { xcb_flush(connection_); }
+int XConnection::fd() const {
+    return xcb_get_file_descriptor(connection_);
+}
+bool XConnection::hasError() const {
+    return xcb_connection_has_error(connection_) != 0;
+}
+void XConnection::flush() const {
+    xcb_flush(connection_);
+}
 
 bool XConnection::sync() const {
     auto reply = XReply<xcb_get_input_focus_reply_t>(
@@ -109,8 +119,10 @@ std::string sanitizedUtf8(const std::string& s) {
         }
         bool ok = len > 0 && i + len <= n;
         for (size_t k = 1; ok && k < len; ++k) {
-            if ((byte(i + k) & 0xC0) != 0x80) ok = false;
-            else cp = (cp << 6) | (byte(i + k) & 0x3F);
+            if ((byte(i + k) & 0xC0) != 0x80)
+                ok = false;
+            else
+                cp = (cp << 6) | (byte(i + k) & 0x3F);
         }
         // Overlong forms, surrogates and values past U+10FFFF are not valid UTF-8.
         if (ok && ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) ||

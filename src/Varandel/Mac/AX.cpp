@@ -63,7 +63,8 @@ std::optional<WindowID> windowNumber(const host::AXElement& e) {
 
 bool WindowClassifier::isFixedSize(const host::AXElement& window) {
     bool settable = false;
-    if (host::isAttributeSettable(window, host::attributes::size, settable) != host::AXError::success || !settable)
+    if (host::isAttributeSettable(window, host::attributes::size, settable) != host::AXError::success ||
+        !settable)
         return true;
     // Windows here have no zoom button of their own to ask; when one answers, a disabled one
     // means the window keeps its size.
@@ -78,8 +79,12 @@ bool WindowClassifier::isOnTop(const host::Desktop& desktop, WindowID window) {
     return info && info->layer > host::layers::normal;
 }
 
-WindowHandle handleFor(const host::AXElement& element) { return wrapElement(element); }
-host::AXElement elementOf(const WindowHandle& handle) { return unwrapElement(handle); }
+WindowHandle handleFor(const host::AXElement& element) {
+    return wrapElement(element);
+}
+host::AXElement elementOf(const WindowHandle& handle) {
+    return unwrapElement(handle);
+}
 
 std::optional<WindowFacts> readWindowFacts(const host::AXElement& window) {
     // 1. The window number; without one there are no facts at all.

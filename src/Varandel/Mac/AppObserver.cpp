@@ -19,9 +19,9 @@ const std::vector<std::string>& AppObserver::appNotifications() {
 
 const std::vector<std::string>& AppObserver::windowNotifications() {
     static const std::vector<std::string> names = {
-        host::notifications::elementDestroyed, host::notifications::windowMiniaturized,
+        host::notifications::elementDestroyed,     host::notifications::windowMiniaturized,
         host::notifications::windowDeminiaturized, host::notifications::windowMoved,
-        host::notifications::windowResized, host::notifications::titleChanged};
+        host::notifications::windowResized,        host::notifications::titleChanged};
     return names;
 }
 
@@ -60,7 +60,8 @@ AppObserver::~AppObserver() {
 
 void AppObserver::watch(const host::AXElement& window) {
     if (!observer_) return;
-    for (const std::string& name : windowNotifications()) (void)observer_->addNotification(window, name);
+    for (const std::string& name : windowNotifications())
+        (void)observer_->addNotification(window, name);
 }
 
 } // namespace varandel

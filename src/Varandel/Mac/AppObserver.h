@@ -22,7 +22,8 @@ namespace varandel {
 // the event thread before it returns (waiting for a callback under way).
 class AppObserver {
   public:
-    using Handler = std::function<void(const std::string& notification, const host::AXElement& element, ProcessID pid)>;
+    using Handler =
+        std::function<void(const std::string& notification, const host::AXElement& element, ProcessID pid)>;
 
     // Registered on the app element.
     static const std::vector<std::string>& appNotifications();
@@ -31,7 +32,8 @@ class AppObserver {
 
     // Makes and registers the observer of one app; none when the observer cannot be made or not
     // one app notification could be registered (one already registered counts as registered).
-    static std::shared_ptr<AppObserver> create(std::shared_ptr<host::Desktop> desktop, ProcessID pid, Handler handler);
+    static std::shared_ptr<AppObserver> create(std::shared_ptr<host::Desktop> desktop, ProcessID pid,
+                                               Handler handler);
     ~AppObserver();
     AppObserver(const AppObserver&) = delete;
     AppObserver& operator=(const AppObserver&) = delete;

@@ -5,7 +5,9 @@
 namespace varandel {
 
 namespace {
-Rect toRect(const host::Rect& r) { return Rect(r.x(), r.y(), r.width(), r.height()); }
+Rect toRect(const host::Rect& r) {
+    return Rect(r.x(), r.y(), r.width(), r.height());
+}
 } // namespace
 
 Display Displays::make(const host::DisplayInfo& info) {
@@ -20,7 +22,8 @@ Display Displays::make(const host::DisplayInfo& info) {
 
 std::vector<Display> Displays::all(const host::Desktop& desktop) {
     std::vector<Display> list;
-    for (const host::DisplayInfo& info : desktop.displays()) list.push_back(make(info));
+    for (const host::DisplayInfo& info : desktop.displays())
+        list.push_back(make(info));
     return list;
 }
 
@@ -37,10 +40,16 @@ Rect Coords::flipped(const Rect& rect, double height) {
     return Rect(rect.x(), height - (rect.y() + rect.height()), rect.width(), rect.height());
 }
 
-Point Coords::flipped(Point point, double height) { return Point{point.x, height - point.y}; }
+Point Coords::flipped(Point point, double height) {
+    return Point{point.x, height - point.y};
+}
 
-Rect Coords::toAX(const Rect& bottomLeft) { return flipped(bottomLeft, flipHeight(Displays::all())); }
-Rect Coords::toAppKit(const Rect& topLeft) { return flipped(topLeft, flipHeight(Displays::all())); }
+Rect Coords::toAX(const Rect& bottomLeft) {
+    return flipped(bottomLeft, flipHeight(Displays::all()));
+}
+Rect Coords::toAppKit(const Rect& topLeft) {
+    return flipped(topLeft, flipHeight(Displays::all()));
+}
 
 Point Coords::mouse() {
     // The X pointer is already in top-left coordinates.

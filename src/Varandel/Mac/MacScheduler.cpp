@@ -23,7 +23,9 @@ MacScheduler::MacScheduler()
 MacScheduler::MacScheduler(host::MainQueue& queue, host::RunLoop& loop, std::shared_ptr<host::Desktop> screen)
     : queue_(queue), loop_(loop), screen_(std::move(screen)) {}
 
-double MacScheduler::now() const { return host::monotonicSeconds(); }
+double MacScheduler::now() const {
+    return host::monotonicSeconds();
+}
 
 std::shared_ptr<ScheduledTask> MacScheduler::after(double delay, Work work) {
     // A work item that a cancel before it starts keeps from running; work already running finishes.
@@ -31,8 +33,10 @@ std::shared_ptr<ScheduledTask> MacScheduler::after(double delay, Work work) {
     auto item = [cancelled, work = std::move(work)] {
         if (!cancelled->load()) work();
     };
-    if (!(delay > 0)) queue_.async(std::move(item)); // NaN counts as no delay
-    else queue_.asyncAfter(std::isfinite(delay) ? delay : 1e9, std::move(item));
+    if (!(delay > 0))
+        queue_.async(std::move(item)); // NaN counts as no delay
+    else
+        queue_.asyncAfter(std::isfinite(delay) ? delay : 1e9, std::move(item));
     return std::make_shared<Task>([cancelled] { cancelled->store(true); });
 }
 
@@ -59,6 +63,8 @@ double MacScheduler::frameInterval() const {
     return 1.0 / 60.0;
 }
 
-std::shared_ptr<ScheduledTask> MacScheduler::frames(Work work) { return every(frameInterval(), std::move(work)); }
+std::shared_ptr<ScheduledTask> MacScheduler::frames(Work work) {
+    return every(frameInterval(), std::move(work));
+}
 
 } // namespace varandel

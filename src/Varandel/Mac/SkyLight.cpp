@@ -36,7 +36,9 @@ SpaceID SkyLight::activeSpace() {
     return current ? SpaceID(*current) + 1 : 0;
 }
 
-SpaceID SkyLight::currentSpace(const std::string&) { return activeSpace(); }
+SpaceID SkyLight::currentSpace(const std::string&) {
+    return activeSpace();
+}
 
 std::vector<SpaceID> SkyLight::spaces(WindowID window) {
     auto d = desktop();
@@ -44,9 +46,11 @@ std::vector<SpaceID> SkyLight::spaces(WindowID window) {
     auto on = d->desktopOf(window);
     if (!on) return {};
     if (*on == everyDesktop) {
-        auto count = host::propertyWord(d->x(), d->x().root(), d->x().atoms()._NET_NUMBER_OF_DESKTOPS, XCB_ATOM_CARDINAL);
+        auto count = host::propertyWord(d->x(), d->x().root(), d->x().atoms()._NET_NUMBER_OF_DESKTOPS,
+                                        XCB_ATOM_CARDINAL);
         std::vector<SpaceID> all;
-        for (std::uint32_t i = 0; count && i < std::min(*count, maximumDesktops); ++i) all.push_back(SpaceID(i) + 1);
+        for (std::uint32_t i = 0; count && i < std::min(*count, maximumDesktops); ++i)
+            all.push_back(SpaceID(i) + 1);
         return all;
     }
     return {SpaceID(*on) + 1};

@@ -70,7 +70,8 @@ class AccessibilityFixture : public DesktopTest {
     }
     static std::function<bool(const std::vector<Seen>&)> has(std::string name, std::uint32_t window) {
         return [name, window](const std::vector<Seen>& list) {
-            return std::any_of(list.begin(), list.end(), [&](const Seen& s) { return s.name == name && s.window == window; });
+            return std::any_of(list.begin(), list.end(),
+                               [&](const Seen& s) { return s.name == name && s.window == window; });
         };
     }
     void catchUp() {
@@ -104,9 +105,10 @@ TEST_F(AccessibilityElements, WindowAttributesReadAsTheWindowsTellThem) {
     };
     c->open("first", "pid=8100");
     for (size_t i = 0; i < cases.size(); ++i) {
-        xcb_window_t w = c->open("w" + std::to_string(i), "pid=8100 x=" + std::to_string(10 * i) + " y=30 w=300 h=200 title=" +
-                                                              TestClient::encode("Window " + std::to_string(i)) + " " +
-                                                              cases[i].options);
+        xcb_window_t w =
+            c->open("w" + std::to_string(i),
+                    "pid=8100 x=" + std::to_string(10 * i) + " y=30 w=300 h=200 title=" +
+                        TestClient::encode("Window " + std::to_string(i)) + " " + cases[i].options);
         ASSERT_TRUE(watcher().waitUntil([&] { return viewable(w); }));
         AXElement e = window(w);
         EXPECT_EQ(read<std::string>(e, "AXRole"), "AXWindow");
@@ -129,7 +131,8 @@ TEST_F(AccessibilityElements, WindowAttributesReadAsTheWindowsTellThem) {
         EXPECT_EQ(pid, 8100);
     }
     AXValue v;
-    EXPECT_EQ(host::copyAttributeValue(window(c->open("z", "pid=8100")), "AXZoomButton", v), AXError::attributeUnsupported);
+    EXPECT_EQ(host::copyAttributeValue(window(c->open("z", "pid=8100")), "AXZoomButton", v),
+              AXError::attributeUnsupported);
 }
 
 TEST_F(AccessibilityElements, MovedAndResizedWindowsReadBackTheirNewFrameAtOnce) {
@@ -143,10 +146,11 @@ TEST_F(AccessibilityElements, MovedAndResizedWindowsReadBackTheirNewFrameAtOnce)
         Size size;
         Rect readBack;
     };
-    for (const Case& k : {Case{w, {321, 123}, {640, 480}, Rect(321, 123, 640, 480)},
-                          Case{w, {-100, 700.4}, {1.2, 2.6}, Rect(-100, 700, 1, 3)}, // rounded, at least one point
-                          Case{bounded, {0, 0}, {1000, 1000}, Rect(0, 0, 400, 300)},  // kept to its maximum
-                          Case{bounded, {5, 5}, {10, 10}, Rect(5, 5, 150, 100)}}) {  // and its minimum
+    for (const Case& k :
+         {Case{w, {321, 123}, {640, 480}, Rect(321, 123, 640, 480)},
+          Case{w, {-100, 700.4}, {1.2, 2.6}, Rect(-100, 700, 1, 3)}, // rounded, at least one point
+          Case{bounded, {0, 0}, {1000, 1000}, Rect(0, 0, 400, 300)}, // kept to its maximum
+          Case{bounded, {5, 5}, {10, 10}, Rect(5, 5, 150, 100)}}) {  // and its minimum
         AXElement e = window(k.window);
         ASSERT_EQ(host::setAttributeValue(e, "AXSize", k.size), AXError::success);
         ASSERT_EQ(host::setAttributeValue(e, "AXPosition", k.position), AXError::success);
@@ -174,7 +178,8 @@ TEST_F(AccessibilityElements, BadValuesAreRefusedAndChangeNothing) {
         {"AXTitle", std::string("renamed"), AXError::illegalArgument}, // read-only
         {"AXBogus", true, AXError::attributeUnsupported},
     };
-    for (const Case& k : cases) EXPECT_EQ(host::setAttributeValue(e, k.attribute, k.value), k.error) << k.attribute;
+    for (const Case& k : cases)
+        EXPECT_EQ(host::setAttributeValue(e, k.attribute, k.value), k.error) << k.attribute;
     EXPECT_EQ(desktoptest::geometryOf(x(), w), Rect(10, 20, 200, 150));
     EXPECT_EQ(host::performAction(e, "AXPress"), AXError::actionUnsupported);
     EXPECT_EQ(host::setMessagingTimeout(e, -1), AXError::illegalArgument);
@@ -214,10 +219,12 @@ TEST_F(AccessibilityElements, AppElementsListWindowsFrontToBackAndTheFocusedOne)
     auto windows = read<std::vector<AXElement>>(app(8500), "AXWindows");
     ASSERT_TRUE(windows);
     std::vector<std::uint32_t> ids;
-    for (auto& e : *windows) ids.push_back(e.windowID());
+    for (auto& e : *windows)
+        ids.push_back(e.windowID());
     ASSERT_EQ(ids.size(), 3u);
     EXPECT_EQ(std::count(ids.begin(), ids.end(), hidden), 1); // iconic windows are the app's too
-    EXPECT_LT(std::find(ids.begin(), ids.end(), b) - ids.begin(), std::find(ids.begin(), ids.end(), a) - ids.begin());
+    EXPECT_LT(std::find(ids.begin(), ids.end(), b) - ids.begin(),
+              std::find(ids.begin(), ids.end(), a) - ids.begin());
     EXPECT_EQ(read<std::string>(app(8500), "AXRole"), "AXApplication");
     EXPECT_EQ(read<std::string>(app(8500), "AXTitle"), "Alpha");
     // Not the frontmost app: its focused window is its front one.
@@ -282,17 +289,18 @@ TEST_F(AXObserverNotifications, WindowLifeArrivesOnTheEventThread) {
     ASSERT_TRUE(seen.waitFor(has("AXWindowCreated", w)));
     EXPECT_TRUE(seen.waitFor(has("AXFocusedWindowChanged", w)));
     EXPECT_TRUE(seen.waitFor(has("AXMainWindowChanged", w)));
-    for (const char* n : {"AXUIElementDestroyed", "AXWindowMiniaturized", "AXWindowDeminiaturized", "AXWindowMoved",
-                          "AXWindowResized", "AXTitleChanged"})
+    for (const char* n : {"AXUIElementDestroyed", "AXWindowMiniaturized", "AXWindowDeminiaturized",
+                          "AXWindowMoved", "AXWindowResized", "AXTitleChanged"})
         ASSERT_EQ(o->addNotification(window(w), n), AXError::success) << n;
 
     struct Step {
         std::string command;
         std::string notification;
     };
-    for (const Step& s : {Step{"move w 300 200", "AXWindowMoved"}, Step{"resize w 333 222", "AXWindowResized"},
-                          Step{"title w Renamed", "AXTitleChanged"}, Step{"iconify w", "AXWindowMiniaturized"},
-                          Step{"activate w", "AXWindowDeminiaturized"}, Step{"destroy w", "AXUIElementDestroyed"}}) {
+    for (const Step& s :
+         {Step{"move w 300 200", "AXWindowMoved"}, Step{"resize w 333 222", "AXWindowResized"},
+          Step{"title w Renamed", "AXTitleChanged"}, Step{"iconify w", "AXWindowMiniaturized"},
+          Step{"activate w", "AXWindowDeminiaturized"}, Step{"destroy w", "AXUIElementDestroyed"}}) {
         c->command(s.command);
         EXPECT_TRUE(seen.waitFor(has(s.notification, w))) << s.command;
     }
@@ -305,8 +313,11 @@ TEST_F(AXObserverNotifications, WindowLifeArrivesOnTheEventThread) {
     EXPECT_TRUE(seen.waitFor(has("AXWindowMoved", v)));
     catchUp();
     auto items = seen.items();
-    EXPECT_EQ(std::count_if(items.begin(), items.end(), [](const Seen& s) { return s.name == "AXWindowMoved"; }), 1);
-    for (const Seen& s : items) EXPECT_EQ(s.thread, "varandel.ax-eve"); // the system keeps 15 bytes of the name
+    EXPECT_EQ(
+        std::count_if(items.begin(), items.end(), [](const Seen& s) { return s.name == "AXWindowMoved"; }),
+        1);
+    for (const Seen& s : items)
+        EXPECT_EQ(s.thread, "varandel.ax-eve"); // the system keeps 15 bytes of the name
 }
 
 TEST_F(AXObserverNotifications, OnlyTheAppsOwnWindowsAndOnlyWhatWasAskedFor) {
@@ -322,10 +333,13 @@ TEST_F(AXObserverNotifications, OnlyTheAppsOwnWindowsAndOnlyWhatWasAskedFor) {
     ASSERT_TRUE(theirs.waitFor(has("AXWindowCreated", b)));
     c->command("move a 400 400");
     catchUp();
-    for (const Seen& s : mine.items()) EXPECT_EQ(s.window, a);
-    for (const Seen& s : theirs.items()) EXPECT_EQ(s.window, b);
+    for (const Seen& s : mine.items())
+        EXPECT_EQ(s.window, a);
+    for (const Seen& s : theirs.items())
+        EXPECT_EQ(s.window, b);
     // Moves were never asked for.
-    for (const Seen& s : mine.items()) EXPECT_EQ(s.name, "AXWindowCreated");
+    for (const Seen& s : mine.items())
+        EXPECT_EQ(s.name, "AXWindowCreated");
 }
 
 TEST_F(AXObserverNotifications, NothingArrivesAfterTheSourceIsRemoved) {

@@ -23,11 +23,13 @@ class DesktopFixture : public DesktopTest {
   protected:
     void SetUp() override {
         DesktopTest::SetUp();
-        folder = std::filesystem::temp_directory_path() / ("varandel-desktop-" + std::to_string(getpid()) + "-" +
-                                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder = std::filesystem::temp_directory_path() /
+                 ("varandel-desktop-" + std::to_string(getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(folder / "applications");
-        writeEntry("org.example.Editor", "[Desktop Entry]\nType=Application\nName=Text Editor\nExec=editor %F\n"
-                                         "StartupWMClass=Gedit\n");
+        writeEntry("org.example.Editor",
+                   "[Desktop Entry]\nType=Application\nName=Text Editor\nExec=editor %F\n"
+                   "StartupWMClass=Gedit\n");
         writeEntry("org.example.Notes", "[Desktop Entry]\nType=Application\nName=Notes\nExec=notes\n");
         openDesktop();
     }
@@ -55,7 +57,8 @@ class DesktopFixture : public DesktopTest {
         host::RunLoop& loop = host::RunLoopThread::accessibility().runLoop();
         desktop->hub().setMonitorCheckInterval(0.05);
         desktop->hub().attach(loop);
-        desktop->hub().addWorkspaceListener(loop, [this](const WorkspaceNotification& n) { workspace.push(n); });
+        desktop->hub().addWorkspaceListener(loop,
+                                            [this](const WorkspaceNotification& n) { workspace.push(n); });
     }
     bool sawWorkspace(WorkspaceNotification n) {
         return workspace.waitFor([&](const std::vector<WorkspaceNotification>& list) {
@@ -78,7 +81,8 @@ using DesktopWindowList = DesktopFixture;
 
 TEST_F(DesktopWindowList, ListsWindowsFrontToBackWithOwnersLayersAndBounds) {
     auto app = client();
-    xcb_window_t normal = app->open("normal", "pid=4242 title=" + TestClient::encode("Main Window") + " x=10 y=20 w=300 h=200");
+    xcb_window_t normal =
+        app->open("normal", "pid=4242 title=" + TestClient::encode("Main Window") + " x=10 y=20 w=300 h=200");
     xcb_window_t above = app->open("above", "pid=4242 states=above x=50 y=60 w=100 h=100");
     xcb_window_t dock = app->open("dock", "pid=4243 type=dock x=0 y=770 w=1280 h=30");
     xcb_window_t popup = app->open("popup", "override=1 pid=4242 x=5 y=5 w=80 h=40");
@@ -92,17 +96,17 @@ TEST_F(DesktopWindowList, ListsWindowsFrontToBackWithOwnersLayersAndBounds) {
         int layer;
         bool onScreen;
     };
-    const std::vector<Expect> expected = {{normal, 4242, host::layers::normal, true},
-                                          {above, 4242, host::layers::floating, true},
-                                          {dock, 4243, host::layers::dock, true},
-                                          {popup, 4242, host::layers::popup, true},
-                                          {noPid, app->pid(), host::layers::normal, true}, // from the X-Resource extension
-                                          {iconic, 4242, host::layers::normal, false}};
+    const std::vector<Expect> expected = {
+        {normal, 4242, host::layers::normal, true},      {above, 4242, host::layers::floating, true},
+        {dock, 4243, host::layers::dock, true},          {popup, 4242, host::layers::popup, true},
+        {noPid, app->pid(), host::layers::normal, true}, // from the X-Resource extension
+        {iconic, 4242, host::layers::normal, false}};
     auto onScreen = desktop->windowList(host::WindowListOption::onScreenOnly);
     auto all = desktop->windowList(host::WindowListOption::all);
     for (const Expect& e : expected) {
         auto find = [&](const std::vector<host::WindowInfo>& list) {
-            auto it = std::find_if(list.begin(), list.end(), [&](const host::WindowInfo& i) { return i.number == e.window; });
+            auto it = std::find_if(list.begin(), list.end(),
+                                   [&](const host::WindowInfo& i) { return i.number == e.window; });
             return it == list.end() ? std::optional<host::WindowInfo>() : *it;
         };
         auto inAll = find(all);
@@ -142,11 +146,11 @@ TEST_F(DesktopApps, NamesAppsByApplicationIdDesktopEntryOrClass) {
         std::string name;
         bool regular;
     };
-    for (const Expect& e : {Expect{5001, "org.example.Notes", "Notes", true},
-                            Expect{5002, "org.example.Editor", "Text Editor", true},
-                            Expect{5003, "Plain", "Plain", true},
-                            Expect{5004, "Panel", "Panel", false}, // only a dock
-                            Expect{5005, "org.example.Missing", "Stray", true}}) {
+    for (const Expect& e :
+         {Expect{5001, "org.example.Notes", "Notes", true},
+          Expect{5002, "org.example.Editor", "Text Editor", true}, Expect{5003, "Plain", "Plain", true},
+          Expect{5004, "Panel", "Panel", false}, // only a dock
+          Expect{5005, "org.example.Missing", "Stray", true}}) {
         auto a = desktop->app(e.pid);
         ASSERT_TRUE(a) << e.pid;
         EXPECT_EQ(a->bundleID, e.bundleID) << e.pid;
@@ -191,9 +195,10 @@ TEST_F(DesktopApps, LaunchRunsTheEntrysProgramWithoutAShell) {
     std::filesystem::create_directories(out);
     // Field codes drop out, quotes keep spaces, and shell syntax stays literal text.
     writeEntry("org.example.Toucher", "[Desktop Entry]\nType=Application\nName=Toucher\nExec=touch \"" +
-                                          (out / "with space").string() + "\" " + (out / "plain;echo").string() +
-                                          " %U\n");
-    writeEntry("org.example.Broken", "[Desktop Entry]\nType=Application\nName=Broken\nExec=touch \"unterminated\n");
+                                          (out / "with space").string() + "\" " +
+                                          (out / "plain;echo").string() + " %U\n");
+    writeEntry("org.example.Broken",
+               "[Desktop Entry]\nType=Application\nName=Broken\nExec=touch \"unterminated\n");
     desktop.reset();
     openDesktop();
     EXPECT_TRUE(desktop->launch("org.example.Toucher"));
@@ -220,7 +225,8 @@ TEST(DesktopEntryExec, SplitsArgumentsAndDropsFieldCodes) {
         {"   ", std::nullopt},
         {"%F", std::nullopt},
     };
-    for (const Case& c : cases) EXPECT_EQ(host::execArguments(c.exec), c.args) << c.exec;
+    for (const Case& c : cases)
+        EXPECT_EQ(host::execArguments(c.exec), c.args) << c.exec;
 }
 
 using DesktopDisplays = DesktopFixture;
@@ -233,17 +239,21 @@ TEST_F(DesktopDisplays, OneScreenWithADockStrutLeavesTheRestVisible) {
     EXPECT_EQ(displays[0].identifier, "screen"); // the output's name: Xvfb has no EDID
     auto app = client();
     app->open("dock", "type=dock x=0 y=0 w=1280 h=28 strut=0,0,28,0");
-    EXPECT_TRUE(watcher().waitUntil([&] { return desktop->displays()[0].visible == Rect(0, 28, 1280, 772); }));
+    EXPECT_TRUE(
+        watcher().waitUntil([&] { return desktop->displays()[0].visible == Rect(0, 28, 1280, 772); }));
     app->command("strut dock 0 0 28 40");
-    EXPECT_TRUE(watcher().waitUntil([&] { return desktop->displays()[0].visible == Rect(0, 28, 1280, 732); }));
+    EXPECT_TRUE(
+        watcher().waitUntil([&] { return desktop->displays()[0].visible == Rect(0, 28, 1280, 732); }));
 }
 
 TEST_F(DesktopDisplays, TwoMonitorsEachWithTheirOwnVisibleFrame) {
-    ASSERT_TRUE(desktoptest::setMonitors(x(), {{"RIGHT", Rect(640, 0, 640, 800)}, {"LEFT", Rect(0, 0, 640, 800), true}}));
+    ASSERT_TRUE(desktoptest::setMonitors(
+        x(), {{"RIGHT", Rect(640, 0, 640, 800)}, {"LEFT", Rect(0, 0, 640, 800), true}}));
     auto app = client();
     // A dock along the bottom of the left monitor only (partial strut spanning x 0..639).
     app->open("dock", "type=dock x=0 y=760 w=640 h=40 strut=0,0,0,40,0,0,0,0,0,0,0,639");
-    ASSERT_TRUE(watcher().waitUntil([&] { return desktop->displays().size() == 2 && desktop->displays()[0].visible.height() == 760; }));
+    ASSERT_TRUE(watcher().waitUntil(
+        [&] { return desktop->displays().size() == 2 && desktop->displays()[0].visible.height() == 760; }));
     auto displays = desktop->displays();
     // The primary display comes first.
     EXPECT_EQ(displays[0].identifier, "LEFT");
@@ -280,7 +290,8 @@ TEST(DesktopVisibleFrame, StrutsCountOnlyWhereTheyOverlap) {
         {Rect(0, 0, 1000, 1000), {leftOfSecond}, Rect(50, 0, 950, 1000)},
         {Rect(0, 0, 1000, 1000), {huge}, Rect(0, 0, 1000, 0)}, // never negative
     };
-    for (const Case& c : cases) EXPECT_EQ(host::visibleFrame(c.frame, c.struts, w, h), c.visible);
+    for (const Case& c : cases)
+        EXPECT_EQ(host::visibleFrame(c.frame, c.struts, w, h), c.visible);
 }
 
 TEST(DesktopIdentifiers, DigestIsStableAndDistinct) {
@@ -303,6 +314,23 @@ TEST_F(DesktopSpaces, DesktopsCountOnlyWhereTheyArePublished) {
     EXPECT_EQ(desktop->desktopOf(w), 1u);
     app->command("no-desktops");
     EXPECT_FALSE(desktop->publishesDesktops());
+}
+
+TEST_F(DesktopFixture, NotTrustedWhileAnotherWindowManagerHoldsTheScreen) {
+    desktop.reset();
+    auto other = client();
+    ASSERT_EQ(other->command("become-wm"), "");
+    Desktop::Options options;
+    options.displayName = display();
+    options.server.retryInterval = 0.05;
+    options.applicationFolders = {};
+    desktop = Desktop::open(options, nullptr);
+    ASSERT_TRUE(desktop);
+    ASSERT_TRUE(watcher().waitUntil([&] { return desktop->windowServer()->attempts() >= 2; }));
+    EXPECT_FALSE(desktop->isTrusted());
+    other->quit(); // the other window manager goes with its connection
+    EXPECT_TRUE(desktop->windowServer()->waitUntilGranted(true, 5.0));
+    EXPECT_TRUE(desktop->isTrusted());
 }
 
 using DesktopPointer = DesktopFixture;
@@ -339,7 +367,8 @@ TEST_F(DesktopWorkspace, AnnouncesAppsSpacesAndDisplays) {
     app->command("desktops 3 1");
     EXPECT_TRUE(contains({WorkspaceEvent::spaceChanged, 0}));
     workspace.clear();
-    ASSERT_TRUE(desktoptest::setMonitors(x(), {{"A", Rect(0, 0, 640, 800), true}, {"B", Rect(640, 0, 640, 800)}}));
+    ASSERT_TRUE(
+        desktoptest::setMonitors(x(), {{"A", Rect(0, 0, 640, 800), true}, {"B", Rect(640, 0, 640, 800)}}));
     EXPECT_TRUE(contains({WorkspaceEvent::displaysChanged, 0}));
     workspace.clear();
     app->open("dock", "type=dock strut=0,0,20,0 pid=7003");
@@ -352,7 +381,9 @@ TEST_F(DesktopWorkspace, AnnouncesAppsSpacesAndDisplays) {
     app->command("destroy own");
     catchUp();
     auto list = workspace.items();
-    EXPECT_EQ(std::count(list.begin(), list.end(), WorkspaceNotification{WorkspaceEvent::appTerminated, app->pid()}), 0);
+    EXPECT_EQ(std::count(list.begin(), list.end(),
+                         WorkspaceNotification{WorkspaceEvent::appTerminated, app->pid()}),
+              0);
 }
 
 } // namespace

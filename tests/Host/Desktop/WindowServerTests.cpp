@@ -72,13 +72,16 @@ TEST_F(WindowServerTest, TakesTheScreenAndPublishesTheSupportingCheck) {
     ASSERT_TRUE(owner);
     EXPECT_EQ(owner->owner, *check);
     auto supported = host::propertyWords(x(), x().root(), a._NET_SUPPORTED, XCB_ATOM_ATOM);
-    for (xcb_atom_t needed : {a._NET_CLIENT_LIST, a._NET_CLIENT_LIST_STACKING, a._NET_ACTIVE_WINDOW, a._NET_WORKAREA,
-                              a._NET_WM_STATE_FULLSCREEN, a._NET_WM_STATE_HIDDEN, a._NET_WM_MOVERESIZE})
-        EXPECT_NE(std::find(supported.begin(), supported.end(), needed), supported.end()) << host::atomName(x().raw(), needed);
+    for (xcb_atom_t needed :
+         {a._NET_CLIENT_LIST, a._NET_CLIENT_LIST_STACKING, a._NET_ACTIVE_WINDOW, a._NET_WORKAREA,
+          a._NET_WM_STATE_FULLSCREEN, a._NET_WM_STATE_HIDDEN, a._NET_WM_MOVERESIZE})
+        EXPECT_NE(std::find(supported.begin(), supported.end(), needed), supported.end())
+            << host::atomName(x().raw(), needed);
 
     // Leaving gives everything back.
     server->stop();
-    EXPECT_FALSE(host::propertyWord(x(), x().root(), a._NET_SUPPORTING_WM_CHECK, XCB_ATOM_WINDOW).has_value());
+    EXPECT_FALSE(
+        host::propertyWord(x(), x().root(), a._NET_SUPPORTING_WM_CHECK, XCB_ATOM_WINDOW).has_value());
     EXPECT_TRUE(rootList(a._NET_CLIENT_LIST).empty());
 }
 
@@ -89,8 +92,9 @@ TEST_F(WindowServerTest, MapsWindowsAsTheyAskAndKeepsTheLists) {
     xcb_window_t second = app->open("second", "x=400 y=100 w=250 h=180 type=dialog");
     xcb_window_t hidden = app->open("hidden", "iconic=1");
     const host::Atoms& a = x().atoms();
-    ASSERT_TRUE(watcher().waitUntil(
-        [&] { return rootList(a._NET_CLIENT_LIST).size() == 3 && rootList(a._NET_CLIENT_LIST_STACKING).size() == 3; }));
+    ASSERT_TRUE(watcher().waitUntil([&] {
+        return rootList(a._NET_CLIENT_LIST).size() == 3 && rootList(a._NET_CLIENT_LIST_STACKING).size() == 3;
+    }));
 
     EXPECT_EQ(rootList(a._NET_CLIENT_LIST), (std::vector<xcb_window_t>{first, second, hidden}));
     struct Case {
@@ -111,7 +115,8 @@ TEST_F(WindowServerTest, MapsWindowsAsTheyAskAndKeepsTheLists) {
     // The stacking list runs bottom to top as the server stacks them; the newest window on screen
     // has the focus.
     auto topFirst = frontToBack({first, second, hidden});
-    EXPECT_EQ(rootList(a._NET_CLIENT_LIST_STACKING), std::vector<xcb_window_t>(topFirst.rbegin(), topFirst.rend()));
+    EXPECT_EQ(rootList(a._NET_CLIENT_LIST_STACKING),
+              std::vector<xcb_window_t>(topFirst.rbegin(), topFirst.rend()));
     EXPECT_EQ(frontToBack({first, second}), (std::vector<xcb_window_t>{second, first}));
     EXPECT_EQ(activeWindow(), second);
     EXPECT_EQ(inputFocus(), second);
@@ -153,7 +158,8 @@ TEST_F(WindowServerTest, IconifiesOnRequestAndRestoresOnActivation) {
 }
 
 TEST_F(WindowServerTest, FullScreenFillsTheWindowsMonitorAndComesBack) {
-    ASSERT_TRUE(desktoptest::setMonitors(x(), {{"LEFT", Rect(0, 0, 640, 800), true}, {"RIGHT", Rect(640, 0, 640, 800)}}));
+    ASSERT_TRUE(desktoptest::setMonitors(
+        x(), {{"LEFT", Rect(0, 0, 640, 800), true}, {"RIGHT", Rect(640, 0, 640, 800)}}));
     startGranted();
     auto app = client();
     const host::Atoms& a = x().atoms();
@@ -163,8 +169,9 @@ TEST_F(WindowServerTest, FullScreenFillsTheWindowsMonitorAndComesBack) {
         Rect before;
         Rect full;
     };
-    for (const Case& c : {Case{"left", "x=50 y=60 w=300 h=200", Rect(50, 60, 300, 200), Rect(0, 0, 640, 800)},
-                          Case{"right", "x=700 y=60 w=300 h=200", Rect(700, 60, 300, 200), Rect(640, 0, 640, 800)}}) {
+    for (const Case& c :
+         {Case{"left", "x=50 y=60 w=300 h=200", Rect(50, 60, 300, 200), Rect(0, 0, 640, 800)},
+          Case{"right", "x=700 y=60 w=300 h=200", Rect(700, 60, 300, 200), Rect(640, 0, 640, 800)}}) {
         xcb_window_t w = app->open(c.name, c.options);
         ASSERT_TRUE(watcher().waitUntil([&] { return record(w).viewable(); }));
         app->command("fullscreen " + c.name + " on");
@@ -243,7 +250,7 @@ TEST_F(WindowServerTest, MoveResizeRequestsFromClientDecoratedAppsDriveTheWindow
         Rect expected;
     };
     int clicks = 0;
-    for (const Case& c : {Case{8, {200, 110}, {260, 150}, Rect(160, 140, 300, 200)},   // move
+    for (const Case& c : {Case{8, {200, 110}, {260, 150}, Rect(160, 140, 300, 200)},    // move
                           Case{4, {455, 335}, {485, 355}, Rect(160, 140, 330, 220)}}) { // bottom-right corner
         input.moveTo(static_cast<int>(c.from.x), static_cast<int>(c.from.y));
         input.press(1);
@@ -257,8 +264,8 @@ TEST_F(WindowServerTest, MoveResizeRequestsFromClientDecoratedAppsDriveTheWindow
         // The next press must find the pointer free again.
         EXPECT_TRUE(watcher().waitUntil([&] { return !server->isDragging(); }));
         EXPECT_TRUE(watcher().waitUntil([&] { return geometryOf(x(), w) == c.expected; }))
-            << "direction " << c.direction << ": " << geometryOf(x(), w).x() << "," << geometryOf(x(), w).y() << " "
-            << geometryOf(x(), w).width() << "x" << geometryOf(x(), w).height();
+            << "direction " << c.direction << ": " << geometryOf(x(), w).x() << "," << geometryOf(x(), w).y()
+            << " " << geometryOf(x(), w).width() << "x" << geometryOf(x(), w).height();
     }
 }
 
@@ -272,17 +279,22 @@ TEST_F(WindowServerTest, WithdrawnAndDestroyedWindowsLeaveTheListsAndFocusMovesO
     ASSERT_TRUE(watcher().waitUntil([&] { return activeWindow() == a3; }));
 
     app->command("unmap a3");
-    EXPECT_TRUE(watcher().waitUntil([&] { return rootList(a._NET_CLIENT_LIST) == std::vector<xcb_window_t>{a1, a2}; }));
+    EXPECT_TRUE(watcher().waitUntil([&] {
+        return rootList(a._NET_CLIENT_LIST) == std::vector<xcb_window_t>{a1, a2};
+    }));
     EXPECT_FALSE(record(a3).wmState.has_value());
     EXPECT_TRUE(watcher().waitUntil([&] { return activeWindow() == a2; }));
 
     app->command("destroy a2");
-    EXPECT_TRUE(watcher().waitUntil([&] { return rootList(a._NET_CLIENT_LIST) == std::vector<xcb_window_t>{a1}; }));
+    EXPECT_TRUE(
+        watcher().waitUntil([&] { return rootList(a._NET_CLIENT_LIST) == std::vector<xcb_window_t>{a1}; }));
     EXPECT_TRUE(watcher().waitUntil([&] { return activeWindow() == a1; }));
 
     // Mapped again, a withdrawn window is managed afresh.
     app->command("map a3");
-    EXPECT_TRUE(watcher().waitUntil([&] { return rootList(a._NET_CLIENT_LIST) == std::vector<xcb_window_t>{a1, a3}; }));
+    EXPECT_TRUE(watcher().waitUntil([&] {
+        return rootList(a._NET_CLIENT_LIST) == std::vector<xcb_window_t>{a1, a3};
+    }));
 
     // A client that quits takes its windows along.
     app->quit();
@@ -293,14 +305,24 @@ TEST_F(WindowServerTest, WithdrawnAndDestroyedWindowsLeaveTheListsAndFocusMovesO
 TEST_F(WindowServerTest, WorkareaLeavesOutDockStruts) {
     startGranted();
     auto app = client();
-    auto workarea = [&] { return host::propertyWords(x(), x().root(), x().atoms()._NET_WORKAREA, XCB_ATOM_CARDINAL); };
-    ASSERT_TRUE(watcher().waitUntil([&] { return workarea() == std::vector<std::uint32_t>{0, 0, 1280, 800}; }));
+    auto workarea = [&] {
+        return host::propertyWords(x(), x().root(), x().atoms()._NET_WORKAREA, XCB_ATOM_CARDINAL);
+    };
+    ASSERT_TRUE(watcher().waitUntil([&] {
+        return workarea() == std::vector<std::uint32_t>{0, 0, 1280, 800};
+    }));
     app->open("dock", "type=dock x=0 y=0 w=1280 h=30 strut=0,0,30,0");
-    EXPECT_TRUE(watcher().waitUntil([&] { return workarea() == std::vector<std::uint32_t>{0, 30, 1280, 770}; }));
+    EXPECT_TRUE(watcher().waitUntil([&] {
+        return workarea() == std::vector<std::uint32_t>{0, 30, 1280, 770};
+    }));
     app->command("strut dock 40 0 30 0");
-    EXPECT_TRUE(watcher().waitUntil([&] { return workarea() == std::vector<std::uint32_t>{40, 30, 1240, 770}; }));
+    EXPECT_TRUE(watcher().waitUntil([&] {
+        return workarea() == std::vector<std::uint32_t>{40, 30, 1240, 770};
+    }));
     app->command("destroy dock");
-    EXPECT_TRUE(watcher().waitUntil([&] { return workarea() == std::vector<std::uint32_t>{0, 0, 1280, 800}; }));
+    EXPECT_TRUE(watcher().waitUntil([&] {
+        return workarea() == std::vector<std::uint32_t>{0, 0, 1280, 800};
+    }));
 }
 
 TEST_F(WindowServerTest, AnotherWindowManagerMeansNoControlUntilItLeaves) {
@@ -309,7 +331,8 @@ TEST_F(WindowServerTest, AnotherWindowManagerMeansNoControlUntilItLeaves) {
     ASSERT_TRUE(server->start());
     ASSERT_TRUE(watcher().waitUntil([&] { return server->attempts() >= 2; }));
     EXPECT_FALSE(server->isGranted());
-    EXPECT_FALSE(host::propertyWord(x(), x().root(), x().atoms()._NET_SUPPORTING_WM_CHECK, XCB_ATOM_WINDOW).has_value());
+    EXPECT_FALSE(host::propertyWord(x(), x().root(), x().atoms()._NET_SUPPORTING_WM_CHECK, XCB_ATOM_WINDOW)
+                     .has_value());
     // Requests still work through the other window manager meanwhile.
     auto app = client();
     xcb_window_t w = app->open("w", "x=5 y=6 w=100 h=100");
@@ -320,7 +343,8 @@ TEST_F(WindowServerTest, AnotherWindowManagerMeansNoControlUntilItLeaves) {
     ASSERT_TRUE(server->waitUntilGranted(true, 5.0));
     // What was already on screen is taken over.
     EXPECT_TRUE(watcher().waitUntil([&] {
-        return record(w).wmState == WmState::normal && rootList(x().atoms()._NET_CLIENT_LIST) == std::vector<xcb_window_t>{w};
+        return record(w).wmState == WmState::normal &&
+               rootList(x().atoms()._NET_CLIENT_LIST) == std::vector<xcb_window_t>{w};
     }));
 }
 
@@ -335,10 +359,10 @@ TEST_F(WindowServerTest, BatchFrameWritesAnswerPerWindow) {
     using host::FrameChange;
     std::vector<FrameChange> changes = {
         {w1, host::Point{100, 110}, host::Size{300, 310}},
-        {w2, host::Point{-50, 20}, std::nullopt},        // position only
-        {gone, host::Point{1, 1}, host::Size{10, 10}},    // no such window
-        {w2, host::Point{1e9, 0}, std::nullopt},          // does not fit in X coordinates
-        {w1, std::nullopt, host::Size{0.2, 50}},          // below one pixel: one pixel
+        {w2, host::Point{-50, 20}, std::nullopt},      // position only
+        {gone, host::Point{1, 1}, host::Size{10, 10}}, // no such window
+        {w2, host::Point{1e9, 0}, std::nullopt},       // does not fit in X coordinates
+        {w1, std::nullopt, host::Size{0.2, 50}},       // below one pixel: one pixel
     };
     EXPECT_EQ(server->setFrames(changes), (std::vector<bool>{true, true, false, false, true}));
     // Read right away on another connection: the writes are already applied.

@@ -39,7 +39,8 @@ bool XWatcher::waitUntil(const std::function<bool()>& done, double timeout) {
         // Conditions often depend on other threads, not only on X; look again soon even without events.
         pollfd p{x_->fd(), POLLIN, 0};
         poll(&p, 1, static_cast<int>(std::min(left, 0.02) * 1000) + 1);
-        while (xcb_generic_event_t* e = xcb_poll_for_event(x_->raw())) std::free(e);
+        while (xcb_generic_event_t* e = xcb_poll_for_event(x_->raw()))
+            std::free(e);
     }
 }
 
@@ -50,13 +51,14 @@ void FakeInput::moveTo(int x, int y) {
 }
 
 void FakeInput::press(int button) {
-    xcb_test_fake_input(x_.raw(), XCB_BUTTON_PRESS, static_cast<uint8_t>(button), XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
+    xcb_test_fake_input(x_.raw(), XCB_BUTTON_PRESS, static_cast<uint8_t>(button), XCB_CURRENT_TIME,
+                        XCB_WINDOW_NONE, 0, 0, 0);
     x_.sync();
 }
 
 void FakeInput::release(int button) {
-    xcb_test_fake_input(x_.raw(), XCB_BUTTON_RELEASE, static_cast<uint8_t>(button), XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0,
-                        0);
+    xcb_test_fake_input(x_.raw(), XCB_BUTTON_RELEASE, static_cast<uint8_t>(button), XCB_CURRENT_TIME,
+                        XCB_WINDOW_NONE, 0, 0, 0);
     x_.sync();
 }
 
@@ -93,19 +95,21 @@ void FakeInput::drag(int button, host::Point from, host::Point to, int steps) {
     press(button);
     for (int i = 1; i <= steps; ++i) {
         double t = double(i) / steps;
-        moveTo(static_cast<int>(from.x + (to.x - from.x) * t), static_cast<int>(from.y + (to.y - from.y) * t));
+        moveTo(static_cast<int>(from.x + (to.x - from.x) * t),
+               static_cast<int>(from.y + (to.y - from.y) * t));
     }
     release(button);
 }
 
 namespace {
 std::string outputName(const host::XConnection& x) {
-    auto res = host::XReply<xcb_randr_get_screen_resources_current_reply_t>(xcb_randr_get_screen_resources_current_reply(
-        x.raw(), xcb_randr_get_screen_resources_current(x.raw(), x.root()), nullptr));
+    auto res = host::XReply<xcb_randr_get_screen_resources_current_reply_t>(
+        xcb_randr_get_screen_resources_current_reply(
+            x.raw(), xcb_randr_get_screen_resources_current(x.raw(), x.root()), nullptr));
     if (!res || xcb_randr_get_screen_resources_current_outputs_length(res.get()) == 0) return "none";
     xcb_randr_output_t output = xcb_randr_get_screen_resources_current_outputs(res.get())[0];
-    auto info = host::XReply<xcb_randr_get_output_info_reply_t>(
-        xcb_randr_get_output_info_reply(x.raw(), xcb_randr_get_output_info(x.raw(), output, XCB_CURRENT_TIME), nullptr));
+    auto info = host::XReply<xcb_randr_get_output_info_reply_t>(xcb_randr_get_output_info_reply(
+        x.raw(), xcb_randr_get_output_info(x.raw(), output, XCB_CURRENT_TIME), nullptr));
     if (!info) return "none";
     return std::string(reinterpret_cast<const char*>(xcb_randr_get_output_info_name(info.get())),
                        static_cast<size_t>(xcb_randr_get_output_info_name_length(info.get())));
@@ -132,7 +136,8 @@ void clearMonitors(const host::XConnection& x) {
     auto reply = host::XReply<xcb_randr_get_monitors_reply_t>(
         xcb_randr_get_monitors_reply(x.raw(), xcb_randr_get_monitors(x.raw(), x.root(), 0), nullptr));
     if (!reply) return;
-    for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.get()); it.rem; xcb_randr_monitor_info_next(&it)) {
+    for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.get()); it.rem;
+         xcb_randr_monitor_info_next(&it)) {
         if (it.data->automatic) continue;
         std::string name = host::atomName(x.raw(), it.data->name);
         if (!name.empty()) xrandr(x, {"--delmonitor", name});
@@ -148,8 +153,8 @@ bool setMonitors(const host::XConnection& x, const std::vector<MonitorSpec>& mon
         const MonitorSpec& m = monitors[i];
         // WIDTH/mmWIDTHxHEIGHT/mmHEIGHT+X+Y; millimetres only matter for the DPI.
         auto n = [](double v) { return std::to_string(static_cast<long>(v)); };
-        std::string geometry = n(m.frame.width()) + "/" + n(m.frame.width() / 4) + "x" + n(m.frame.height()) + "/" +
-                               n(m.frame.height() / 4) + "+" + n(m.frame.x()) + "+" + n(m.frame.y());
+        std::string geometry = n(m.frame.width()) + "/" + n(m.frame.width() / 4) + "x" + n(m.frame.height()) +
+                               "/" + n(m.frame.height() / 4) + "+" + n(m.frame.x()) + "+" + n(m.frame.y());
         std::string name = (m.primary ? "*" : "") + m.name;
         if (!xrandr(x, {"--setmonitor", name, geometry, i == 0 ? output : "none"})) return false;
     }
@@ -157,7 +162,8 @@ bool setMonitors(const host::XConnection& x, const std::vector<MonitorSpec>& mon
 }
 
 host::Rect geometryOf(const host::XConnection& x, xcb_window_t window) {
-    auto g = host::XReply<xcb_get_geometry_reply_t>(xcb_get_geometry_reply(x.raw(), xcb_get_geometry(x.raw(), window), nullptr));
+    auto g = host::XReply<xcb_get_geometry_reply_t>(
+        xcb_get_geometry_reply(x.raw(), xcb_get_geometry(x.raw(), window), nullptr));
     if (!g) return {};
     return host::Rect(g->x, g->y, g->width, g->height);
 }

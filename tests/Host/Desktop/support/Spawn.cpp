@@ -5,8 +5,8 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <spawn.h>
 #include <poll.h>
+#include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
@@ -19,7 +19,8 @@ namespace desktoptest {
 pid_t spawnProcess(const std::vector<std::string>& args, const SpawnOptions& options, std::string* error) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    for (auto [from, to] : options.dupFds) posix_spawn_file_actions_adddup2(&actions, from, to);
+    for (auto [from, to] : options.dupFds)
+        posix_spawn_file_actions_adddup2(&actions, from, to);
     if (options.quiet) {
         // Nothing of ours stays open in a quiet child, so no pipe of ours waits on it.
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -33,11 +34,14 @@ pid_t spawnProcess(const std::vector<std::string>& args, const SpawnOptions& opt
         std::string key = entry.substr(0, entry.find('='));
         if (!options.environment.count(key)) env.push_back(entry);
     }
-    for (auto& [k, v] : options.environment) env.push_back(k + "=" + v);
+    for (auto& [k, v] : options.environment)
+        env.push_back(k + "=" + v);
     std::vector<char*> argv, envp;
-    for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    for (auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    for (auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    for (auto& e : env)
+        envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
 
     pid_t pid = -1;
@@ -62,7 +66,8 @@ bool waitProcess(pid_t pid, double timeout, int* status) {
             if (pidfd >= 0) close(pidfd);
             return true;
         }
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                          std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             if (pidfd >= 0) close(pidfd);
             return false;

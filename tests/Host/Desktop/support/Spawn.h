@@ -9,9 +9,9 @@
 namespace desktoptest {
 
 struct SpawnOptions {
-    std::vector<std::pair<int, int>> dupFds; // (parent fd, child fd)
+    std::vector<std::pair<int, int>> dupFds;        // (parent fd, child fd)
     std::map<std::string, std::string> environment; // set or replaced in the child
-    bool quiet = false; // standard input, output and error on /dev/null
+    bool quiet = false;                             // standard input, output and error on /dev/null
 };
 
 // Starts a program by path or name (searched in PATH) with posix_spawn, never through a shell.

@@ -38,7 +38,9 @@ TestClient::TestClient(const std::string& display) {
     }
 }
 
-TestClient::~TestClient() { quit(); }
+TestClient::~TestClient() {
+    quit();
+}
 
 void TestClient::quit() {
     if (pid_ <= 0) return;
@@ -61,7 +63,8 @@ bool TestClient::readLine(std::string& line, double timeout) {
             buffer_.erase(0, nl + 1);
             return true;
         }
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                          std::chrono::steady_clock::now());
         if (left.count() <= 0) return false;
         pollfd p{out_, POLLIN, 0};
         if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;

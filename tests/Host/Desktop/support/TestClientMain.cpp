@@ -32,15 +32,17 @@ xcb_window_t wmOwner = XCB_WINDOW_NONE;
 xcb_atom_t atom(const std::string& name) {
     auto it = atomCache.find(name);
     if (it != atomCache.end()) return it->second;
-    xcb_intern_atom_reply_t* r =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(name.size()), name.c_str()), nullptr);
+    xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(
+        c, xcb_intern_atom(c, 0, static_cast<uint16_t>(name.size()), name.c_str()), nullptr);
     xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
     std::free(r);
     atomCache[name] = a;
     return a;
 }
 
-void roundTrip() { std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); }
+void roundTrip() {
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
 
 std::string decode(const std::string& s) {
     std::string out;
@@ -59,7 +61,8 @@ std::vector<std::string> split(const std::string& s, char by) {
     std::vector<std::string> parts;
     std::string part;
     std::istringstream in(s);
-    while (std::getline(in, part, by)) parts.push_back(part);
+    while (std::getline(in, part, by))
+        parts.push_back(part);
     return parts;
 }
 
@@ -78,21 +81,27 @@ void sendToRoot(xcb_window_t window, xcb_atom_t type, std::initializer_list<uint
     e.window = window;
     e.type = type;
     int i = 0;
-    for (uint32_t d : data) e.data.data32[i++] = d;
-    xcb_send_event(c, 0, screen->root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+    for (uint32_t d : data)
+        e.data.data32[i++] = d;
+    xcb_send_event(c, 0, screen->root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                    reinterpret_cast<const char*>(&e));
 }
 
 void setStrut(xcb_window_t w, const std::vector<std::string>& values) {
     // Four values reserve along whole edges; twelve give the spans too.
     std::vector<uint32_t> v;
-    for (auto& s : values) v.push_back(static_cast<uint32_t>(std::stoul(s)));
+    for (auto& s : values)
+        v.push_back(static_cast<uint32_t>(std::stoul(s)));
     if (v.size() == 4) {
         uint32_t full[12] = {v[0], v[1], v[2], v[3], 0, 65535, 0, 65535, 0, 65535, 0, 65535};
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, atom("_NET_WM_STRUT_PARTIAL"), XCB_ATOM_CARDINAL, 32, 12, full);
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, atom("_NET_WM_STRUT"), XCB_ATOM_CARDINAL, 32, 4, v.data());
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, atom("_NET_WM_STRUT_PARTIAL"), XCB_ATOM_CARDINAL, 32,
+                            12, full);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, atom("_NET_WM_STRUT"), XCB_ATOM_CARDINAL, 32, 4,
+                            v.data());
     } else if (v.size() == 12) {
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, atom("_NET_WM_STRUT_PARTIAL"), XCB_ATOM_CARDINAL, 32, 12, v.data());
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, atom("_NET_WM_STRUT_PARTIAL"), XCB_ATOM_CARDINAL, 32,
+                            12, v.data());
     }
 }
 
@@ -110,8 +119,9 @@ std::string open(const std::string& name, const std::map<std::string, std::strin
     int16_t y = static_cast<int16_t>(std::stoi(get("y", "10")));
     uint16_t width = static_cast<uint16_t>(std::stoi(get("w", "200")));
     uint16_t height = static_cast<uint16_t>(std::stoi(get("h", "150")));
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, x, y, width, height, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                      screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, x, y, width, height, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                      XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
     windows[name] = w;
 
     std::string cls = get("class", "TestApp"), instance = get("instance", "testapp");
@@ -139,22 +149,27 @@ std::string open(const std::string& name, const std::map<std::string, std::strin
         hints[7] = std::stoul(wh[0]);
         hints[8] = std::stoul(wh[1]);
     }
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18,
+                        hints);
     if (auto t = o.find("type"); t != o.end()) {
         std::string typeName = "_NET_WM_WINDOW_TYPE_";
-        for (char ch : t->second) typeName.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(ch))));
+        for (char ch : t->second)
+            typeName.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(ch))));
         xcb_atom_t type = atom(typeName);
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1, &type);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1,
+                            &type);
     }
     if (auto t = o.find("transient"); t != o.end()) {
         xcb_window_t parent = windows.count(t->second) ? windows[t->second] : screen->root;
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &parent);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1,
+                            &parent);
     }
     if (auto s = o.find("states"); s != o.end()) {
         std::vector<xcb_atom_t> states;
         for (auto& st : split(s->second, ',')) {
             std::string stateName = "_NET_WM_STATE_";
-            for (char ch : st) stateName.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(ch))));
+            for (char ch : st)
+                stateName.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(ch))));
             states.push_back(atom(stateName));
         }
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 32,
@@ -166,7 +181,8 @@ std::string open(const std::string& name, const std::map<std::string, std::strin
                             static_cast<uint32_t>(a->second.size()), a->second.data());
     if (auto d = o.find("desktop"); d != o.end()) {
         uint32_t desktop = static_cast<uint32_t>(std::stoul(d->second));
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, atom("_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL, 32, 1, &desktop);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, atom("_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL, 32, 1,
+                            &desktop);
     }
     // WM_HINTS: flags (input 1, state 2), input, initial state.
     uint32_t wmHints[9] = {};
@@ -189,8 +205,8 @@ std::string becomeWm() {
     // Just enough of a window manager to hold the screen: the selection and the redirection.
     xcb_atom_t selection = atom("WM_S0");
     wmOwner = xcb_generate_id(c);
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, wmOwner, screen->root, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
-                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, wmOwner, screen->root, -1, -1, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
     xcb_set_selection_owner(c, wmOwner, selection, XCB_CURRENT_TIME);
     const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_generic_error_t* e =
@@ -284,9 +300,12 @@ std::string command(const std::string& line) {
     if (verb == "become-wm") return becomeWm();
     if (verb == "release-wm") return releaseWm();
     if (verb == "desktops" && words.size() == 3) {
-        uint32_t count = static_cast<uint32_t>(std::stoul(words[1])), current = static_cast<uint32_t>(std::stoul(words[2]));
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, screen->root, atom("_NET_NUMBER_OF_DESKTOPS"), XCB_ATOM_CARDINAL, 32, 1, &count);
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, screen->root, atom("_NET_CURRENT_DESKTOP"), XCB_ATOM_CARDINAL, 32, 1, &current);
+        uint32_t count = static_cast<uint32_t>(std::stoul(words[1])),
+                 current = static_cast<uint32_t>(std::stoul(words[2]));
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, screen->root, atom("_NET_NUMBER_OF_DESKTOPS"),
+                            XCB_ATOM_CARDINAL, 32, 1, &count);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, screen->root, atom("_NET_CURRENT_DESKTOP"),
+                            XCB_ATOM_CARDINAL, 32, 1, &current);
         return "ok";
     }
     if (verb == "no-desktops") {
@@ -296,7 +315,8 @@ std::string command(const std::string& line) {
     }
     auto w = window(1);
     if (!w) return "error no such window";
-    if (verb == "map") xcb_map_window(c, *w);
+    if (verb == "map")
+        xcb_map_window(c, *w);
     else if (verb == "unmap") {
         xcb_unmap_window(c, *w);
     } else if (verb == "destroy") {
@@ -306,25 +326,30 @@ std::string command(const std::string& line) {
         std::string text = line.substr(std::min(line.size(), verb.size() + words[1].size() + 2));
         setText(*w, text);
     } else if (verb == "move" && words.size() == 4) {
-        const uint32_t v[] = {static_cast<uint32_t>(std::stoi(words[2])), static_cast<uint32_t>(std::stoi(words[3]))};
+        const uint32_t v[] = {static_cast<uint32_t>(std::stoi(words[2])),
+                              static_cast<uint32_t>(std::stoi(words[3]))};
         xcb_configure_window(c, *w, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, v);
     } else if (verb == "resize" && words.size() == 4) {
-        const uint32_t v[] = {static_cast<uint32_t>(std::stoi(words[2])), static_cast<uint32_t>(std::stoi(words[3]))};
+        const uint32_t v[] = {static_cast<uint32_t>(std::stoi(words[2])),
+                              static_cast<uint32_t>(std::stoi(words[3]))};
         xcb_configure_window(c, *w, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, v);
     } else if (verb == "iconify") {
         sendToRoot(*w, atom("WM_CHANGE_STATE"), {3, 0, 0, 0, 0});
     } else if (verb == "fullscreen" && words.size() == 3) {
-        sendToRoot(*w, atom("_NET_WM_STATE"), {words[2] == "on" ? 1u : 0u, atom("_NET_WM_STATE_FULLSCREEN"), 0, 1, 0});
+        sendToRoot(*w, atom("_NET_WM_STATE"),
+                   {words[2] == "on" ? 1u : 0u, atom("_NET_WM_STATE_FULLSCREEN"), 0, 1, 0});
     } else if (verb == "activate") {
         sendToRoot(*w, atom("_NET_ACTIVE_WINDOW"), {1, XCB_CURRENT_TIME, 0, 0, 0});
     } else if (verb == "moveresize" && words.size() == 3) {
-        xcb_query_pointer_reply_t* p = xcb_query_pointer_reply(c, xcb_query_pointer(c, screen->root), nullptr);
+        xcb_query_pointer_reply_t* p =
+            xcb_query_pointer_reply(c, xcb_query_pointer(c, screen->root), nullptr);
         if (!p) return "error no pointer";
         uint32_t rx = static_cast<uint32_t>(p->root_x), ry = static_cast<uint32_t>(p->root_y);
         std::free(p);
         // The press that started the drag grabbed the pointer for us; the window manager takes over.
         xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
-        sendToRoot(*w, atom("_NET_WM_MOVERESIZE"), {rx, ry, static_cast<uint32_t>(std::stoul(words[2])), 1, 1});
+        sendToRoot(*w, atom("_NET_WM_MOVERESIZE"),
+                   {rx, ry, static_cast<uint32_t>(std::stoul(words[2])), 1, 1});
     } else if (verb == "strut") {
         setStrut(*w, std::vector<std::string>(words.begin() + 2, words.end()));
     } else if (verb == "pid" && words.size() == 3) {
@@ -332,7 +357,8 @@ std::string command(const std::string& line) {
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, *w, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &p);
     } else if (verb == "desktop" && words.size() == 3) {
         uint32_t d = static_cast<uint32_t>(std::stoul(words[2]));
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, *w, atom("_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL, 32, 1, &d);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, *w, atom("_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL, 32, 1,
+                            &d);
     } else if (verb == "focus-self") {
         xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, *w, XCB_CURRENT_TIME);
     } else if (verb == "withdraw-iconic") {
@@ -343,7 +369,8 @@ std::string command(const std::string& line) {
         e.response_type = XCB_UNMAP_NOTIFY;
         e.event = screen->root;
         e.window = *w;
-        xcb_send_event(c, 0, screen->root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+        xcb_send_event(c, 0, screen->root,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                        reinterpret_cast<const char*>(&e));
     } else if (verb == "clicks") {
         roundTrip();
@@ -352,8 +379,8 @@ std::string command(const std::string& line) {
     } else if (verb == "geometry") {
         xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, *w), nullptr);
         if (!g) return "error gone";
-        std::string answer = "ok " + std::to_string(g->x) + " " + std::to_string(g->y) + " " + std::to_string(g->width) +
-                             " " + std::to_string(g->height);
+        std::string answer = "ok " + std::to_string(g->x) + " " + std::to_string(g->y) + " " +
+                             std::to_string(g->width) + " " + std::to_string(g->height);
         std::free(g);
         return answer;
     } else {
@@ -372,7 +399,8 @@ int main() {
         return 1;
     }
     xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
-    for (int i = 0; i < screenNumber; ++i) xcb_screen_next(&it);
+    for (int i = 0; i < screenNumber; ++i)
+        xcb_screen_next(&it);
     screen = it.data;
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::puts("ready");

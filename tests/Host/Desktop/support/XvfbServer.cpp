@@ -15,7 +15,9 @@
 
 namespace desktoptest {
 
-XvfbServer::~XvfbServer() { stop(); }
+XvfbServer::~XvfbServer() {
+    stop();
+}
 
 bool XvfbServer::start(std::string* error, int width, int height, double timeout) {
     if (running()) return true;
@@ -25,8 +27,10 @@ bool XvfbServer::start(std::string* error, int width, int height, double timeout
         return false;
     }
     const int childFd = 3; // the write end, moved to a fixed number in the child
-    std::vector<std::string> args = {"Xvfb", "-displayfd", std::to_string(childFd), "-noreset", "-nolisten", "tcp",
-                                     "-screen", "0", std::to_string(width) + "x" + std::to_string(height) + "x24"};
+    std::vector<std::string> args = {
+        "Xvfb",     "-displayfd", std::to_string(childFd),
+        "-noreset", "-nolisten",  "tcp",
+        "-screen",  "0",          std::to_string(width) + "x" + std::to_string(height) + "x24"};
     SpawnOptions options;
     options.dupFds = {{fds[1], childFd}};
     options.quiet = true;
@@ -40,7 +44,8 @@ bool XvfbServer::start(std::string* error, int width, int height, double timeout
     std::string number;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout);
     while (number.find('\n') == std::string::npos) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                          std::chrono::steady_clock::now());
         if (left.count() <= 0) break;
         pollfd p{fds[0], POLLIN, 0};
         if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
