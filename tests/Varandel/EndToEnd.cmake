@@ -14,3 +14,7 @@ varandel_test(VarandelEndToEndTests
   LABELS desktop)
 target_compile_definitions(VarandelEndToEndTests PRIVATE VARANDEL_BINARY="$<TARGET_FILE:varandel>")
 add_dependencies(VarandelEndToEndTests varandel)
+
+varandel_test(VarandelDemoTests
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/DemoTests.cpp
+  DEPS VarandelApp)
