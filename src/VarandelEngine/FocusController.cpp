@@ -2,6 +2,7 @@
 
 #include "Host/Foundation/UserDefaults.h"
 #include "VarandelEngine/DragController.h"
+#include "VarandelEngine/LearnedData.h"
 #include "VarandelEngine/ScrollController.h"
 #include "VarandelEngine/WindowManager.h"
 #include "VarandelEngine/WindowTracker.h"
@@ -95,6 +96,9 @@ void FocusController::activate(const std::shared_ptr<ManagedWindow>& window, boo
     const std::string bundleID = window->bundleID;
     later(manager, sluggishCheckDelay, [pid, bundleID, start](WindowManager& m) {
         if (!m.writer->wasSluggish(pid, m.scheduler->now() - start)) return;
+        // A stand-in identifier made from a process id never matches again; storing it would
+        // only grow the defaults.
+        if (learned::isStandIn(bundleID)) return;
         FocusController& focus = m.focus();
         if (!focus.slowToActivate.insert(bundleID).second) return;
         EngineLog::focus()(bundleID +

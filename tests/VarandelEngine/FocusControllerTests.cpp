@@ -26,12 +26,13 @@ struct FocusDesk {
     wmtest::Engine e;
     WindowID q1, q2, p1, p2;
 
-    explicit FocusDesk(Config config = Config{}, std::optional<json::Value> slow = std::nullopt)
+    explicit FocusDesk(Config config = Config{}, std::optional<json::Value> slow = std::nullopt,
+                       std::optional<std::string> otherID = kOtherID)
         : e(std::move(config)) {
         if (slow) e.defaults->setValue(FocusController::slowToActivateKey, *slow);
         e.system().setDisplays({kMain});
         e.system().addApp(kQuick, "com.example.quick", "Quick");
-        e.system().addApp(kOther, kOtherID, "Other");
+        e.system().addApp(TestApp{kOther, otherID, "Other"});
         q1 = e.system().addWindow(kQuick, "q1", {20, 45, 600, 500}).id;
         q2 = e.system().addWindow(kQuick, "q2", {60, 45, 600, 500}).id;
         p1 = e.system().addWindow(kOther, "p1", {100, 45, 600, 500}).id;
@@ -295,6 +296,20 @@ TEST(FocusControllerSlowApps, AnAppSluggishRightAfterActivationIsLearnedOnce) {
         desk.e.platform.advance(2);
         EXPECT_EQ(desk.e.defaults->value(FocusController::slowToActivateKey), json::Value::array({kOtherID}));
     }
+}
+
+TEST(FocusControllerSlowApps, AnAppKnownOnlyByItsProcessIdIsNeverLearned) {
+    // An app with no identifier of its own is filed under "pid.20".
+    FocusDesk desk(Config{}, std::nullopt, std::nullopt);
+    ASSERT_EQ(desk.wm().windows.at(desk.p1)->bundleID, "pid.20");
+    const double start = desk.now() + 2;
+    desk.e.platform.scheduler->advanceTo(start);
+    desk.focus().request(desk.p1, false);
+    desk.e.platform.scheduler->advanceTo(start + 0.1);
+    desk.e.writer().markSluggish(kOther);
+    desk.e.platform.advance(1);
+    EXPECT_TRUE(desk.focus().slowToActivate.empty());
+    EXPECT_FALSE(desk.e.defaults->value(FocusController::slowToActivateKey));
 }
 
 TEST(FocusControllerSlowApps, TheStoredListIsReadLeniantlyAndForgotten) {
