@@ -45,7 +45,7 @@ struct Desk {
 
     WindowManager& wm() { return *e.wm; }
     const std::vector<WindowID>& w(const Display& d = kMain) { return on.at(d.uuid); }
-    const Strip& strip(const StripKey& key) const { return e.wm->strips.at(key); }
+    const Strip& strip(const StripKey& key) const { return e.strip(key); }
 
     // Makes `strip` the strip under `key` and the one actions apply to, and lets it settle on screen.
     void put(const StripKey& key, Strip strip) {

@@ -225,7 +225,7 @@ TEST(Discovery, ALaunchedFrontmostAppsWindowsAreFocusedAndRevealed) {
         const WindowID b = rig.system().addWindow(20, "b", {100, 100, 400, 300}).id;
         if (front) rig.system().setFrontmost(20);
         rig.advance(1);
-        const Strip* strip = rig.strip(kMain);
+        const Strip* strip = rig.findStrip(kMain);
         ASSERT_TRUE(strip);
         EXPECT_EQ(strip->windows(), (std::vector<WindowID>{before[0], b, before[1], before[2]})) << front;
         EXPECT_EQ(strip->focusedWindow(), front ? b : before[0]) << front;
@@ -266,7 +266,7 @@ TEST(Discovery, AdoptionOrdersByLeftEdgeAndAppendsAfterExistingColumns) {
     rig.wm->animator->invalidate(early);
     found.push_back(rig.window(existing));
     rig.tracker().adopt(found);
-    const Strip* strip = rig.strip(kMain);
+    const Strip* strip = rig.findStrip(kMain);
     ASSERT_TRUE(strip);
     EXPECT_EQ(strip->windows(), (std::vector<WindowID>{existing, early, left, right}));
     EXPECT_EQ(strip->focusedWindow(), existing);

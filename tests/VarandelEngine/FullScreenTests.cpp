@@ -7,7 +7,7 @@ namespace varandel {
 namespace {
 
 using eventstest::kMain;
-using eventstest::Logged;
+using eventstest::LogCapture;
 using eventstest::Scene;
 using State = ManagedWindow::State;
 
@@ -26,7 +26,7 @@ struct Stage : Scene {
         advance(1);
     }
     std::optional<int> columnOf(WindowID id) const {
-        auto at = strip(kMain)->locate(id);
+        auto at = findStrip(kMain)->locate(id);
         return at ? std::optional<int>(at->column) : std::nullopt;
     }
 };
@@ -36,7 +36,7 @@ TEST(FullScreen, AWindowLeavesItsSlotForFullScreenAndComesBackToIt) {
         SCOPED_TRACE(position);
         Stage s;
         const WindowID id = s.ids[static_cast<std::size_t>(position)];
-        Logged log;
+        LogCapture log;
 
         s.system().userSetFullScreen(id, true);
         s.advance(0.01);
@@ -50,7 +50,7 @@ TEST(FullScreen, AWindowLeavesItsSlotForFullScreenAndComesBackToIt) {
             EXPECT_FALSE(s.wm->animator->isMoving(other)) << "the strip closes up without animation";
             EXPECT_EQ(s.wm->animator->target(other), s.slot(kMain, other));
         }
-        EXPECT_EQ(log.count("windows", "Editor#" + std::to_string(id) + " went full screen"), 1);
+        EXPECT_EQ(log.count("Editor#" + std::to_string(id) + " went full screen", "windows"), 1);
         s.advance(1);
         EXPECT_EQ(w->state, State::fullscreen) << "the resize check leaves a full-screen window alone";
 
@@ -60,12 +60,12 @@ TEST(FullScreen, AWindowLeavesItsSlotForFullScreenAndComesBackToIt) {
         s.advance(0.1);
         EXPECT_EQ(w->state, State::tiled);
         EXPECT_EQ(s.columnOf(id), position);
-        EXPECT_DOUBLE_EQ(s.strip(kMain)->columns[static_cast<std::size_t>(position)].width,
+        EXPECT_DOUBLE_EQ(s.findStrip(kMain)->columns[static_cast<std::size_t>(position)].width,
                          s.widths[static_cast<std::size_t>(position)]);
-        EXPECT_EQ(s.strip(kMain)->focusedWindow(), id);
+        EXPECT_EQ(s.findStrip(kMain)->focusedWindow(), id);
         EXPECT_FALSE(w->slot);
         EXPECT_FALSE(s.wm->animator->isMoving(id));
-        EXPECT_EQ(log.count("windows", "Editor#" + std::to_string(id) + " left full screen"), 1);
+        EXPECT_EQ(log.count("Editor#" + std::to_string(id) + " left full screen", "windows"), 1);
     }
 }
 
@@ -144,12 +144,12 @@ TEST(FullScreenQueries, WhatAResizeReportStarts) {
             drag.key = kMain;
             s.wm->drag().drag = drag;
         }
-        s.desk->frames.clear();
+        s.desk->framesAsked.clear();
         s.desk->emit(SystemEvent::Window{WindowEvent::resized, testHandle(id), 10});
         EXPECT_EQ(s.wm->isResizingOnItsOwn(id), c.marked);
-        EXPECT_EQ(s.desk->fullScreenQuestions[id], c.queries) << "asked at once";
+        EXPECT_EQ(s.desk->fullScreenCount(id), c.queries) << "asked at once";
         s.advance(0.5);
-        EXPECT_EQ(s.desk->frames[id], c.checkReads);
+        EXPECT_EQ(s.desk->framesCount(id), c.checkReads);
         s.wm->drag().drag.reset();
     }
 }
@@ -161,9 +161,9 @@ TEST(FullScreenQueries, ReportsInQuickSuccessionShareOneQueryAndOneCheck) {
     s.desk->emit(SystemEvent::Window{WindowEvent::resized, testHandle(id), 10});
     s.advance(0.1);
     s.desk->emit(SystemEvent::Window{WindowEvent::resized, testHandle(id), 10});
-    EXPECT_EQ(s.desk->fullScreenQuestions[id], 1) << "the first question is still out";
+    EXPECT_EQ(s.desk->fullScreenCount(id), 1) << "the first question is still out";
     s.advance(1);
-    EXPECT_EQ(s.desk->frames[id], 1) << "one resize check";
+    EXPECT_EQ(s.desk->framesCount(id), 1) << "one resize check";
 }
 
 } // namespace

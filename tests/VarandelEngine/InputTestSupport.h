@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Host/Foundation/LogSink.h"
-#include "Host/Foundation/WallClock.h"
+#include "VarandelEngine/EngineTestSupport.h"
 #include "VarandelEngine/WindowManagerTestSupport.h"
 
 #include <cstdlib>
@@ -26,14 +26,7 @@ struct TempFolder {
     std::filesystem::path sessionFile() const { return path / "Varandel" / "session.json"; }
 };
 
-// The wall clock fixed at a moment a test chooses, restored afterwards.
-struct FixedWallClock {
-    double now;
-    explicit FixedWallClock(double at) : now(at) {
-        host::WallClock::setSourceForTesting([this] { return now; });
-    }
-    ~FixedWallClock() { host::WallClock::setSourceForTesting({}); }
-};
+using enginetest::FixedWallClock;
 
 // Error lines logged so far whose message mentions the text (a test's own folder, say).
 inline std::vector<std::string> errorsMentioning(const std::string& text) {

@@ -6,7 +6,7 @@ namespace varandel {
 namespace {
 
 using eventstest::kMain;
-using eventstest::Logged;
+using eventstest::LogCapture;
 using eventstest::Scene;
 using State = ManagedWindow::State;
 
@@ -139,12 +139,12 @@ TEST(LevelsReveal, ShowingALevelParksTheOthersAtOnceAndFocusesWithAWarp) {
     s.wm->relayout(s.wm->everyKey(), false, WindowManager::ScrollPolicy::reveal, true, false);
     s.advance(1);
     s.wm->setFocusedID(s.ids[0]);
-    Logged log;
+    LogCapture log;
     s.desk->clearRequests();
 
     s.wm->show(1, kMain, true);
 
-    EXPECT_EQ(log.count("layout", "showing strip 2 of 2"), 1);
+    EXPECT_EQ(log.count("showing strip 2 of 2", "layout"), 1);
     const Rect screen = s.wm->displays.front().frame;
     for (WindowID id : {s.ids[0], s.ids[1]}) {
         EXPECT_FALSE(s.wm->animator->isMoving(id)) << "hidden levels are parked at once";
@@ -346,7 +346,7 @@ TEST(LevelsMoveColumn, ATabbedColumnArrivesWholeAndFocused) {
 
     s.wm->moveColumnToStrip(1);
 
-    const Strip& below = *s.strip(kMain.at(1));
+    const Strip& below = *s.findStrip(kMain.at(1));
     ASSERT_EQ(below.count(), 2);
     const Column& moved = below.columns[static_cast<std::size_t>(below.focused)];
     EXPECT_EQ(moved.windows, stack.windows);

@@ -108,7 +108,7 @@ TEST(NewWindows, ATiledWindowJoinsItsStripBesideTheFocus) {
         const WindowID id = rig.system().addWindow(10, "new", {100, 100, 400, 300}).id;
         rig.tracker().discoverWindow(testHandle(id), 10);
         rig.advance(1);
-        const Strip* strip = rig.strip(kMain);
+        const Strip* strip = rig.findStrip(kMain);
         ASSERT_TRUE(strip);
         EXPECT_EQ(strip->windows(), (std::vector<WindowID>{rig.ids[0], id, rig.ids[1], rig.ids[2]})) << front;
         EXPECT_EQ(strip->focusedWindow(), front ? id : rig.ids[0]) << front;
@@ -170,7 +170,7 @@ TEST(NewWindows, MissedWindowsAreLookedForOnActivation) {
     rig.advance(1);
     EXPECT_EQ(rig.requestsFor("windows", 10), asked + 1);
     ASSERT_TRUE(rig.window(missed));
-    EXPECT_TRUE(rig.strip(kMain)->contains(missed));
+    EXPECT_TRUE(rig.findStrip(kMain)->contains(missed));
     EXPECT_EQ(log.count("Editor has 1 window(s) Varandel wasn't told about", "windows"), 1);
 
     const double first = rig.now() - 1;

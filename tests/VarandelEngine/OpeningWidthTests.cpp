@@ -164,7 +164,7 @@ TEST(OpeningWidth, LearnedWidthsRoundTripIntoNewColumns) {
     const WindowID a = rig.system().addWindow(10, "a", {100, 100, 500, 400}).id;
     const WindowID b = rig.system().addWindow(20, "b", {700, 100, 500, 400}).id;
     rig.startAndSettle();
-    const Strip* strip = rig.strip(kMain);
+    const Strip* strip = rig.findStrip(kMain);
     ASSERT_TRUE(strip);
     ASSERT_EQ(strip->windows(), (std::vector<WindowID>{a, b}));
     EXPECT_DOUBLE_EQ(strip->columns[0].width, 0.4);
@@ -178,7 +178,7 @@ TEST(OpeningWidth, LearnedWidthsRoundTripIntoNewColumns) {
     const WindowID b2 = rig.system().addWindow(20, "b2", {300, 100, 500, 400}).id;
     rig.tracker().discoverWindow(testHandle(b2), 20);
     rig.advance(1);
-    const Strip* after = rig.strip(kMain);
+    const Strip* after = rig.findStrip(kMain);
     ASSERT_TRUE(after);
     auto at = after->locate(b2);
     ASSERT_TRUE(at);

@@ -8,7 +8,7 @@ namespace varandel {
 namespace {
 
 using eventstest::kMain;
-using eventstest::Logged;
+using eventstest::LogCapture;
 using eventstest::Scene;
 using State = ManagedWindow::State;
 
@@ -62,7 +62,7 @@ TEST(ResizeCheckKeptHeight, AWindowShorterThanItsSlotKeepsItsHeightOrFloats) {
         const WindowID id = s.ids[0];
         const Rect slot = s.full(id);
         const double height = std::round(slot.height() * c.share);
-        Logged log;
+        LogCapture log;
 
         s.appResizes(id, {slot.width(), height});
         s.advance(0.3);
@@ -72,13 +72,13 @@ TEST(ResizeCheckKeptHeight, AWindowShorterThanItsSlotKeepsItsHeightOrFloats) {
         EXPECT_EQ(s.window(id)->state, c.state);
         EXPECT_EQ(s.wm->ownHeights.count(id), c.kept ? 1u : 0u);
         const std::string line = s.label(id) + " keeps a height of its own: " + Bench::whole(height) + " pt";
-        EXPECT_EQ(log.count("layout", line), c.kept ? 1 : 0);
+        EXPECT_EQ(log.count(line, "layout"), c.kept ? 1 : 0);
         if (c.kept) {
             EXPECT_EQ(s.wm->ownHeights[id], height);
             EXPECT_EQ(s.wm->animator->target(id)->height(), height) << "the layout gives it its own height";
         }
         if (c.state == State::floating) {
-            EXPECT_FALSE(s.strip(kMain)->contains(id));
+            EXPECT_FALSE(s.findStrip(kMain)->contains(id));
         }
     }
 }
@@ -91,15 +91,15 @@ TEST(ResizeCheckKeptHeight, AKnownHeightIsRecognisedAtOnceAndForgottenWhenTheWin
     s.appResizes(id, {slot.width(), height});
     s.advance(1.5);
     ASSERT_EQ(s.wm->ownHeights[id], height);
-    Logged log;
+    LogCapture log;
 
     // The same height again: no confirmation is read.
-    s.desk->frames.clear();
+    s.desk->framesAsked.clear();
     s.desk->emit(SystemEvent::Window{WindowEvent::resized, testHandle(id), 10});
     s.advance(1);
-    EXPECT_EQ(s.desk->frames[id], 1);
+    EXPECT_EQ(s.desk->framesCount(id), 1);
     EXPECT_EQ(
-        log.count("layout", s.label(id) + " keeps a height of its own: " + Bench::whole(height) + " pt"), 0);
+        log.count(s.label(id) + " keeps a height of its own: " + Bench::whole(height) + " pt", "layout"), 0);
 
     // Back within eight points of the slot: the own height goes, even right after a write.
     s.wm->animator->invalidate(id);
@@ -109,7 +109,7 @@ TEST(ResizeCheckKeptHeight, AKnownHeightIsRecognisedAtOnceAndForgottenWhenTheWin
     s.appResizes(id, {slot.width(), slot.height() - 4});
     s.advance(1);
     EXPECT_FALSE(s.wm->ownHeights.count(id));
-    EXPECT_EQ(log.count("layout", s.label(id) + " fills its column again"), 1);
+    EXPECT_EQ(log.count(s.label(id) + " fills its column again", "layout"), 1);
 }
 
 TEST(ResizeCheckKeptHeight, AWindowThatDoesNotHoldStillIsNotGivenAHeight) {
@@ -142,7 +142,7 @@ TEST(ResizeCheckOwnSize, SizesTheAppChoseAreAdoptedAndSmallOnesIgnored) {
         Bench s;
         const WindowID id = s.ids[1];
         const Rect slot = s.full(id);
-        const Strip before = *s.strip(kMain);
+        const Strip before = *s.findStrip(kMain);
         s.wm->strips[kMain].focusColumn(0);
         if (c.justWritten) {
             s.wm->animator->invalidate(id);
@@ -150,15 +150,15 @@ TEST(ResizeCheckOwnSize, SizesTheAppChoseAreAdoptedAndSmallOnesIgnored) {
             s.platform.runDue();
         }
         const Size size{slot.width() + c.widen, slot.height() + c.taller};
-        Logged log;
+        LogCapture log;
 
         s.appResizes(id, size);
         s.advance(1);
 
         const std::string line = s.label(id) + " resized itself to " + Bench::whole(size.width) + "\u00d7" +
                                  Bench::whole(size.height);
-        EXPECT_EQ(log.count("layout", line), c.adopted ? 1 : 0);
-        const Strip& after = *s.strip(kMain);
+        EXPECT_EQ(log.count(line, "layout"), c.adopted ? 1 : 0);
+        const Strip& after = *s.findStrip(kMain);
         if (c.adopted) {
             EXPECT_NE(after.columns[1].width, before.columns[1].width);
             EXPECT_NEAR(s.wm->animator->target(id)->width(), size.width, 1.0) << "the column takes the width";

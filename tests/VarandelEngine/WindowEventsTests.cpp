@@ -6,7 +6,7 @@ namespace varandel {
 namespace {
 
 using eventstest::kMain;
-using eventstest::Logged;
+using eventstest::LogCapture;
 using eventstest::Scene;
 using State = ManagedWindow::State;
 
@@ -90,8 +90,8 @@ TEST(WindowEvents, EachEventLeavesTheWindowAndItsStripAsExpected) {
         const WindowID id = s.ids.at(static_cast<std::size_t>(c.target));
         s.wm->strips[kMain].focusColumn(c.focused);
         s.wm->activeKey = c.activeStrip ? std::optional<StripKey>(kMain) : std::nullopt;
-        const double width = s.strip(kMain)->columns[static_cast<std::size_t>(c.target)].width;
-        const Strip before = *s.strip(kMain);
+        const double width = s.findStrip(kMain)->columns[static_cast<std::size_t>(c.target)].width;
+        const Strip before = *s.findStrip(kMain);
         if (c.event == WindowEvent::destroyed)
             s.system().closeWindow(id);
         else
@@ -108,8 +108,8 @@ TEST(WindowEvents, EachEventLeavesTheWindowAndItsStripAsExpected) {
             EXPECT_EQ(*w->slot, (ManagedWindow::Slot{c.target, width}));
         }
         if (c.event == WindowEvent::moved || c.event == WindowEvent::restored) {
-            EXPECT_EQ(*s.strip(kMain), before);
-            EXPECT_EQ(s.desk->fullScreenQuestions[id] + s.desk->frames[id] + s.desk->factsQuestions[id], 0)
+            EXPECT_EQ(*s.findStrip(kMain), before);
+            EXPECT_EQ(s.desk->fullScreenCount(id) + s.desk->framesCount(id) + s.desk->factsCount(id), 0)
                 << "nothing is asked";
         }
         EXPECT_EQ(s.overlays->count("showStrip"), c.indicator ? 1 : 0);
@@ -117,7 +117,7 @@ TEST(WindowEvents, EachEventLeavesTheWindowAndItsStripAsExpected) {
             EXPECT_EQ(s.overlays->last("showStrip")->flag, false);
         }
 
-        const auto next = s.strip(kMain)->focusedWindow();
+        const auto next = s.findStrip(kMain)->focusedWindow();
         s.advance(0.04);
         EXPECT_EQ(s.desk->count("focus"), 0);
         s.advance(0.02);
@@ -145,10 +145,10 @@ TEST(WindowEvents, AClosedStripIsLaidOutAndAClosedFloatingWindowOnlyRefreshes) {
     s.advance(1);
     EXPECT_TRUE(s.writer().calls().empty()) << "no strip is laid out";
 
-    Logged log;
+    LogCapture log;
     s.system().closeWindow(s.ids[0]);
     s.advance(1);
-    EXPECT_EQ(log.count("windows", "Editor#" + std::to_string(s.ids[0]) + " closed"), 1);
+    EXPECT_EQ(log.count("Editor#" + std::to_string(s.ids[0]) + " closed", "windows"), 1);
     EXPECT_EQ(s.stripWindows(kMain), (std::vector<WindowID>{s.ids[1]}));
     EXPECT_EQ(s.wm->animator->target(s.ids[1]), s.slot(kMain, s.ids[1])) << "the strip closed up";
 }
@@ -169,7 +169,7 @@ TEST(WindowEvents, ARestoredWindowReturnsToItsSlotOrToTheLevelShownNow) {
         s.system().userMinimize(id, true);
         ASSERT_EQ(s.window(id)->state, State::minimized);
         if (c.otherLevelShown) s.wm->show(1, kMain, false);
-        Logged log;
+        LogCapture log;
 
         s.system().userMinimize(id, false);
         s.advance(0.5);
@@ -179,13 +179,13 @@ TEST(WindowEvents, ARestoredWindowReturnsToItsSlotOrToTheLevelShownNow) {
         EXPECT_EQ(w->state, State::tiled);
         EXPECT_EQ(w->key, key);
         EXPECT_FALSE(w->slot) << "the slot is used up";
-        const Strip& strip = *s.strip(key);
+        const Strip& strip = *s.findStrip(key);
         auto at = strip.locate(id);
         ASSERT_TRUE(at);
         EXPECT_EQ(at->column, c.column);
         EXPECT_DOUBLE_EQ(strip.columns[static_cast<std::size_t>(at->column)].width, 0.4);
         EXPECT_EQ(strip.focusedWindow(), id);
-        EXPECT_EQ(log.count("windows", "Editor#" + std::to_string(id) + " back from the Dock"), 1);
+        EXPECT_EQ(log.count("Editor#" + std::to_string(id) + " back from the Dock", "windows"), 1);
     }
 }
 
@@ -251,13 +251,13 @@ TEST(WindowEvents, AHiddenAppLeavesItsStripsAndComesBackBesideTheFocus) {
     s.system().hideApp(10, true);
     EXPECT_EQ(s.window(editor[0])->state, State::hidden);
     EXPECT_EQ(s.window(floating)->state, State::floating);
-    EXPECT_FALSE(s.strip(kMain)->contains(editor[0]));
+    EXPECT_FALSE(s.findStrip(kMain)->contains(editor[0]));
     EXPECT_EQ(s.focus().holdNextUntil, s.now() + 1.0);
     s.advance(1);
 
     s.system().hideApp(10, false);
     s.advance(1);
-    const Strip& strip = *s.strip(kMain);
+    const Strip& strip = *s.findStrip(kMain);
     EXPECT_EQ(s.window(editor[0])->state, State::tiled);
     EXPECT_EQ(s.window(floating)->state, State::floating);
     auto at = strip.locate(editor[0]);
@@ -280,18 +280,18 @@ TEST(WindowEvents, AnAppQuittingWithWindowsOnTwoLevels) {
     s.wm->setFocusedID(editor[2]);
     s.advance(1);
     s.overlays->clear();
-    Logged log;
+    LogCapture log;
 
     s.system().terminateApp(10);
 
-    EXPECT_EQ(log.count("windows", "Editor quit: 3 window(s) gone"), 1);
+    EXPECT_EQ(log.count("Editor quit: 3 window(s) gone", "windows"), 1);
     for (WindowID id : editor) {
         EXPECT_FALSE(s.window(id));
         EXPECT_FALSE(s.wm->handles.count(testHandle(id)));
         EXPECT_EQ(std::count(s.wm->focusHistory.begin(), s.wm->focusHistory.end(), id), 0);
     }
     EXPECT_EQ(s.stripWindows(kMain), (std::vector<WindowID>{term}));
-    EXPECT_TRUE(s.strip(kMain.at(1))->isEmpty());
+    EXPECT_TRUE(s.findStrip(kMain.at(1))->isEmpty());
     EXPECT_EQ(s.overlays->count("refresh"), 1) << "one layout for both strips";
     EXPECT_EQ(s.focus().holdNextUntil, s.now() + 1.0) << "the shown level lost windows";
     EXPECT_FALSE(s.wm->focusedID()) << "a dead window is not left focused";
@@ -300,7 +300,7 @@ TEST(WindowEvents, AnAppQuittingWithWindowsOnTwoLevels) {
 
     // The system may report the same quit twice.
     s.desk->emit(SystemEvent::AppTerminated{10});
-    EXPECT_EQ(log.count("windows", "Editor quit: 3 window(s) gone"), 1);
+    EXPECT_EQ(log.count("Editor quit: 3 window(s) gone", "windows"), 1);
     EXPECT_EQ(s.overlays->count("refresh"), 1);
 }
 

@@ -1,15 +1,11 @@
 #pragma once
 
-#include "Host/Foundation/UserDefaults.h"
 #include "VarandelCore/Layout.h"
 #include "VarandelCore/Parking.h"
-#include "VarandelEngine/SessionStore.h"
-#include "VarandelEngine/WindowManager.h"
-#include "VarandelEngine/support/TestPlatform.h"
+#include "VarandelEngine/EngineTestSupport.h"
 
 #include <filesystem>
 #include <map>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,41 +13,16 @@
 namespace varandel::wmtest {
 
 // A window manager over the in-memory platform, with its callbacks recorded.
-struct Engine {
-    TestPlatform platform;
-    std::shared_ptr<host::InMemoryDefaults> defaults = std::make_shared<host::InMemoryDefaults>();
-    std::shared_ptr<SessionStore> store;
-    std::shared_ptr<WindowManager> wm;
+struct Engine : enginetest::EngineRig {
     int changes = 0;
     std::vector<std::string> spoken;
 
     explicit Engine(Config config = Config{},
-                    std::optional<std::filesystem::path> sessionFile = std::nullopt) {
-        store = SessionStore::create(std::move(sessionFile), platform.scheduler);
-        wm = WindowManager::create(std::move(config), platform.system, platform.writer, platform.input,
-                                   platform.scheduler, platform.overlays, store, defaults);
+                    std::optional<std::filesystem::path> sessionFile = std::nullopt)
+        : EngineRig(std::move(sessionFile)) {
+        createManager(std::move(config));
         wm->onChange = [this] { ++changes; };
         wm->onAnnounce = [this](const std::string& text) { spoken.push_back(text); };
-    }
-
-    TestWindowSystem& system() { return *platform.system; }
-    TestFrameWriter& writer() { return *platform.writer; }
-    TestInputSource& input() { return *platform.input; }
-    TestOverlays& overlays() { return *platform.overlays; }
-
-    // Starts tiling and lets discovery and the first layout finish.
-    void startAndSettle() {
-        wm->start();
-        platform.advance(2.0);
-    }
-
-    const Strip& strip(const StripKey& key) const { return wm->strips.at(key); }
-
-    // The last frame the engine wrote for a window.
-    std::optional<Rect> written(WindowID id) const {
-        auto last = platform.writer->lastCall(id);
-        if (!last) return std::nullopt;
-        return last->frame;
     }
 };
 

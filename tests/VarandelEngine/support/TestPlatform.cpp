@@ -1,14 +1,21 @@
 #include "VarandelEngine/support/TestPlatform.h"
 
+#include <utility>
+
 namespace varandel {
 
 TestPlatform::TestPlatform()
     : scheduler(std::make_shared<TestScheduler>()), system(std::make_shared<TestWindowSystem>(scheduler)),
       writer(std::make_shared<TestFrameWriter>(scheduler)), input(std::make_shared<TestInputSource>()),
       overlays(std::make_shared<TestOverlays>()) {
-    std::weak_ptr<TestWindowSystem> desktop = system;
-    writer->onFrameApplied = [desktop](WindowID id, Rect frame) {
-        if (auto d = desktop.lock()) d->applyWrittenFrame(id, frame);
+    useSystem(system);
+}
+
+void TestPlatform::useSystem(std::shared_ptr<TestWindowSystem> desktop) {
+    system = std::move(desktop);
+    std::weak_ptr<TestWindowSystem> weak = system;
+    writer->onFrameApplied = [weak](WindowID id, Rect frame) {
+        if (auto d = weak.lock()) d->applyWrittenFrame(id, frame);
     };
 }
 

@@ -23,6 +23,10 @@ struct TestPlatform {
 
     TestPlatform();
 
+    // Puts another desktop (a test's own kind, say) in the place of `system`: frames the writer
+    // applies move its windows from then on.
+    void useSystem(std::shared_ptr<TestWindowSystem> desktop);
+
     // A display with a 25-point bar at the top of its visible frame.
     static Display display(std::string uuid, Rect frame, std::uint32_t id = 1, std::string name = "Display");
     // One 1440 × 900 display, "main", at the origin.
