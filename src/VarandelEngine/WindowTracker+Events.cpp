@@ -224,22 +224,27 @@ void WindowTracker::setMinimized(const std::shared_ptr<ManagedWindow>& window, b
         WindowManager& m = *found.manager;
         ManagedWindow& record = *found.window;
         if (record.state != State::minimized) return;
-        WindowTracker& tracker = m.tracker();
-        record.state = tracker.classify(record, facts);
-        if (record.state != State::tiled) return;
-        // Back to the strip it left while that strip is still the one shown; otherwise to the
-        // strip shown where the window is now.
-        std::optional<StripKey> key =
-            record.key && m.isActive(*record.key) ? record.key : tracker.key(record, facts);
-        if (!key) {
-            record.state = State::floating;
-            return;
-        }
-        record.key = key;
+        auto key = m.tracker().comeBackKey(record, facts);
+        if (!key) return;
         EngineLog::windows()([&] { return record.logName() + " back from the Dock"; });
         m.insertAtSlot(record, true);
         m.relayout({*key}, true, Policy::reveal, true, false);
     });
+}
+
+std::optional<StripKey> WindowTracker::comeBackKey(ManagedWindow& window, const WindowFacts& facts) {
+    window.state = classify(window, facts);
+    if (window.state != State::tiled) return std::nullopt;
+    // Back to the strip it left while that strip is still the one shown; otherwise to the strip
+    // shown where the window is now.
+    std::optional<StripKey> found =
+        window.key && manager.isActive(*window.key) ? window.key : key(window, facts);
+    if (!found) {
+        window.state = State::floating;
+        return std::nullopt;
+    }
+    window.key = found;
+    return found;
 }
 
 // ---- Titles -----------------------------------------------------------------------------------
@@ -293,16 +298,8 @@ void WindowTracker::appHidden(ProcessID pid, bool hidden) {
             WindowManager& m = *found.manager;
             ManagedWindow& record = *found.window;
             if (record.state != State::hidden) return;
-            WindowTracker& tracker = m.tracker();
-            record.state = tracker.classify(record, facts);
-            if (record.state != State::tiled) return;
-            std::optional<StripKey> key =
-                record.key && m.isActive(*record.key) ? record.key : tracker.key(record, facts);
-            if (!key) {
-                record.state = State::floating;
-                return;
-            }
-            record.key = key;
+            auto key = m.tracker().comeBackKey(record, facts);
+            if (!key) return;
             // Unlike a window back from the Dock, it rejoins beside the focus without taking it:
             // the whole app came back, not one window the user asked for.
             Strip strip;

@@ -85,6 +85,9 @@ class WindowTracker {
     std::shared_ptr<ManagedWindow> managed(const WindowHandle& handle) const;
     void windowGone(const std::shared_ptr<ManagedWindow>& window);
     void setMinimized(const std::shared_ptr<ManagedWindow>& window, bool minimized);
+    // A window coming back (from the Dock, or with its app shown again) is classified afresh; the
+    // key of the strip a tiled one rejoins, or none (a tiled one with nowhere to go floats).
+    std::optional<StripKey> comeBackKey(ManagedWindow& window, const WindowFacts& facts);
     void titleChanged(const std::shared_ptr<ManagedWindow>& window);
     void moved(ManagedWindow& window, bool resized);
     void scheduleFullScreenCheck(ManagedWindow& window);
