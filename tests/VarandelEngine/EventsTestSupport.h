@@ -60,6 +60,14 @@ struct Scene : enginetest::EngineRig {
 
     FocusController& focus() { return wm->focus(); }
 
+    // Adds an editor (pid 10) of `count` windows, starts tiling and lets it settle; the editor's
+    // windows, left to right on the main strip.
+    std::vector<WindowID> startWithEditor(int count) {
+        platform.addAppWithWindows(10, "com.example.editor", "Editor", count);
+        startAndSettle();
+        return stripWindows(kMain);
+    }
+
     // Level numbers of a place that have a strip in the table, in order.
     std::vector<int> storedLevels(const StripKey& place) const {
         std::vector<int> out;

@@ -16,9 +16,7 @@ struct Stage : Scene {
     std::vector<WindowID> ids; // left to right
     std::vector<double> widths{0.3, 0.4, 0.6};
     Stage() {
-        platform.addAppWithWindows(10, "com.example.editor", "Editor", 3);
-        startAndSettle();
-        ids = stripWindows(kMain);
+        ids = startWithEditor(3);
         Strip& strip = wm->strips[kMain];
         for (std::size_t i = 0; i < widths.size(); ++i)
             strip.columns[i].width = widths[i];

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace varandel {
 namespace {
 
@@ -14,9 +16,7 @@ using State = ManagedWindow::State;
 struct Levels : Scene {
     std::vector<WindowID> ids;
     explicit Levels(int count = 5, Config config = Config{}) : Scene(std::move(config)) {
-        platform.addAppWithWindows(10, "com.example.editor", "Editor", count);
-        startAndSettle();
-        ids = stripWindows(kMain);
+        ids = startWithEditor(count);
         std::sort(ids.begin(), ids.end());
     }
     std::vector<std::vector<WindowID>> byIndex(const std::vector<std::vector<int>>& levels) const {
@@ -279,57 +279,54 @@ TEST(LevelsFocus, ALostWindowHoldsAutomaticFocusOnlyOnTheShownLevel) {
     }
 }
 
+// One step between levels: the levels before (window indexes, top first) with one of them shown,
+// a step by `by` levels, and the levels and the shown level after it.
+struct LevelStep {
+    const char* name;
+    std::vector<std::vector<int>> before;
+    int shown;
+    int by;
+    std::vector<std::vector<int>> after;
+    int shownAfter;
+};
+
+// Runs each step on a fresh manager of three windows: `act` takes the step, then the levels and
+// the shown level are compared with what the step expects.
+void expectLevelSteps(const std::vector<LevelStep>& cases,
+                      const std::function<void(Levels&, const LevelStep&)>& act) {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Levels s(3);
+        s.arrangeLevels(c.before, c.shown);
+        act(s, c);
+        EXPECT_EQ(s.levelWindows(), s.byIndex(c.after));
+        EXPECT_EQ(s.wm->shownLevel(kMain), c.shownAfter);
+    }
+}
+
 TEST(LevelsNavigation, SteppingThroughLevels) {
-    struct Case {
-        const char* name;
-        std::vector<std::vector<int>> before;
-        int shown;
-        int by;
-        std::vector<std::vector<int>> after;
-        int shownAfter;
-    };
-    const std::vector<Case> cases{
+    const std::vector<LevelStep> cases{
         {"above the top: nothing", {{0}, {1}}, 0, -1, {{0}, {1}}, 0},
         {"below a last level with windows makes one", {{0}, {1}}, 1, 1, {{0}, {1}, {}}, 2},
         {"below an empty last level: nothing", {{0}, {}}, 1, 1, {{0}, {}}, 1},
         {"from an empty top level down", {{}, {1}, {2}}, 0, 1, {{1}, {2}}, 0},
         {"an overshoot shows the level right below", {{0}, {1}}, 0, 5, {{0}, {1}}, 1},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        Levels s(3);
-        s.arrangeLevels(c.before, c.shown);
-        s.wm->goToStrip(c.by);
-        EXPECT_EQ(s.levelWindows(), s.byIndex(c.after));
-        EXPECT_EQ(s.wm->shownLevel(kMain), c.shownAfter);
-    }
+    expectLevelSteps(cases, [](Levels& s, const LevelStep& c) { s.wm->goToStrip(c.by); });
 }
 
 TEST(LevelsMoveColumn, ColumnsMoveUpAndDownTheLevels) {
-    struct Case {
-        const char* name;
-        std::vector<std::vector<int>> before;
-        int shown;
-        int by;
-        std::vector<std::vector<int>> after;
-        int shownAfter;
-    };
-    const std::vector<Case> cases{
+    const std::vector<LevelStep> cases{
         {"a lone column makes no level on top", {{0}, {1}}, 0, -1, {{0}, {1}}, 0},
         {"a column leaving others makes a level on top", {{0, 1}, {2}}, 0, -1, {{1}, {0}, {2}}, 0},
         {"a lone column makes no level at the bottom", {{0}, {1}}, 1, 1, {{0}, {1}}, 1},
         {"a lone column joins the level below and its level goes", {{0}, {1}}, 0, 1, {{1, 0}}, 0},
         {"to the level above an existing one", {{0}, {1, 2}}, 1, -1, {{0, 2}, {1}}, 0},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        Levels s(3);
-        s.arrangeLevels(c.before, c.shown);
+    expectLevelSteps(cases, [](Levels& s, const LevelStep& c) {
         s.wm->strips[kMain.at(c.shown)].focusColumn(s.wm->strips[kMain.at(c.shown)].count() - 1);
         s.wm->moveColumnToStrip(c.by);
-        EXPECT_EQ(s.levelWindows(), s.byIndex(c.after));
-        EXPECT_EQ(s.wm->shownLevel(kMain), c.shownAfter);
-    }
+    });
 }
 
 TEST(LevelsMoveColumn, ATabbedColumnArrivesWholeAndFocused) {

@@ -19,9 +19,7 @@ enum class Shape { alone, stacked, tabbed };
 struct Bench : Scene {
     std::vector<WindowID> ids;
     explicit Bench(Config config = Config{}, Shape shape = Shape::alone) : Scene(std::move(config)) {
-        platform.addAppWithWindows(10, "com.example.editor", "Editor", 2);
-        startAndSettle();
-        ids = stripWindows(kMain);
+        ids = startWithEditor(2);
         Strip& strip = wm->strips[kMain];
         if (shape == Shape::stacked) strip = Strip({Column({ids[0], ids[1]}, 0.5)});
         if (shape == Shape::tabbed) strip.columns[0].tabbed = true;

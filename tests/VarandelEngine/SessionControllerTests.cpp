@@ -62,6 +62,18 @@ std::vector<std::string> namesOf(const std::vector<SavedStrip>& strips) {
     return names;
 }
 
+// A started manager saving its session in a private folder, with an editor of two windows on the
+// main display.
+struct SavingEditor {
+    TempFolder folder;
+    Engine e{Config{}, folder.sessionFile()};
+    SavingEditor() {
+        e.platform.addAppWithWindows(10, "com.example.editor", "Editor", 2);
+        e.system().setDisplays({kMain});
+        e.startAndSettle();
+    }
+};
+
 // ---- Reading at start -------------------------------------------------------------------------
 
 TEST(SessionController, StartKeepsStripsYoungerThan30DaysAndSetupsYoungerThan90) {
@@ -148,11 +160,9 @@ TEST(SessionController, ASnapshotListsLiveStripsFirstAndTheCurrentSetupFirst) {
 }
 
 TEST(SessionController, ABurstOfRelayoutsIsWrittenOnceOneSecondAfterTheLast) {
-    TempFolder folder;
-    Engine e(Config{}, folder.sessionFile());
-    e.platform.addAppWithWindows(10, "com.example.editor", "Editor", 2);
-    e.system().setDisplays({kMain});
-    e.startAndSettle();
+    SavingEditor editor;
+    Engine& e = editor.e;
+    const TempFolder& folder = editor.folder;
     e.store->flush();
     ASSERT_TRUE(std::filesystem::remove(folder.sessionFile()));
     for (int i = 0; i < 10; ++i) {
@@ -168,11 +178,9 @@ TEST(SessionController, ABurstOfRelayoutsIsWrittenOnceOneSecondAfterTheLast) {
 }
 
 TEST(SessionController, StopWritesAtOnceAndTheWaitingSaveNeverRuns) {
-    TempFolder folder;
-    Engine e(Config{}, folder.sessionFile());
-    e.platform.addAppWithWindows(10, "com.example.editor", "Editor", 2);
-    e.system().setDisplays({kMain});
-    e.startAndSettle();
+    SavingEditor editor;
+    Engine& e = editor.e;
+    const TempFolder& folder = editor.folder;
     const StripKey key{"main", 0, 0};
     e.wm->name(key, "Just named");
     e.wm->stop();
@@ -186,11 +194,9 @@ TEST(SessionController, StopWritesAtOnceAndTheWaitingSaveNeverRuns) {
 }
 
 TEST(SessionController, ASaveDueAfterTheManagerIsGoneLeavesTheFileAlone) {
-    TempFolder folder;
-    Engine e(Config{}, folder.sessionFile());
-    e.platform.addAppWithWindows(10, "com.example.editor", "Editor", 2);
-    e.system().setDisplays({kMain});
-    e.startAndSettle();
+    SavingEditor editor;
+    Engine& e = editor.e;
+    const TempFolder& folder = editor.folder;
     e.store->flush();
     const auto before = host::readFile(folder.sessionFile());
     ASSERT_TRUE(before);

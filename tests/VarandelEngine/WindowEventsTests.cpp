@@ -14,9 +14,7 @@ using State = ManagedWindow::State;
 struct Desk : Scene {
     std::vector<WindowID> ids; // left to right
     explicit Desk(int count = 3, Config config = Config{}) : Scene(std::move(config)) {
-        platform.addAppWithWindows(10, "com.example.editor", "Editor", count);
-        startAndSettle();
-        ids = stripWindows(kMain);
+        ids = startWithEditor(count);
         overlays->clear();
         desk->clearRequests();
     }
