@@ -217,34 +217,35 @@ void WindowTracker::setMinimized(const std::shared_ptr<ManagedWindow>& window, b
     }
 
     if (window->state != State::minimized) return;
+    comeBack(window, State::minimized, [](WindowManager& m, ManagedWindow& record, const StripKey& key) {
+        EngineLog::windows()([&] { return record.logName() + " back from the Dock"; });
+        m.insertAtSlot(record, true);
+        m.relayout({key}, true, Policy::reveal, true, false);
+    });
+}
+
+void WindowTracker::comeBack(const std::shared_ptr<ManagedWindow>& window, State from, Rejoin rejoin) {
     const Later later = Later::of(manager, window);
-    readFacts(window, comeBackAttempts, [later](const WindowFacts& facts) {
+    readFacts(window, comeBackAttempts, [later, from, rejoin = std::move(rejoin)](const WindowFacts& facts) {
         auto found = later.resolve();
         if (!found) return;
         WindowManager& m = *found.manager;
         ManagedWindow& record = *found.window;
-        if (record.state != State::minimized) return;
-        auto key = m.tracker().comeBackKey(record, facts);
-        if (!key) return;
-        EngineLog::windows()([&] { return record.logName() + " back from the Dock"; });
-        m.insertAtSlot(record, true);
-        m.relayout({*key}, true, Policy::reveal, true, false);
+        if (record.state != from) return;
+        WindowTracker& tracker = m.tracker();
+        record.state = tracker.classify(record, facts);
+        if (record.state != State::tiled) return;
+        // Back to the strip it left while that strip is still the one shown; otherwise to the
+        // strip shown where the window is now.
+        std::optional<StripKey> key =
+            record.key && m.isActive(*record.key) ? record.key : tracker.key(record, facts);
+        if (!key) {
+            record.state = State::floating;
+            return;
+        }
+        record.key = key;
+        rejoin(m, record, *key);
     });
-}
-
-std::optional<StripKey> WindowTracker::comeBackKey(ManagedWindow& window, const WindowFacts& facts) {
-    window.state = classify(window, facts);
-    if (window.state != State::tiled) return std::nullopt;
-    // Back to the strip it left while that strip is still the one shown; otherwise to the strip
-    // shown where the window is now.
-    std::optional<StripKey> found =
-        window.key && manager.isActive(*window.key) ? window.key : key(window, facts);
-    if (!found) {
-        window.state = State::floating;
-        return std::nullopt;
-    }
-    window.key = found;
-    return found;
 }
 
 // ---- Titles -----------------------------------------------------------------------------------
@@ -291,23 +292,15 @@ void WindowTracker::appHidden(ProcessID pid, bool hidden) {
     for (const auto& [id, window] : manager.windows)
         if (window->pid == pid && window->state == State::hidden) back.push_back(window);
     for (const auto& window : back) {
-        const Later later = Later::of(manager, window);
-        readFacts(window, comeBackAttempts, [later](const WindowFacts& facts) {
-            auto found = later.resolve();
-            if (!found) return;
-            WindowManager& m = *found.manager;
-            ManagedWindow& record = *found.window;
-            if (record.state != State::hidden) return;
-            auto key = m.tracker().comeBackKey(record, facts);
-            if (!key) return;
+        comeBack(window, State::hidden, [](WindowManager& m, ManagedWindow& record, const StripKey& key) {
             // Unlike a window back from the Dock, it rejoins beside the focus without taking it:
             // the whole app came back, not one window the user asked for.
             Strip strip;
-            if (auto it = m.strips.find(*key); it != m.strips.end()) strip = it->second;
+            if (auto it = m.strips.find(key); it != m.strips.end()) strip = it->second;
             if (!strip.contains(record.id))
                 strip.insertWindow(record.id, m.openingWidth(record), std::nullopt, false);
-            m.strips[*key] = std::move(strip);
-            m.relayout({*key}, true, Policy::reveal, true, false);
+            m.strips[key] = std::move(strip);
+            m.relayout({key}, true, Policy::reveal, true, false);
         });
     }
 }

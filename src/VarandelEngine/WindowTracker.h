@@ -85,9 +85,11 @@ class WindowTracker {
     std::shared_ptr<ManagedWindow> managed(const WindowHandle& handle) const;
     void windowGone(const std::shared_ptr<ManagedWindow>& window);
     void setMinimized(const std::shared_ptr<ManagedWindow>& window, bool minimized);
-    // A window coming back (from the Dock, or with its app shown again) is classified afresh; the
-    // key of the strip a tiled one rejoins, or none (a tiled one with nowhere to go floats).
-    std::optional<StripKey> comeBackKey(ManagedWindow& window, const WindowFacts& facts);
+    // A window coming back from `from` (minimized, or hidden with its app) is classified afresh
+    // from its facts; a tiled one with a strip to go to is handed to `rejoin` with that strip's
+    // key (already the record's), one with nowhere to go floats.
+    using Rejoin = std::function<void(WindowManager&, ManagedWindow&, const StripKey&)>;
+    void comeBack(const std::shared_ptr<ManagedWindow>& window, ManagedWindow::State from, Rejoin rejoin);
     void titleChanged(const std::shared_ptr<ManagedWindow>& window);
     void moved(ManagedWindow& window, bool resized);
     void scheduleFullScreenCheck(ManagedWindow& window);

@@ -17,8 +17,7 @@ struct Engine : enginetest::EngineRig {
     int changes = 0;
     std::vector<std::string> spoken;
 
-    explicit Engine(Config config = Config{},
-                    std::optional<std::filesystem::path> sessionFile = std::nullopt)
+    explicit Engine(Config config = Config{}, std::optional<std::filesystem::path> sessionFile = std::nullopt)
         : EngineRig(std::move(sessionFile)) {
         createManager(std::move(config));
         wm->onChange = [this] { ++changes; };
