@@ -430,6 +430,14 @@ TEST(ActionsFloat, WithoutAFocusedWindowTheFrontmostAppsOwnFocusedWindowFloats) 
 }
 
 TEST(ActionsFloat, PlacingActionsMoveAFocusedFloatingWindowAndLeaveTheStripAlone) {
+    // Three one-window columns, the second focused; the fourth window floats by hand and has the focus.
+    const auto floatFourth = [](Desk& desk) {
+        const auto& w = desk.w();
+        desk.put(kMainKey, Strip({column({w[0]}, 0.5), column({w[1]}, 0.5), column({w[2]}, 0.5)}, 1));
+        desk.wm().windows.at(w[3])->state = ManagedWindow::State::floating;
+        desk.wm().windows.at(w[3])->manualFloat = true;
+        desk.wm().setFocusedID(w[3]);
+    };
     const std::vector<Action> placing{Action::moveLeft, Action::moveRight,        Action::moveUp,
                                       Action::moveDown, Action::fullWidth,        Action::center,
                                       Action::wider,    Action::narrower,         Action::taller,
@@ -438,10 +446,7 @@ TEST(ActionsFloat, PlacingActionsMoveAFocusedFloatingWindowAndLeaveTheStripAlone
         SCOPED_TRACE(std::string(toString(a)));
         Desk desk({kMain}, 4);
         const auto& w = desk.w();
-        desk.put(kMainKey, Strip({column({w[0]}, 0.5), column({w[1]}, 0.5), column({w[2]}, 0.5)}, 1));
-        desk.wm().windows.at(w[3])->state = ManagedWindow::State::floating;
-        desk.wm().windows.at(w[3])->manualFloat = true;
-        desk.wm().setFocusedID(w[3]);
+        floatFourth(desk);
         const Strip before = desk.strip(kMainKey);
         desk.e.overlays().clear();
 
@@ -456,10 +461,7 @@ TEST(ActionsFloat, PlacingActionsMoveAFocusedFloatingWindowAndLeaveTheStripAlone
     // Any other action still works on the strip.
     Desk desk({kMain}, 4);
     const auto& w = desk.w();
-    desk.put(kMainKey, Strip({column({w[0]}, 0.5), column({w[1]}, 0.5), column({w[2]}, 0.5)}, 1));
-    desk.wm().windows.at(w[3])->state = ManagedWindow::State::floating;
-    desk.wm().windows.at(w[3])->manualFloat = true;
-    desk.wm().setFocusedID(w[3]);
+    floatFourth(desk);
     desk.perform(Action::focusRight);
     EXPECT_EQ(desk.strip(kMainKey).focusedWindow(), w[2]);
 }

@@ -28,6 +28,13 @@ struct Desk : Scene {
             wm->relayout({*key}, false, WindowManager::ScrollPolicy::reveal, true, false);
         w->state = State::floating;
     }
+    // Floats a window, lets that settle and forgets what the overlays and the writer recorded.
+    void floatQuietly(WindowID id) {
+        makeFloating(id);
+        advance(1);
+        overlays->clear();
+        writer().clearRecords();
+    }
 };
 
 TEST(WindowEvents, EachEventLeavesTheWindowAndItsStripAsExpected) {
@@ -131,10 +138,7 @@ TEST(WindowEvents, EachEventLeavesTheWindowAndItsStripAsExpected) {
 
 TEST(WindowEvents, AClosedStripIsLaidOutAndAClosedFloatingWindowOnlyRefreshes) {
     Desk s;
-    s.makeFloating(s.ids[2]);
-    s.advance(1);
-    s.overlays->clear();
-    s.writer().clearRecords();
+    s.floatQuietly(s.ids[2]);
 
     s.system().closeWindow(s.ids[2]);
     EXPECT_FALSE(s.window(s.ids[2]));
@@ -189,10 +193,7 @@ TEST(WindowEvents, ARestoredWindowReturnsToItsSlotOrToTheLevelShownNow) {
 
 TEST(WindowEvents, AMinimizedFloatingWindowLeavesNothingBehind) {
     Desk s;
-    s.makeFloating(s.ids[1]);
-    s.advance(1);
-    s.overlays->clear();
-    s.writer().clearRecords();
+    s.floatQuietly(s.ids[1]);
     s.system().userMinimize(s.ids[1], true);
     s.advance(1);
     EXPECT_EQ(s.window(s.ids[1])->state, State::minimized);
