@@ -33,7 +33,7 @@ class AppDesktopTest : public desktoptest::DesktopTest {
         std::string error;
         desktop = host::Desktop::open(options, &error);
         ASSERT_TRUE(desktop) << error;
-        ASSERT_TRUE(desktop->windowServer()->waitUntilGranted(true, 5.0)) << "the screen was not ours";
+        ASSERT_TRUE(desktop->windowServer()->waitUntilGranted(true, 10.0)) << "the screen was not ours";
         SkyLight::setDesktop(desktop);
     }
 

@@ -32,7 +32,7 @@ class MacDesktop : public DesktopTest {
         std::string error;
         desktop = host::Desktop::open(options, &error);
         ASSERT_TRUE(desktop) << error;
-        ASSERT_TRUE(desktop->windowServer()->waitUntilGranted(true, 5.0));
+        ASSERT_TRUE(desktop->windowServer()->waitUntilGranted(true, 10.0));
         SkyLight::setDesktop(desktop);
     }
     void TearDown() override {

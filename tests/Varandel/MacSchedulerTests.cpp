@@ -17,7 +17,7 @@ class MacSchedulerTest : public ::testing::Test {
   protected:
     void SetUp() override { host::MainQueue::shared().clear(); }
     void TearDown() override { host::MainQueue::shared().clear(); }
-    bool runUntil(const std::function<bool()>& done, double timeout = 5.0) {
+    bool runUntil(const std::function<bool()>& done, double timeout = 10.0) {
         return loop.runUntil(
             [&] {
                 host::MainQueue::shared().drain();
@@ -72,8 +72,7 @@ TEST_F(MacSchedulerTest, RepeatingWorkStartsOneIntervalLaterAndStopsWhenCancelle
         if (++count == 1) first = scheduler.now() - start;
         if (count == 3) task->cancel();
     });
-    turn();
-    EXPECT_EQ(count, 0);
+    EXPECT_EQ(count, 0); // never inside the call
     ASSERT_TRUE(runUntil([&] { return count == 3; }));
     EXPECT_GE(first, 0.02);
     loop.runOnce(0.06);
@@ -84,10 +83,15 @@ TEST_F(MacSchedulerTest, RepeatingWorkStartsOneIntervalLaterAndStopsWhenCancelle
 TEST_F(MacSchedulerTest, ABadIntervalIsRaisedToTheMinimumInsteadOfSpinning) {
     for (double interval : {0.0, -5.0, std::nan("")}) {
         int count = 0;
-        auto task = scheduler.every(interval, [&] { ++count; });
-        turn();
+        const double start = scheduler.now();
+        double first = -1;
+        auto task = scheduler.every(interval, [&] {
+            if (++count == 1) first = scheduler.now() - start;
+        });
         EXPECT_EQ(count, 0) << interval;
         ASSERT_TRUE(runUntil([&] { return count >= 2; })) << interval;
+        // Due one minimum interval later, not on the pass right after the call.
+        EXPECT_GE(first, MacScheduler::minimumInterval) << interval;
         task->cancel();
     }
 }

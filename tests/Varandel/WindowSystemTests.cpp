@@ -80,6 +80,7 @@ TEST_F(MacWindowSystemTest, ConnectListsEveryWindowOfTheAppWithItsFactsOnlyWhile
     const xcb_window_t main = app->open("main", "title=" + TestClient::encode("Main Window") + " x=20 y=30 w=300 h=200");
     const xcb_window_t dialog = app->open("dialog", "type=dialog w=120 h=80");
     const xcb_window_t fixed = app->open("fixed", "min=200x100 max=200x100 w=200 h=100");
+    ASSERT_TRUE(watcher().waitUntil([&] { return managed(main) && managed(dialog) && managed(fixed); }));
 
     EXPECT_FALSE(connect(pid).has_value()) << "connected while not started";
     EXPECT_FALSE(system->isConnected(pid));
@@ -133,6 +134,7 @@ TEST_F(MacWindowSystemTest, WindowNotificationsBecomeEventsOnTheMainThreadAndMov
     auto app = client();
     const ProcessID pid = app->pid();
     const xcb_window_t main = app->open("main", "x=100 y=100 w=300 h=200");
+    ASSERT_TRUE(watcher().waitUntil([&] { return managed(main); }));
     start();
     ASSERT_TRUE(connect(pid));
     system->watch(handleOf(main, pid), pid);
@@ -173,6 +175,7 @@ TEST_F(MacWindowSystemTest, QuestionsAboutOneWindowAnswerOnTheMainQueue) {
     auto app = client();
     const ProcessID pid = app->pid();
     const xcb_window_t main = app->open("main", "title=Notes x=40 y=50 w=300 h=200");
+    ASSERT_TRUE(watcher().waitUntil([&] { return managed(main); }));
     start();
     ASSERT_TRUE(connect(pid));
     const WindowHandle h = handleOf(main, pid);
@@ -226,6 +229,7 @@ TEST_F(MacWindowSystemTest, ReleaseFitsEveryWindowIntoItsAreaAndLeavesOnesInside
     const xcb_window_t outside = app->open("outside", "x=1279 y=10 w=625 h=780");
     const xcb_window_t inside = app->open("inside", "x=100 y=100 w=300 h=200");
     const xcb_window_t huge = app->open("huge", "x=-50 y=0 w=1500 h=900");
+    ASSERT_TRUE(watcher().waitUntil([&] { return managed(outside) && managed(inside) && managed(huge); }));
     const Rect area(0, 0, 1280, 800);
 
     system->releaseAll({}, 5.0); // nothing to wait for
@@ -246,7 +250,7 @@ TEST_F(MacWindowSystemTest, RaiseAndTheWindowListAnswerFrontToBack) {
     const xcb_window_t front = other->open("front", "x=150 y=150 w=300 h=300");
     const xcb_window_t mine = other->open("mine", "pid=" + std::to_string(::getpid()) + " x=180 y=180 w=50 h=50");
     const xcb_window_t iconic = app->open("iconic", "x=600 y=100 w=100 h=100 iconic=1");
-    ASSERT_TRUE(pumpUntil([&] { return host::readWindow(x(), mine, host::readAttributes).viewable(); }));
+    ASSERT_TRUE(pumpUntil([&] { return managed(back) && managed(front) && managed(mine) && managed(iconic); }));
 
     EXPECT_EQ(system->topWindow({200, 200}), std::optional<WindowID>(front)) << "our own window is never the answer";
     EXPECT_EQ(system->frontWindow(pid), std::optional<WindowID>(back));
@@ -274,6 +278,7 @@ TEST_F(MacWindowSystemTest, ASizeTheWindowRefusesComesBackThroughTheFrameWriter)
     auto app = client();
     const ProcessID pid = app->pid();
     const xcb_window_t w = app->open("w", "x=10 y=10 w=600 h=500 min=500x400 max=900x700");
+    ASSERT_TRUE(watcher().waitUntil([&] { return managed(w); }));
     struct Report {
         Size asked, kept;
     };
@@ -299,7 +304,8 @@ TEST_F(MacWindowSystemTest, ASizeTheWindowRefusesComesBackThroughTheFrameWriter)
 TEST_F(MacWindowSystemTest, AnAppThatQuitsIsReportedTerminated) {
     auto app = client();
     const ProcessID pid = app->pid();
-    app->open("main", "x=10 y=10 w=200 h=200");
+    const xcb_window_t main = app->open("main", "x=10 y=10 w=200 h=200");
+    ASSERT_TRUE(watcher().waitUntil([&] { return managed(main); }));
     start();
     ASSERT_TRUE(connect(pid));
     app->quit();

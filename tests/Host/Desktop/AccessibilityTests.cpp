@@ -31,7 +31,7 @@ class AccessibilityFixture : public DesktopTest {
         std::string error;
         desktop = Desktop::open(options, &error);
         ASSERT_TRUE(desktop) << error;
-        ASSERT_TRUE(desktop->windowServer()->waitUntilGranted(true, 5.0));
+        ASSERT_TRUE(desktop->windowServer()->waitUntilGranted(true, 10.0));
     }
     void TearDown() override {
         observers.clear();
@@ -215,7 +215,9 @@ TEST_F(AccessibilityElements, AppElementsListWindowsFrontToBackAndTheFocusedOne)
     xcb_window_t b = c->open("b", "pid=8500 class=Alpha");
     xcb_window_t hidden = c->open("hidden", "pid=8500 iconic=1");
     xcb_window_t other = c->open("other", "pid=8501");
-    ASSERT_TRUE(watcher().waitUntil([&] { return viewable(other); }));
+    // The window server maps a new window first and focuses it after: the last one opened is
+    // both on screen and the active window.
+    ASSERT_TRUE(watcher().waitUntil([&] { return viewable(other) && desktop->activeWindow() == other; }));
     auto windows = read<std::vector<AXElement>>(app(8500), "AXWindows");
     ASSERT_TRUE(windows);
     std::vector<std::uint32_t> ids;

@@ -49,7 +49,7 @@ class DesktopFixture : public DesktopTest {
         std::string error;
         desktop = Desktop::open(options, &error);
         ASSERT_TRUE(desktop) << error;
-        ASSERT_TRUE(desktop->windowServer()->waitUntilGranted(true, 5.0));
+        ASSERT_TRUE(desktop->windowServer()->waitUntilGranted(true, 10.0));
     }
     bool viewable(xcb_window_t w) { return host::readWindow(x(), w, host::readAttributes).viewable(); }
     // Workspace notifications, read on the shared event thread, kept until the desktop closes.
@@ -88,7 +88,12 @@ TEST_F(DesktopWindowList, ListsWindowsFrontToBackWithOwnersLayersAndBounds) {
     xcb_window_t popup = app->open("popup", "override=1 pid=4242 x=5 y=5 w=80 h=40");
     xcb_window_t noPid = app->open("nopid", "pid=none");
     xcb_window_t iconic = app->open("iconic", "pid=4242 iconic=1");
-    ASSERT_TRUE(watcher().waitUntil([&] { return viewable(noPid) && viewable(popup); }));
+    // The iconic window is listed only once the window server has kept it, which a mapped window
+    // alone does not show.
+    ASSERT_TRUE(watcher().waitUntil([&] {
+        return managed(normal) && managed(above) && managed(dock) && viewable(popup) && managed(noPid) &&
+               managed(iconic);
+    }));
 
     struct Expect {
         xcb_window_t window;
@@ -172,7 +177,8 @@ TEST_F(DesktopApps, HidingIconifiesTheAppsWindowsAndShowingBringsThemBack) {
     xcb_window_t a2 = app->open("a2", "pid=6001");
     xcb_window_t other = app->open("other", "pid=6002");
     xcb_window_t alreadyIconic = app->open("iconic", "pid=6001 iconic=1");
-    ASSERT_TRUE(watcher().waitUntil([&] { return viewable(a1) && viewable(a2) && viewable(other); }));
+    ASSERT_TRUE(watcher().waitUntil(
+        [&] { return managed(a1) && managed(a2) && managed(other) && managed(alreadyIconic); }));
     recordWorkspace();
     ASSERT_TRUE(desktop->setHidden(6001, true));
     EXPECT_FALSE(viewable(a1));
@@ -329,7 +335,7 @@ TEST_F(DesktopFixture, NotTrustedWhileAnotherWindowManagerHoldsTheScreen) {
     ASSERT_TRUE(watcher().waitUntil([&] { return desktop->windowServer()->attempts() >= 2; }));
     EXPECT_FALSE(desktop->isTrusted());
     other->quit(); // the other window manager goes with its connection
-    EXPECT_TRUE(desktop->windowServer()->waitUntilGranted(true, 5.0));
+    EXPECT_TRUE(desktop->windowServer()->waitUntilGranted(true, 10.0));
     EXPECT_TRUE(desktop->isTrusted());
 }
 

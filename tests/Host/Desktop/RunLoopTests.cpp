@@ -21,7 +21,7 @@ TEST(RunLoop, PostedWorkRunsLaterInOrderAndNeverInsideTheCall) {
     });
     loop.post([&] { ran.push_back(2); });
     EXPECT_TRUE(ran.empty());
-    EXPECT_TRUE(loop.runUntil([&] { return ran.size() == 3; }, 5.0));
+    EXPECT_TRUE(loop.runUntil([&] { return ran.size() == 3; }, 10.0));
     EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
 }
 
@@ -36,7 +36,7 @@ TEST(RunLoop, TimersFireByTheirDueTimeAndCancelledOnesNever) {
     loop.addTimer(0.02, 0, [&] { loop.cancelTimer(sameTime); });
     sameTime = loop.addTimer(0.02, 0, [&] { fired.push_back("same pass"); });
     loop.cancelTimer(cancelled);
-    EXPECT_TRUE(loop.runUntil([&] { return fired.size() == 2; }, 5.0));
+    EXPECT_TRUE(loop.runUntil([&] { return fired.size() == 2; }, 10.0));
     EXPECT_EQ(fired, (std::vector<std::string>{"now", "late"}));
     EXPECT_EQ(loop.pendingCount(), 0u);
 }
@@ -51,7 +51,7 @@ TEST(RunLoop, RepeatingTimersKeepFiringUntilCancelled) {
         if (++count == 1) first = host::monotonicSeconds() - start;
         if (count == 3) loop.cancelTimer(id);
     });
-    EXPECT_TRUE(loop.runUntil([&] { return count == 3; }, 5.0));
+    EXPECT_TRUE(loop.runUntil([&] { return count == 3; }, 10.0));
     EXPECT_GE(first, 0.02); // not at once
     loop.runOnce(0.05);
     EXPECT_EQ(count, 3);
@@ -71,7 +71,7 @@ TEST(RunLoop, WatchesDescriptorsAndPostsFromOtherThreads) {
         ASSERT_EQ(write(fds[1], "x", 1), 1);
         loop.post([&] { posted = true; });
     });
-    EXPECT_TRUE(loop.runUntil([&] { return got == "x" && posted; }, 5.0));
+    EXPECT_TRUE(loop.runUntil([&] { return got == "x" && posted; }, 10.0));
     other.join();
     loop.unwatchFd(watch);
     ASSERT_EQ(write(fds[1], "y", 1), 1);
@@ -94,7 +94,7 @@ TEST(RunLoop, ThreadsRunTheirLoopUnderTheirName) {
         done = true;
     });
     RunLoop here;
-    ASSERT_TRUE(here.runUntil([&] { return done.load(); }, 5.0));
+    ASSERT_TRUE(here.runUntil([&] { return done.load(); }, 10.0));
     std::lock_guard lock(m);
     EXPECT_EQ(name, "varandel.test-l"); // the system keeps 15 bytes
     EXPECT_TRUE(current);

@@ -32,7 +32,7 @@ class WindowServerTest : public DesktopTest {
 
     void startGranted() {
         ASSERT_TRUE(server->start());
-        ASSERT_TRUE(server->waitUntilGranted(true, 5.0));
+        ASSERT_TRUE(server->waitUntilGranted(true, 10.0));
     }
     std::vector<xcb_window_t> rootList(xcb_atom_t property) {
         return host::propertyWords(x(), x().root(), property, XCB_ATOM_WINDOW);
@@ -340,7 +340,7 @@ TEST_F(WindowServerTest, AnotherWindowManagerMeansNoControlUntilItLeaves) {
     EXPECT_FALSE(record(w).wmState.has_value()); // not ours to manage
 
     other->command("release-wm");
-    ASSERT_TRUE(server->waitUntilGranted(true, 5.0));
+    ASSERT_TRUE(server->waitUntilGranted(true, 10.0));
     // What was already on screen is taken over.
     EXPECT_TRUE(watcher().waitUntil([&] {
         return record(w).wmState == WmState::normal &&

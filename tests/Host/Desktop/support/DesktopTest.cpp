@@ -1,5 +1,7 @@
 #include "Host/Desktop/support/DesktopTest.h"
 
+#include "Host/Desktop/WindowRecord.h"
+
 namespace desktoptest {
 
 XvfbServer* DesktopTest::server_ = nullptr;
@@ -27,6 +29,13 @@ const std::string& DesktopTest::display() {
 void DesktopTest::SetUp() {
     ASSERT_NE(server_, nullptr) << "no private X server";
     watcher_ = std::make_unique<XWatcher>(display());
+}
+
+bool DesktopTest::managed(xcb_window_t window) {
+    host::WindowRecord r = host::readWindow(x(), window, host::readAttributes | host::readWmState);
+    if (!r.exists || !r.wmState) return false;
+    if (*r.wmState == host::WmState::normal) return r.viewable();
+    return *r.wmState == host::WmState::iconic;
 }
 
 void DesktopTest::TearDown() {

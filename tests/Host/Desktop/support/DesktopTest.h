@@ -26,6 +26,9 @@ class DesktopTest : public ::testing::Test {
     XWatcher& watcher() { return *watcher_; }
     const host::XConnection& x() { return watcher_->x(); }
     std::unique_ptr<TestClient> client() { return std::make_unique<TestClient>(display()); }
+    // The window server has handled the window's map request: WM_STATE is set, and a window kept
+    // in the normal state is on screen. A client's request returning does not mean this yet.
+    bool managed(xcb_window_t window);
 
   private:
     static XvfbServer* server_;

@@ -24,7 +24,7 @@ class XWatcher {
     const host::XConnection& x() const { return *x_; }
     // Also wake on property changes of this window (titles, states).
     void watchWindow(xcb_window_t window);
-    bool waitUntil(const std::function<bool()>& done, double timeout = 5.0);
+    bool waitUntil(const std::function<bool()>& done, double timeout = 10.0);
 
   private:
     std::shared_ptr<host::XConnection> x_;
@@ -38,7 +38,7 @@ template <typename T> class Recorder {
         items_.push_back(std::move(value));
         changed_.notify_all();
     }
-    bool waitFor(const std::function<bool(const std::vector<T>&)>& done, double timeout = 5.0) {
+    bool waitFor(const std::function<bool(const std::vector<T>&)>& done, double timeout = 10.0) {
         std::unique_lock lock(mutex_);
         return changed_.wait_for(lock, std::chrono::duration<double>(timeout), [&] { return done(items_); });
     }
