@@ -206,7 +206,8 @@ TEST_F(AccessibilityElements, GoneWindowsAnswerInvalidElement) {
     EXPECT_EQ(host::windowNumber(e, number), AXError::invalidUIElement);
     EXPECT_EQ(number, 0u);
     // An app with neither a process nor windows has gone too.
-    EXPECT_EQ(host::copyAttributeValue(app(8499), "AXWindows", v), AXError::invalidUIElement);
+    EXPECT_EQ(host::copyAttributeValue(app(desktoptest::noProcess(8499)), "AXWindows", v),
+              AXError::invalidUIElement);
 }
 
 TEST_F(AccessibilityElements, AppElementsListWindowsFrontToBackAndTheFocusedOne) {

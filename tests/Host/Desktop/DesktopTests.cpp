@@ -362,13 +362,14 @@ TEST_F(DesktopWorkspace, AnnouncesAppsSpacesAndDisplays) {
     recordWorkspace();
     auto contains = [&](WorkspaceNotification n) { return sawWorkspace(n); };
     auto app = client();
-    app->open("first", "pid=7001");
-    EXPECT_TRUE(contains({WorkspaceEvent::appLaunched, 7001}));
-    EXPECT_TRUE(contains({WorkspaceEvent::appActivated, 7001}));
+    const std::int32_t gone = desktoptest::noProcess(7001);
+    app->open("first", "pid=" + std::to_string(gone));
+    EXPECT_TRUE(contains({WorkspaceEvent::appLaunched, gone}));
+    EXPECT_TRUE(contains({WorkspaceEvent::appActivated, gone}));
     app->open("second", "pid=7002");
     EXPECT_TRUE(contains({WorkspaceEvent::appActivated, 7002}));
     app->command("destroy first");
-    EXPECT_TRUE(contains({WorkspaceEvent::appTerminated, 7001})); // no such process is left
+    EXPECT_TRUE(contains({WorkspaceEvent::appTerminated, gone})); // no such process is left
     app->command("desktops 3 0");
     app->command("desktops 3 1");
     EXPECT_TRUE(contains({WorkspaceEvent::spaceChanged, 0}));

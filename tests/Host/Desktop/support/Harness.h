@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -29,6 +30,12 @@ class XWatcher {
   private:
     std::shared_ptr<host::XConnection> x_;
 };
+
+// A process id the kernel never hands out (it stays below 2^22), for an app that must not be
+// running: small made-up ids come round again on a busy machine and may name a live process.
+constexpr std::int32_t noProcess(std::int32_t n) {
+    return (1 << 22) + n;
+}
 
 // Collects values handed over from other threads; tests wait for what they expect with a deadline.
 template <typename T> class Recorder {
