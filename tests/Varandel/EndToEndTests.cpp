@@ -32,7 +32,12 @@ class EndToEndTest : public AppDesktopTest {
 
     std::filesystem::path sessionFile() const { return folder / "Varandel" / "session.json"; }
 
-    void startTiling() {
+    // The windows are on the desktop before tiling starts, as a user's are: the window server has
+    // taken each of them on first.
+    void startTiling(const std::vector<xcb_window_t>& windows) {
+        ASSERT_TRUE(watcher().waitUntil([&] {
+            return std::all_of(windows.begin(), windows.end(), [&](xcb_window_t w) { return managed(w); });
+        })) << "the window server never took the windows on";
         live = Live::build(desktop, std::make_shared<host::InMemoryDefaults>(), sessionFile());
         live.manager->start();
         ASSERT_TRUE(live.manager->running) << "tiling did not start";
@@ -99,7 +104,7 @@ TEST_F(EndToEndTest, EndToEndTilingPlacesWindowsAsTheLayoutSaysAndParksColumnsOu
     const xcb_window_t a = app->open("a", "title=A x=30 y=40 w=400 h=300");
     const xcb_window_t b = app->open("b", "title=B x=300 y=200 w=500 h=350");
     const xcb_window_t c = app->open("c", "title=C x=700 y=100 w=300 h=500");
-    startTiling();
+    startTiling({a, b, c});
     ASSERT_TRUE(pumpUntil([&] { return standAsLaidOut({a, b, c}); })) << "the windows never stood as laid out";
 
     // Independently of the arithmetic: two neighbouring columns side by side inside the visible
@@ -132,7 +137,7 @@ TEST_F(EndToEndTest, EndToEndClosingAWindowRelaysOutTheStrip) {
     const xcb_window_t a = app->open("a", "title=A w=400 h=300");
     const xcb_window_t b = app->open("b", "title=B w=400 h=300");
     const xcb_window_t c = app->open("c", "title=C w=400 h=300");
-    startTiling();
+    startTiling({a, b, c});
     ASSERT_TRUE(pumpUntil([&] { return standAsLaidOut({a, b, c}); }));
     const auto order = columnOrder();
     ASSERT_EQ(order.size(), 3u);
@@ -159,7 +164,7 @@ TEST_F(EndToEndTest, EndToEndAWindowKeepingALargerMinimumTeachesItsColumnTheWidt
     auto app = client();
     const xcb_window_t wide = app->open("wide", "title=Wide w=1000 h=300 min=900x200");
     const xcb_window_t other = app->open("other", "title=Other w=400 h=300");
-    startTiling();
+    startTiling({wide, other});
     // The first size written is refused; the size kept is reported and learned.
     ASSERT_TRUE(pumpUntil([&] { return live.manager->minWidths.count(wide) > 0; })) << "no refusal was reported";
     EXPECT_EQ(live.manager->minWidths.at(wide), 900);
@@ -179,7 +184,7 @@ TEST_F(EndToEndTest, EndToEndStoppingGivesEveryWindowBackInsideTheVisibleFrame) 
     std::vector<xcb_window_t> windows;
     for (const char* name : {"a", "b", "c", "d"})
         windows.push_back(app->open(name, std::string("title=") + name + " w=500 h=400"));
-    startTiling();
+    startTiling(windows);
     ASSERT_TRUE(pumpUntil([&] { return standAsLaidOut(windows); }));
     int outOfView = 0;
     for (xcb_window_t w : windows) outOfView += visibleWidth(frameOf(w)) <= 1;
