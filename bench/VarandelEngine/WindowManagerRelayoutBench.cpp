@@ -1,4 +1,5 @@
 #include "VarandelEngine/SessionStore.h"
+#include "VarandelEngine/Platform/QuietOverlays.h"
 #include "VarandelEngine/WindowManager.h"
 #include "VarandelEngine/support/TestInputSource.h"
 #include "VarandelEngine/support/TestScheduler.h"
@@ -13,7 +14,7 @@
 namespace varandel {
 namespace {
 
-// A frame writer and overlays that do nothing, so only the manager's own work is measured.
+// A frame writer that does nothing, so only the manager's own work is measured.
 class NullWriter : public FrameWriting {
   public:
     void write(WindowID, ProcessID, const WindowHandle&, Rect, bool) override { ++writes; }
@@ -26,30 +27,6 @@ class NullWriter : public FrameWriting {
     void forgetWindow(WindowID) override {}
     void drain() override {}
     long long writes = 0;
-};
-
-class NullOverlays : public OverlayPresenter {
-  public:
-    void refresh() override {}
-    void followFrames() override {}
-    void spaceChanged() override {}
-    void hideAll() override {}
-    void showStrip(const StripKey&, bool) override {}
-    void showLevels(const StripKey&, const std::optional<std::string>&) override {}
-    void showDropIndicator(const std::optional<Rect>&, std::optional<WindowID>) override {}
-    void clickedElsewhere() override {}
-    bool timelineOpen() const override { return false; }
-    bool timelinePinned() const override { return false; }
-    void beginTimelinePeek(const StripKey&) override {}
-    void endTimelinePeek(bool) override {}
-    void closeTimeline() override {}
-    double reservedHeight(int, const Display&) const override { return 0; }
-    bool overviewOpen() const override { return false; }
-    void showOverview(const StripKey&) override {}
-    void closeOverview() override {}
-    bool jumpLabelsOpen() const override { return false; }
-    void showJumpLabels(const std::vector<JumpLabel>&) override {}
-    void closeJumpLabels() override {}
 };
 
 // Two displays side by side with `perDisplay` windows each, one column per window (every fifth
@@ -65,7 +42,7 @@ struct World {
         Display b{2, "b", "B", {1440, 0, 1920, 1080}, {1440, 25, 1920, 1055}};
         system->setDisplays({a, b});
         wm = WindowManager::create(Config{}, system, writer, std::make_shared<TestInputSource>(), scheduler,
-                                   std::make_shared<NullOverlays>(),
+                                   std::make_shared<QuietOverlays>(),
                                    SessionStore::create(std::nullopt, scheduler),
                                    std::make_shared<host::InMemoryDefaults>());
         wm->start();

@@ -2,7 +2,7 @@
 
 #include "Varandel/Mac/DesktopAXCalls.h"
 #include "Varandel/PointerInput.h"
-#include "Varandel/QuietOverlays.h"
+#include "VarandelEngine/Platform/QuietOverlays.h"
 #include "Host/Desktop/RunLoop.h"
 #include "Host/Foundation/Queues.h"
 #include "Varandel/Mac/MacScheduler.h"

@@ -4,9 +4,9 @@
 
 namespace varandel {
 
-// The overlay presenter of a build without on-screen overlays: nothing is drawn, no overlay is
-// ever open and no height is reserved, so the engine lays strips out over the whole visible frame.
-// The overlay layer replaces it in the app.
+// An overlay presenter that draws nothing: no overlay is ever open and no height is reserved, so
+// the engine lays strips out over the whole visible frame. The app uses it until it has an overlay
+// layer; benchmarks use it to measure the engine alone.
 class QuietOverlays final : public OverlayPresenter {
   public:
     void refresh() override {}
