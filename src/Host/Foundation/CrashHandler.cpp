@@ -205,6 +205,27 @@ int imageIndexOf(uintptr_t address) {
     return -1;
 }
 
+// A UTC date and time written as "YYYY-MM-DD", `middle`, then hours, minutes and seconds joined
+// by `timeSeparator` (nothing between them when it is null).
+struct Stamp {
+    long long year;
+    unsigned month, day, hour, minute, second;
+
+    void put(Out& out, char middle, const char* timeSeparator) const {
+        out.decimal(static_cast<unsigned long long>(year), 4);
+        out.put('-');
+        out.decimal(month, 2);
+        out.put('-');
+        out.decimal(day, 2);
+        out.put(middle);
+        out.decimal(hour, 2);
+        if (timeSeparator) out.put(timeSeparator);
+        out.decimal(minute, 2);
+        if (timeSeparator) out.put(timeSeparator);
+        out.decimal(second, 2);
+    }
+};
+
 void writeReport(int sig, siginfo_t* info, void* context) {
     // The time, in UTC, for both the file name and the header.
     struct timespec now;
@@ -217,8 +238,12 @@ void writeReport(int sig, siginfo_t* info, void* context) {
     unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100), mp = (5 * doy + 2) / 153;
     unsigned day = doy - (153 * mp + 2) / 5 + 1, month = mp < 10 ? mp + 3 : mp - 9;
     long long year = yoe + era * 400 + (month <= 2);
-    unsigned hour = static_cast<unsigned>(rest / 3600), minute = static_cast<unsigned>(rest / 60 % 60),
-             second = static_cast<unsigned>(rest % 60);
+    const Stamp stamp{year,
+                      month,
+                      day,
+                      static_cast<unsigned>(rest / 3600),
+                      static_cast<unsigned>(rest / 60 % 60),
+                      static_cast<unsigned>(rest % 60)};
     pid_t pid = ::getpid();
 
     char pathBuffer[4500];
@@ -227,15 +252,7 @@ void writeReport(int sig, siginfo_t* info, void* context) {
     path.put('/');
     path.put(prepared->prefix);
     path.put('-');
-    path.decimal(static_cast<unsigned long long>(year), 4);
-    path.put('-');
-    path.decimal(month, 2);
-    path.put('-');
-    path.decimal(day, 2);
-    path.put('-');
-    path.decimal(hour, 2);
-    path.decimal(minute, 2);
-    path.decimal(second, 2);
+    stamp.put(path, '-', nullptr);
     path.put('-');
     path.decimal(static_cast<unsigned long long>(pid));
     path.put(".ips");
@@ -249,17 +266,7 @@ void writeReport(int sig, siginfo_t* info, void* context) {
     Out out{text, sizeof text};
     out.put(prepared->header);
     out.put('"');
-    out.decimal(static_cast<unsigned long long>(year), 4);
-    out.put('-');
-    out.decimal(month, 2);
-    out.put('-');
-    out.decimal(day, 2);
-    out.put(' ');
-    out.decimal(hour, 2);
-    out.put(':');
-    out.decimal(minute, 2);
-    out.put(':');
-    out.decimal(second, 2);
+    stamp.put(out, ' ', ":");
     out.put('.');
     out.decimal(static_cast<unsigned long long>(now.tv_nsec / 10000000), 2);
     out.put(" +0000\"}\n");
