@@ -187,6 +187,26 @@ class FrameWriterTest : public ::testing::Test {
         return gate;
     }
 
+    // The app's first position write fails, after stalling until `release` is fulfilled, so a test
+    // can act while that write is under way; `entered` is ready once the write has begun.
+    struct Stall {
+        std::future<void> entered;
+        std::shared_ptr<std::promise<void>> release;
+    };
+    Stall stallFirstWriteThenFailIt() {
+        auto entered = std::make_shared<std::promise<void>>();
+        auto release = std::make_shared<std::promise<void>>();
+        auto calls = std::make_shared<std::atomic<int>>(0);
+        app->failures = 1;
+        app->beforePosition = [entered, calls, f = release->get_future().share()] {
+            if ((*calls)++ == 0) {
+                entered->set_value();
+                f.wait();
+            }
+        };
+        return {entered->get_future(), release};
+    }
+
     std::shared_ptr<ScriptedApp> app = std::make_shared<ScriptedApp>();
     std::shared_ptr<FrameWriter> writer;
 };
@@ -339,18 +359,9 @@ TEST_F(FrameWriterTest, AFailingPositionWriteIsTriedNineTimesApartAndTheAppIsBus
 
 TEST_F(FrameWriterTest, AWriteDuringAFailingWriteReplacesItsRetry) {
     make();
-    std::promise<void> entered;
-    auto release = std::make_shared<std::promise<void>>();
-    std::atomic<int> calls{0};
-    app->failures = 1;
-    app->beforePosition = [&, f = release->get_future().share()] {
-        if (calls++ == 0) {
-            entered.set_value();
-            f.wait();
-        }
-    };
+    auto [entered, release] = stallFirstWriteThenFailIt();
     writer->write(1, 7, handle(1), Rect(1, 1, 100, 100), false);
-    entered.get_future().wait();
+    entered.wait();
     writer->write(1, 7, handle(1), Rect(2, 2, 100, 100), false);
     release->set_value();
     ASSERT_TRUE(waitUntil([&] { return app->positionLog().size() >= 2; }));
@@ -384,20 +395,11 @@ TEST_F(FrameWriterTest, DrainDropsPendingWritesAndWaitsForAHungAppOnlyUpToItsLim
 
 TEST_F(FrameWriterTest, AWriteUnderWayWhenTilingStopsIsNeverRetriedIntoTheNextRun) {
     make();
-    std::promise<void> entered;
-    auto release = std::make_shared<std::promise<void>>();
-    std::atomic<int> calls{0};
-    app->failures = 1;
-    app->beforePosition = [&, f = release->get_future().share()] {
-        if (calls++ == 0) {
-            entered.set_value();
-            f.wait();
-        }
-    };
+    auto [entered, release] = stallFirstWriteThenFailIt();
     int resizes = 0;
     writer->onResize = [&](WindowID, Size, Size, std::optional<Size>) { ++resizes; };
     writer->write(1, 7, handle(1), Rect(1, 1, 100, 100), true);
-    entered.get_future().wait();
+    entered.wait();
     writer->drain(); // returns after its limit: the write is still under way
     release->set_value();
     writer->queue(7)->sync([] {});
