@@ -1,13 +1,13 @@
 #include "Varandel/Demo/Png.h"
 
+#include "Host/Foundation/Files.h"
+
 #include <zlib.h>
 
 #include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <limits>
-#include <unistd.h>
 
 namespace varandel {
 
@@ -148,23 +148,9 @@ bool writePng(const RgbImage& image, const std::filesystem::path& path, std::str
         if (error) *error = "the image could not be encoded";
         return false;
     }
-    std::filesystem::path temporary = path;
-    temporary += ".part-" + std::to_string(getpid());
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(bytes->data(), static_cast<std::streamsize>(bytes->size()));
-        if (!out.good()) {
-            if (error) *error = "could not write " + temporary.string();
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
-            return false;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temporary, path, ec);
-    if (ec) {
-        if (error) *error = "could not move the image into place: " + ec.message();
-        std::filesystem::remove(temporary, ec);
+    // A screenshot is for the user to open, so it keeps the usual readable mode.
+    if (!host::writeFileAtomically(path, *bytes, 0644)) {
+        if (error) *error = "could not write " + path.string();
         return false;
     }
     return true;
