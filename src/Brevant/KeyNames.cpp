@@ -1,0 +1,204 @@
+#include "Brevant/KeyNames.h"
+
+#include "Brevant/KeyCodes.h"
+#include "Brevant/SpokenKeys.h"
+
+#include <array>
+#include <mutex>
+#include <utility>
+
+#include <xkbcommon/xkbcommon.h>
+
+namespace brevant {
+
+namespace {
+
+struct FixedName {
+    std::uint32_t keyCode;
+    const char* name;
+};
+
+constexpr std::array<FixedName, 26> kSymbols{{
+    {123, "\u2190"}, {124, "\u2192"}, {126, "\u2191"}, {125, "\u2193"}, {36, "\u21A9"},  {48, "\u21E5"},
+    {49, "Space"},   {51, "\u232B"},  {117, "\u2326"}, {53, "\u238B"},  {115, "\u2196"}, {119, "\u2198"},
+    {116, "\u21DE"}, {121, "\u21DF"}, {122, "F1"},     {120, "F2"},     {99, "F3"},      {118, "F4"},
+    {96, "F5"},      {97, "F6"},      {98, "F7"},      {100, "F8"},     {101, "F9"},     {109, "F10"},
+    {103, "F11"},    {111, "F12"},
+}};
+
+// Dead keys type nothing by themselves; a layout names them by the accent they put on.
+struct DeadKey {
+    xkb_keysym_t keysym;
+    const char* text;
+};
+constexpr std::array<DeadKey, 13> kDeadKeys{{
+    {XKB_KEY_dead_grave, "`"},
+    {XKB_KEY_dead_acute, "\u00B4"},
+    {XKB_KEY_dead_circumflex, "^"},
+    {XKB_KEY_dead_tilde, "~"},
+    {XKB_KEY_dead_diaeresis, "\u00A8"},
+    {XKB_KEY_dead_cedilla, "\u00B8"},
+    {XKB_KEY_dead_abovering, "\u02DA"},
+    {XKB_KEY_dead_macron, "\u00AF"},
+    {XKB_KEY_dead_caron, "\u02C7"},
+    {XKB_KEY_dead_breve, "\u02D8"},
+    {XKB_KEY_dead_abovedot, "\u02D9"},
+    {XKB_KEY_dead_doubleacute, "\u02DD"},
+    {XKB_KEY_dead_ogonek, "\u02DB"},
+}};
+
+std::string utf8Of(char32_t c) {
+    std::string out;
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
+// The upper-case form of one character, through the keysym tables xkbcommon carries.
+char32_t upper(char32_t c) {
+    xkb_keysym_t sym = xkb_utf32_to_keysym(c);
+    if (sym == XKB_KEY_NoSymbol) return c;
+    std::uint32_t up = xkb_keysym_to_utf32(xkb_keysym_to_upper(sym));
+    return up != 0 ? up : c;
+}
+
+std::mutex layoutMutex;
+std::shared_ptr<const KeyboardLayout> installedLayout;
+bool defaultTried = false;
+
+} // namespace
+
+// ---- XkbKeyboardLayout -------------------------------------------------------------------------
+
+struct XkbKeyboardLayout::Keymap {
+    xkb_context* context = nullptr;
+    xkb_keymap* keymap = nullptr;
+    ~Keymap() {
+        if (keymap) xkb_keymap_unref(keymap);
+        if (context) xkb_context_unref(context);
+    }
+};
+
+XkbKeyboardLayout::XkbKeyboardLayout(std::unique_ptr<Keymap> keymap) : keymap_(std::move(keymap)) {}
+XkbKeyboardLayout::~XkbKeyboardLayout() = default;
+
+std::shared_ptr<XkbKeyboardLayout> XkbKeyboardLayout::fromNames(const std::string& layout,
+                                                                const std::string& variant,
+                                                                const std::string& options) {
+    auto keymap = std::make_unique<Keymap>();
+    keymap->context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    if (!keymap->context) return nullptr;
+    auto orNull = [](const std::string& s) { return s.empty() ? nullptr : s.c_str(); };
+    xkb_rule_names names{nullptr, nullptr, orNull(layout), orNull(variant), orNull(options)};
+    keymap->keymap = xkb_keymap_new_from_names(keymap->context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
+    if (!keymap->keymap) return nullptr;
+    return std::shared_ptr<XkbKeyboardLayout>(new XkbKeyboardLayout(std::move(keymap)));
+}
+
+std::shared_ptr<XkbKeyboardLayout> XkbKeyboardLayout::fromKeymapText(const std::string& text) {
+    auto keymap = std::make_unique<Keymap>();
+    keymap->context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    if (!keymap->context) return nullptr;
+    keymap->keymap = xkb_keymap_new_from_buffer(keymap->context, text.data(), text.size(),
+                                                XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
+    if (!keymap->keymap) return nullptr;
+    return std::shared_ptr<XkbKeyboardLayout>(new XkbKeyboardLayout(std::move(keymap)));
+}
+
+std::optional<std::string> XkbKeyboardLayout::character(std::uint32_t xKeycode) const {
+    xkb_keymap* keymap = keymap_->keymap;
+    if (xKeycode < xkb_keymap_min_keycode(keymap) || xKeycode > xkb_keymap_max_keycode(keymap))
+        return std::nullopt;
+    // The first group at its first level: what the key types without modifiers.
+    const xkb_keysym_t* syms = nullptr;
+    int count = xkb_keymap_key_get_syms_by_level(keymap, xKeycode, 0, 0, &syms);
+    if (count < 1 || !syms) return std::nullopt;
+    xkb_keysym_t sym = syms[0];
+    for (const auto& dead : kDeadKeys)
+        if (dead.keysym == sym) return std::string(dead.text);
+    std::uint32_t c = xkb_keysym_to_utf32(sym);
+    // Keys that type control characters (Return, Tab, Escape and their keypad twins) or nothing
+    // (modifiers) have no character to show.
+    if (c < 0x20 || (c >= 0x7F && c < 0xA0)) return std::nullopt;
+    return utf8Of(c);
+}
+
+// ---- KeyNames ----------------------------------------------------------------------------------
+
+std::string KeyNames::modifierSymbols(std::uint32_t modifiers) {
+    std::string out;
+    if (modifiers & KeyCombo::control) out += "\u2303";
+    if (modifiers & KeyCombo::option) out += "\u2325";
+    if (modifiers & KeyCombo::shift) out += "\u21E7";
+    if (modifiers & KeyCombo::command) out += "\u2318";
+    return out;
+}
+
+std::optional<std::string> KeyNames::fixedName(std::uint32_t keyCode) {
+    for (const auto& entry : kSymbols)
+        if (entry.keyCode == keyCode) return std::string(entry.name);
+    return std::nullopt;
+}
+
+std::string KeyNames::keyName(std::uint32_t keyCode) {
+    if (auto fixed = fixedName(keyCode)) return *fixed;
+    auto physical = KeyCodes::xKeycode(keyCode);
+    auto source = layout();
+    if (physical && source) {
+        if (auto text = source->character(*physical)) {
+            // Decode the (single-character, as layouts go) text and upper-case each character.
+            std::string out;
+            const auto& s = *text;
+            for (std::size_t i = 0; i < s.size();) {
+                unsigned char b = static_cast<unsigned char>(s[i]);
+                int len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+                char32_t c = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
+                for (int k = 1; k < len && i + k < s.size(); ++k)
+                    c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+                out += utf8Of(upper(c));
+                i += static_cast<std::size_t>(len);
+            }
+            if (!out.empty()) return out;
+        }
+    }
+    return "#" + std::to_string(keyCode);
+}
+
+std::string KeyNames::display(const KeyCombo& combo) {
+    return modifierSymbols(combo.modifiers) + keyName(combo.keyCode);
+}
+
+std::string KeyNames::spoken(const KeyCombo& combo) {
+    return SpokenKeys::text(display(combo));
+}
+
+void KeyNames::setLayout(std::shared_ptr<const KeyboardLayout> layout) {
+    std::lock_guard lock(layoutMutex);
+    installedLayout = std::move(layout);
+    defaultTried = installedLayout != nullptr;
+}
+
+std::shared_ptr<const KeyboardLayout> KeyNames::layout() {
+    std::lock_guard lock(layoutMutex);
+    if (!installedLayout && !defaultTried) {
+        // Compiled once: a keymap takes milliseconds to build, and names are asked for per row.
+        defaultTried = true;
+        installedLayout = XkbKeyboardLayout::fromNames();
+    }
+    return installedLayout;
+}
+
+} // namespace brevant

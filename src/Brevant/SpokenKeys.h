@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace brevant {
+
+// Turns key symbols into words for screen readers: "⌃⌥←" is read "Control Option Left Arrow",
+// "Press ⌘Q." is read "Press Command Q.". Whole shortcut texts and sentences that quote shortcuts
+// are both accepted.
+class SpokenKeys {
+  public:
+    static std::string text(std::string_view text);
+};
+
+} // namespace brevant
