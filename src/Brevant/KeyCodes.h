@@ -10,7 +10,8 @@ namespace brevant {
 // layout). This is the one table between them and X: the X key code of the same physical key (an
 // evdev code plus 8, as xkbcommon and the server number keys) and the keysym that key types on a US
 // layout. Shortcut names, hot-key grabs and the shortcut recorder all go through it, so the three
-// can never disagree about which key a code means.
+// can never disagree about which key a code means. Grabs go by X key code, the physical key: the
+// keysym is what the key means (F13 is F13 even where X's US layout gives it a launcher keysym).
 struct KeyCodeMapping {
     std::uint32_t virtualKey = 0;
     std::uint32_t xKeycode = 0;
