@@ -91,12 +91,12 @@ void WindowManager::reconcileSpaces() {
                 self->tracker().fullScreenChanged(*moved, true);
                 return;
             }
+            // A Space belongs to one display where each display has Spaces of its own; where every
+            // display shows the same desktop, the window's own display is the one it stays on.
             std::optional<Display> target;
+            if (auto own = self->display(was.display); own && self->spaceOf(own->uuid) == now) target = own;
             for (const auto& d : self->displays)
-                if (self->spaceOf(d.uuid) == now) {
-                    target = d;
-                    break;
-                }
+                if (!target && self->spaceOf(d.uuid) == now) target = d;
             if (!target) target = self->display(was.display);
             if (!target) return;
 

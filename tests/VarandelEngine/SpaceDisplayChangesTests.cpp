@@ -145,6 +145,22 @@ TEST(SpaceChanges, AWindowOnAnotherSpaceJoinsThatPlacesShownStripKeepingItsWidth
     }
 }
 
+TEST(SpaceChanges, WhereEveryDisplayShowsTheSameDesktopAWindowStaysOnItsOwnDisplay) {
+    Desk s(3, {mainDisplay(), sideDisplay()}, true);
+    s.arrange({{{"main", 1, 0}, {0, 2}}, {{"side", 1, 0}, {1}}});
+    s.desk->setCurrentSpace("side", 1);
+    s.desk->window(s.at(1))->spaces = {2};
+    for (int i : {0, 2})
+        s.desk->window(s.at(i))->spaces = {2};
+    s.desk->setCurrentSpace("main", 2);
+
+    s.desk->switchSpace("side", 2);
+    s.advance(1);
+
+    EXPECT_EQ(s.window(s.at(1))->key, (StripKey{"side", 2, 0}));
+    EXPECT_EQ(s.window(s.at(0))->key, (StripKey{"main", 2, 0}));
+}
+
 TEST(SpaceChanges, AWindowThatWentFullScreenIsNotMoved) {
     Desk s(3, {mainDisplay()}, true);
     s.desk->window(s.at(1))->spaces = {9};
@@ -300,6 +316,25 @@ TEST(DisplayChanges, StripsOfTwoLostDisplaysComeInDisplayIdentifierOrder) {
     const std::map<StripKey, std::vector<WindowID>> expected{
         {m, {s.at(0), s.at(3), s.at(1)}}, {m.at(1), {s.at(4)}}, {m.at(2), {s.at(2)}}};
     EXPECT_EQ(s.layout(), expected);
+}
+
+TEST(DisplayChanges, ALostDisplaysShownStripsOfEverySpaceJoinTheStripInView) {
+    Desk s(5, {mainDisplay(), sideDisplay()}, true);
+    const StripKey m{"main", 1, 0};
+    s.arrange({{m, {0}},
+               {{"side", 8, 0}, {1}},
+               {{"side", 8, 1}, {2}},
+               {{"side", 5, 0}, {3}},
+               {{"side", 5, 1}, {}}});
+
+    s.desk->changeDisplays({mainDisplay()});
+
+    const std::map<StripKey, std::vector<WindowID>> expected{
+        {m, {s.at(0), s.at(3), s.at(1)}}, {m.at(1), {s.at(2)}}, {{"main", 1, 2}, {}}};
+    auto now = s.layout();
+    EXPECT_EQ(now.count({"main", 1, 2}), 0u) << "an empty strip of a lost display makes no level";
+    now[{"main", 1, 2}] = {};
+    EXPECT_EQ(now, expected);
 }
 
 TEST(DisplayChanges, TheSameDisplaysRearrangedAskNothingOfTheSession) {
