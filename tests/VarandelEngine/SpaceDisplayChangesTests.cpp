@@ -329,12 +329,10 @@ TEST(DisplayChanges, ALostDisplaysShownStripsOfEverySpaceJoinTheStripInView) {
 
     s.desk->changeDisplays({mainDisplay()});
 
-    const std::map<StripKey, std::vector<WindowID>> expected{
-        {m, {s.at(0), s.at(3), s.at(1)}}, {m.at(1), {s.at(2)}}, {{"main", 1, 2}, {}}};
-    auto now = s.layout();
-    EXPECT_EQ(now.count({"main", 1, 2}), 0u) << "an empty strip of a lost display makes no level";
-    now[{"main", 1, 2}] = {};
-    EXPECT_EQ(now, expected);
+    // The Space with the lower id first; the empty hidden level of Space 5 makes no level.
+    const std::map<StripKey, std::vector<WindowID>> expected{{m, {s.at(0), s.at(3), s.at(1)}},
+                                                             {m.at(1), {s.at(2)}}};
+    EXPECT_EQ(s.layout(), expected);
 }
 
 TEST(DisplayChanges, TheSameDisplaysRearrangedAskNothingOfTheSession) {
