@@ -211,6 +211,7 @@ void SessionController::restoreSetup(const std::vector<Display>& displays) {
     const SessionMatches matches = SessionRestore::match(live, saved);
 
     std::set<StripKey> touched;
+    std::map<StripKey, std::string> names; // the names the strips had in this arrangement
     for (int i = 0; i < static_cast<int>(saved.strips.size()); ++i) {
         const SavedStrip& savedStrip = saved.strips[static_cast<std::size_t>(i)];
         const auto display = manager.display(savedStrip.display);
@@ -234,13 +235,16 @@ void SessionController::restoreSetup(const std::vector<Display>& displays) {
             if (!joined.contains(window->id)) joined.insertWindow(window->id, width, joined.count(), false);
         }
         touched.insert(target);
+        if (savedStrip.name) names[target] = *savedStrip.name;
     }
 
     for (const auto& key : touched) {
         auto it = manager.strips.find(key);
         if (it == manager.strips.end() || it->second.isEmpty()) continue;
-        // Reshaping does not take a strip's name away: the user gave it.
+        // A strip comes back with the name it had in this arrangement; reshaping takes no other
+        // name away, since the user gave it.
         std::optional<std::string> name = it->second.name;
+        if (auto kept = names.find(key); kept != names.end()) name = kept->second;
         it->second = SessionRestore::rebuild(it->second, matches, saved);
         it->second.name = std::move(name);
     }

@@ -71,7 +71,8 @@ void WindowManager::relayout(const std::vector<StripKey>& keys, bool animated, S
         if (!isOnShownSpace(key) || isActive(key)) continue;
         auto it = strips.find(key);
         auto d = display(key.display);
-        if (it == strips.end() || !d) continue;
+        // A display in the middle of reconfiguring, without area yet, has no edge to park at.
+        if (it == strips.end() || !d || !usable(d->frame)) continue;
         for (const auto& column : it->second.columns)
             for (WindowID id : column.windows) {
                 if (id == excluded) continue;

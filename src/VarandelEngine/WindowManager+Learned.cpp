@@ -1,12 +1,15 @@
 #include "Host/Foundation/UserDefaults.h"
 #include "Host/Foundation/WallClock.h"
 #include "VarandelCore/Parking.h"
+#include "VarandelEngine/FocusController.h"
 #include "VarandelEngine/LearnedData.h"
 #include "VarandelEngine/WindowManager.h"
 #include "VarandelEngine/WindowTracker.h"
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace varandel {
 
@@ -25,6 +28,30 @@ bool sameOwnSize(Size a, Size b) {
 
 std::string datesKey(LearnedKind kind, const std::string& bundleID) {
     return std::string(toString(kind)) + " " + bundleID;
+}
+
+// A fraction as people read it: times 100, rounded half away from zero. Only finite fractions are
+// ever stored; anything else reads as a question mark rather than a made-up number.
+std::string percent(double fraction) {
+    const double value = std::round(fraction * 100);
+    if (!std::isfinite(value) || std::fabs(value) > 1e15) return "?%";
+    return std::to_string(static_cast<long long>(value)) + "%";
+}
+
+std::string wholePoints(double value) {
+    const double t = std::trunc(value);
+    if (!std::isfinite(t) || std::fabs(t) > 1e15) return "?";
+    return std::to_string(static_cast<long long>(t));
+}
+
+// "800 × 600", "800 × 600 or 640 × 480", "a, b or c".
+std::string sizesText(const std::vector<Size>& sizes) {
+    std::string out;
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        if (i > 0) out += i + 1 == sizes.size() ? " or " : ", ";
+        out += wholePoints(sizes[i].width) + " \u00d7 " + wholePoints(sizes[i].height);
+    }
+    return out;
 }
 
 } // namespace
@@ -189,6 +216,62 @@ void WindowManager::forgetWhenLearned(LearnedKind kind, const std::optional<std:
         return !bundleID || key == prefix + *bundleID;
     });
     learned::writeDates(defaults.get(), dates);
+}
+
+// ---- The list of what was learned, and forgetting -----------------------------------------------
+
+std::vector<LearnedItem> WindowManager::learned() {
+    const learned::Dates dates = learnedDates();
+    std::vector<LearnedItem> items;
+    auto add = [&](LearnedKind kind, const std::string& app, std::string detail) {
+        LearnedItem item{kind, app, std::move(detail), std::nullopt};
+        if (auto date = dates.find(item.id()); date != dates.end()) item.since = date->second;
+        items.push_back(std::move(item));
+    };
+    for (const auto& [app, fraction] : learnedWidths())
+        add(LearnedKind::width, app, "New windows open " + percent(fraction) + " wide");
+    for (const auto& [app, sizes] : ownSizes())
+        if (!sizes.empty()) add(LearnedKind::ownSize, app, "Windows of " + sizesText(sizes) + " sit apart");
+    for (const auto& [app, place] : floatPlaces())
+        add(LearnedKind::floatPlace, app, "New windows open where you last put one");
+    for (const auto& app : focus().slowToActivate)
+        add(LearnedKind::slowToActivate, app,
+            "Slow to become active: focus waits for windows to stop moving");
+    // Apps in plain text order (upper case before lower case), an app's kinds in their own order.
+    std::stable_sort(items.begin(), items.end(), [](const LearnedItem& a, const LearnedItem& b) {
+        if (a.app != b.app) return a.app < b.app;
+        return static_cast<int>(a.kind) < static_cast<int>(b.kind);
+    });
+    return items;
+}
+
+void WindowManager::forget(const LearnedItem& item) {
+    forget(item.kind, item.app);
+}
+
+void WindowManager::forget(LearnedKind kind, const std::optional<std::string>& bundleID) {
+    switch (kind) {
+    case LearnedKind::width:
+        forgetLearnedWidths(bundleID);
+        break;
+    case LearnedKind::ownSize:
+        forgetOwnSizes(bundleID);
+        break;
+    case LearnedKind::floatPlace:
+        forgetFloatPlaces(bundleID);
+        break;
+    case LearnedKind::slowToActivate:
+        focus().forgetSlow(bundleID);
+        forgetWhenLearned(LearnedKind::slowToActivate, bundleID);
+        EngineLog::focus()((bundleID ? *bundleID : std::string("every app")) +
+                           " no longer counted as slow to become active");
+        break;
+    }
+}
+
+void WindowManager::forgetEverything(const std::optional<std::string>& bundleID) {
+    for (LearnedKind kind : kLearnedKindNames.allCases())
+        forget(kind, bundleID);
 }
 
 } // namespace varandel

@@ -17,18 +17,98 @@ namespace varandel {
 
 namespace {
 
-std::string folded(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+// One Unicode scalar from UTF-8 at `i`, which moves past it; a byte that starts no valid sequence
+// stands for itself, so damaged text still compares and trims predictably.
+char32_t nextScalar(std::string_view text, std::size_t& i) {
+    const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
+    const unsigned char lead = byte(i);
+    int length = lead < 0x80           ? 1
+                 : (lead >> 5) == 0x6  ? 2
+                 : (lead >> 4) == 0xE  ? 3
+                 : (lead >> 3) == 0x1E ? 4
+                                       : 0;
+    if (length <= 1 || i + static_cast<std::size_t>(length) > text.size()) {
+        ++i;
+        return lead;
+    }
+    char32_t value = lead & (0xFF >> (length + 1));
+    for (int k = 1; k < length; ++k) {
+        const unsigned char next = byte(i + static_cast<std::size_t>(k));
+        if ((next >> 6) != 0x2) {
+            ++i;
+            return lead;
+        }
+        value = (value << 6) | (next & 0x3F);
+    }
+    i += static_cast<std::size_t>(length);
+    return value;
+}
+
+// Whitespace and line breaks, Unicode's as well as ASCII's.
+bool isBlank(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+           c == 0x3000;
+}
+
+// Lower case of the scripts names are commonly written in, the same on every machine whatever
+// its locale: Latin (with Latin-1 and Extended-A), Greek and Cyrillic.
+char32_t lowered(char32_t c) {
+    if (c >= 'A' && c <= 'Z') return c + 0x20;
+    if (c == 0x130) return 'i';
+    if ((c >= 0xC0 && c <= 0xDE && c != 0xD7)) return c + 0x20;
+    if (c == 0x178) return 0xFF;
+    if ((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177)) return c | 1;
+    if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) return (c & 1) ? c + 1 : c;
+    if (c >= 0x391 && c <= 0x3A9 && c != 0x3A2) return c + 0x20;
+    if (c >= 0x410 && c <= 0x42F) return c + 0x20;
+    if (c >= 0x400 && c <= 0x40F) return c + 0x50;
+    return c;
+}
+
+std::u32string folded(std::string_view text) {
+    std::u32string out;
+    for (std::size_t i = 0; i < text.size();)
+        out.push_back(lowered(nextScalar(text, i)));
     return out;
 }
 
-std::string trimmed(const std::string& text) {
-    auto space = [](unsigned char c) { return std::isspace(c) != 0; };
-    auto begin = std::find_if_not(text.begin(), text.end(), space);
-    auto end = std::find_if_not(text.rbegin(), text.rend(), space).base();
-    return begin < end ? std::string(begin, end) : std::string();
+std::string trimmed(std::string_view text) {
+    std::size_t begin = 0, end = 0;
+    bool any = false;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t at = i;
+        if (isBlank(nextScalar(text, i))) continue;
+        if (!any) begin = at;
+        any = true;
+        end = i;
+    }
+    return any ? std::string(text.substr(begin, end - begin)) : std::string();
+}
+
+// A name that is blank, like no name, means none.
+std::optional<std::string> cleanName(const std::optional<std::string>& name) {
+    if (!name) return std::nullopt;
+    std::string t = trimmed(*name);
+    if (t.empty()) return std::nullopt;
+    return t;
+}
+
+// The levels of a place as a rebuild takes them: each listed level with its strip (a new empty
+// strip where the table has none), top first.
+std::vector<WindowManager::LevelEntry> entriesOf(const WindowManager& m, const StripKey& place) {
+    std::vector<WindowManager::LevelEntry> entries;
+    for (const auto& key : m.levels(place)) {
+        auto it = m.strips.find(key);
+        entries.push_back({key, it == m.strips.end() ? Strip{} : it->second});
+    }
+    return entries;
+}
+
+int indexFrom(const std::vector<WindowManager::LevelEntry>& entries, const StripKey& key) {
+    for (int n = 0; n < static_cast<int>(entries.size()); ++n)
+        if (entries[static_cast<std::size_t>(n)].from == key) return n;
+    return -1;
 }
 
 } // namespace
@@ -50,11 +130,7 @@ std::vector<StripKey> WindowManager::levels(const StripKey& key) const {
 void WindowManager::show(int level, const StripKey& on, bool focusIt) {
     const StripKey place = on.place();
     const std::optional<WindowID> leaving = focusedID_;
-    std::vector<LevelEntry> entries;
-    for (const auto& key : levels(place)) {
-        auto it = strips.find(key);
-        entries.push_back({key, it == strips.end() ? Strip{} : it->second});
-    }
+    std::vector<LevelEntry> entries = entriesOf(*this, place);
     int shown = -1;
     for (int i = 0; i < static_cast<int>(entries.size()); ++i)
         if (entries[i].from && entries[i].from->level == level) {
@@ -214,14 +290,8 @@ void WindowManager::moveColumnToStrip(int by) {
     const std::optional<WindowID> leaving = focusedID_;
 
     const StripKey place = key->place();
-    std::vector<LevelEntry> entries;
-    for (const auto& k : levels(place)) {
-        auto it = strips.find(k);
-        entries.push_back({k, it == strips.end() ? Strip{} : it->second});
-    }
-    int i = -1;
-    for (int n = 0; n < static_cast<int>(entries.size()); ++n)
-        if (entries[static_cast<std::size_t>(n)].from == *key) i = n;
+    std::vector<LevelEntry> entries = entriesOf(*this, place);
+    int i = indexFrom(entries, *key);
     if (i < 0) return;
 
     int t = i + by;
@@ -247,47 +317,6 @@ void WindowManager::moveColumnToStrip(int by) {
     reveal(place, leaving, true);
 }
 
-std::optional<StripKey> WindowManager::stripKeyNamed(const std::string& name, const StripKey& on,
-                                                     bool creating) {
-    const std::string wanted = folded(trimmed(name));
-    if (wanted.empty()) return std::nullopt;
-    const StripKey place = on.place();
-    int highest = shownLevel(place);
-    for (const auto& [key, strip] : strips) {
-        if (key.display != place.display || key.space != place.space) continue;
-        highest = std::max(highest, key.level);
-        if (strip.name && folded(*strip.name) == wanted) return key;
-    }
-    if (!creating) return std::nullopt;
-    StripKey made = place.at(highest + 1);
-    Strip strip;
-    strip.name = trimmed(name);
-    strips[made] = std::move(strip);
-    // Made empty for a window about to arrive: the saved session must not fill it first.
-    session().seen.insert(made);
-    EngineLog::layout()([&] { return "made a strip named " + trimmed(name); });
-    return made;
-}
-
-void WindowManager::name(const StripKey& key, const std::optional<std::string>& newName) {
-    std::optional<std::string> clean;
-    if (newName) {
-        std::string t = trimmed(*newName);
-        if (!t.empty()) clean = std::move(t);
-    }
-    auto it = strips.find(key);
-    if (it == strips.end()) {
-        if (!clean) return;
-        it = strips.emplace(key, Strip{}).first;
-    }
-    it->second.name = clean;
-    EngineLog::layout()([&] {
-        return clean ? "strip " + std::to_string(key.level + 1) + " named " + *clean
-                     : "strip " + std::to_string(key.level + 1) + " unnamed";
-    });
-    session().scheduleSave();
-}
-
 std::optional<Rect> WindowManager::parkedFrame(WindowID id, const Display& on) const {
     std::optional<Rect> frame = animator->target(id);
     if (!frame) frame = writer->appliedFrame(id);
@@ -301,6 +330,165 @@ std::optional<Rect> WindowManager::parkedFrame(WindowID id, const Display& on) c
 
 void WindowManager::stripLostWindows(const StripKey& key) {
     if (isActive(key)) focus().holdNextUntil = scheduler->now() + 1.0;
+}
+
+void WindowManager::goToStripAt(int index, const StripKey& on) {
+    if (!running) return;
+    const std::vector<StripKey> all = levels(on);
+    if (index < 0 || index >= static_cast<int>(all.size())) return;
+    const StripKey& target = all[static_cast<std::size_t>(index)];
+    // Already in front: not even the levels view comes up again.
+    if (isActive(target)) return;
+    show(target.level, on, true);
+}
+
+void WindowManager::sendToStrip(WindowID id, int index) {
+    if (!running) return;
+    auto found = windows.find(id);
+    if (found == windows.end()) return;
+    const ManagedWindow& window = *found->second;
+    if (window.state != ManagedWindow::State::tiled || !window.key) return;
+    const StripKey from = *window.key;
+    auto own = strips.find(from);
+    if (own == strips.end()) return;
+    const auto location = own->second.locate(id);
+    if (!location) return;
+
+    const StripKey place = from.place();
+    const int shownNow = shownLevel(place);
+    std::vector<LevelEntry> entries = entriesOf(*this, place);
+    int i = indexFrom(entries, from);
+    if (i < 0) return;
+    int s = 0;
+    for (int n = 0; n < static_cast<int>(entries.size()); ++n)
+        if (entries[static_cast<std::size_t>(n)].from &&
+            entries[static_cast<std::size_t>(n)].from->level == shownNow) {
+            s = n;
+            break;
+        }
+
+    int target = 0;
+    if (index < 0) {
+        entries.insert(entries.begin(), LevelEntry{std::nullopt, Strip{}});
+        target = 0;
+        ++i;
+        ++s;
+    } else if (index >= static_cast<int>(entries.size())) {
+        target = static_cast<int>(entries.size());
+        entries.push_back({std::nullopt, Strip{}});
+    } else {
+        target = index;
+        if (target == i) return;
+    }
+
+    EngineLog::layout()([&] {
+        return window.appName + "#" + std::to_string(id) + " sent to strip " + std::to_string(target + 1) +
+               " of " + std::to_string(entries.size());
+    });
+    Strip& source = entries[static_cast<std::size_t>(i)].strip;
+    const double width = source.columns[static_cast<std::size_t>(location->column)].width;
+    source.remove(id);
+    // Alone and untabbed, at its old column's width, without taking the target strip's focus.
+    entries[static_cast<std::size_t>(target)].strip.insertColumn(Column({id}, width), std::nullopt, false);
+
+    const bool wasFocused = focusedID_ == id;
+    arrange(place, entries, s);
+
+    std::vector<StripKey> keys;
+    for (const auto& [key, strip] : strips)
+        if (key.display == place.display && key.space == place.space) keys.push_back(key);
+    relayout(keys, true, ScrollPolicy::clamp, true, false);
+    if (wasFocused && !overlays->overviewOpen() && !overlays->timelinePinned()) settleFocus();
+}
+
+void WindowManager::sendToStripBy(WindowID id, int by) {
+    auto found = windows.find(id);
+    if (found == windows.end() || !found->second->key) return;
+    const StripKey key = *found->second->key;
+    const std::vector<StripKey> all = levels(key);
+    auto at = std::find(all.begin(), all.end(), key);
+    if (at == all.end()) return;
+    sendToStrip(id, static_cast<int>(at - all.begin()) + by);
+}
+
+// ---- Named strips -----------------------------------------------------------------------------
+
+void WindowManager::name(const StripKey& key, const std::optional<std::string>& newName) {
+    if (!running) return;
+    const std::optional<std::string> clean = cleanName(newName);
+    auto it = strips.find(key);
+    // Naming a level that has no strip yet keeps the name on an empty strip; taking the name from
+    // nothing leaves nothing behind.
+    if (it == strips.end() && clean) it = strips.emplace(key, Strip{}).first;
+    if (it != strips.end()) it->second.name = clean;
+    EngineLog::layout()(clean ? "strip named " + *clean : std::string("strip's name taken away"));
+    session().scheduleSave();
+    overlays->refresh();
+}
+
+void WindowManager::nameStripHere(const std::optional<std::string>& newName) {
+    auto key = workingKey();
+    if (!key) return;
+    name(*key, newName);
+    overlays->showLevels(*key);
+}
+
+std::vector<std::string> WindowManager::stripNames() const {
+    std::vector<std::string> names;
+    std::set<std::string> met;
+    for (const auto& [key, strip] : strips)
+        if (strip.name && met.insert(*strip.name).second) names.push_back(*strip.name);
+    std::stable_sort(names.begin(), names.end(),
+                     [](const std::string& a, const std::string& b) { return folded(a) < folded(b); });
+    return names;
+}
+
+std::optional<StripKey> WindowManager::stripKeyNamed(const std::string& text, const StripKey& on,
+                                                     bool creating) {
+    const std::string clean = trimmed(text);
+    if (clean.empty()) return std::nullopt;
+    const std::u32string wanted = folded(clean);
+    // Only levels a person can reach: those with windows and the shown one.
+    const std::vector<StripKey> all = levels(on);
+    for (const auto& key : all) {
+        auto it = strips.find(key);
+        if (it != strips.end() && it->second.name && folded(*it->second.name) == wanted) return key;
+    }
+    if (!creating) return std::nullopt;
+    const StripKey made = all.back().at(all.back().level + 1);
+    Strip strip;
+    strip.name = clean;
+    strips[made] = std::move(strip);
+    // Whatever stood under this number before (an empty level and its past) is not the new strip's.
+    undoStack.erase(made);
+    redoStack.erase(made);
+    // Made empty for a window about to arrive: the saved session must not fill it first.
+    session().seen.insert(made);
+    EngineLog::layout()("made a strip named " + clean);
+    return made;
+}
+
+void WindowManager::goToStripNamed(const std::string& text) {
+    if (!running) return;
+    auto key = workingKey();
+    if (!key) return;
+    auto found = stripKeyNamed(text, *key, false);
+    if (found && *found == *key) {
+        overlays->showLevels(*key);
+        return;
+    }
+    if (found) {
+        show(found->level, *found, true);
+        return;
+    }
+    const std::string clean = trimmed(text);
+    if (clean.empty()) return;
+    show(levels(*key).back().level + 1, *key, true);
+    for (const auto& shown : activeKeys())
+        if (shown.display == key->display && shown.space == key->space) {
+            name(shown, clean);
+            return;
+        }
 }
 
 } // namespace varandel

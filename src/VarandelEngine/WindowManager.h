@@ -66,10 +66,24 @@ inline constexpr EnumNames<LearnedKind, 4> kLearnedKindNames{{{
     {LearnedKind::floatPlace, "floatPlace"},
     {LearnedKind::slowToActivate, "slowToActivate"},
 }}};
-inline std::string_view toString(LearnedKind kind) { return kLearnedKindNames.name(kind); }
+inline std::string_view toString(LearnedKind kind) {
+    return kLearnedKindNames.name(kind);
+}
 inline std::optional<LearnedKind> learnedKindFromString(std::string_view text) {
     return kLearnedKindNames.fromString(text);
 }
+
+// One fact learned about one app, as the settings and the command line list it.
+struct LearnedItem {
+    using Kind = LearnedKind;
+    Kind kind = Kind::width;
+    std::string app;             // the app's bundle identifier
+    std::string detail;          // one line for people
+    std::optional<double> since; // when it was last learned, wall-clock seconds since 2001
+    // The kind, a blank and the app: also the fact's key among the learned dates.
+    std::string id() const { return std::string(toString(kind)) + " " + app; }
+    bool operator==(const LearnedItem&) const = default;
+};
 
 // The engine's one central object: every tracked window, every strip by key, the displays and their
 // Spaces, the configuration and what was learned, the five platform objects and the controllers
@@ -251,6 +265,13 @@ class WindowManager : public std::enable_shared_from_this<WindowManager> {
     void forgetOwnSizes(const std::optional<std::string>& bundleID);
     void forgetLearnedWidths(const std::optional<std::string>& bundleID);
     void forgetWhenLearned(LearnedKind kind, const std::optional<std::string>& bundleID);
+    // Every learned fact, sorted by app and then by kind; read afresh each time (the focus
+    // controller, which keeps the slow apps, is made for it when needed).
+    std::vector<LearnedItem> learned();
+    void forget(const LearnedItem& item);
+    // One kind for one app, or for every app without one.
+    void forget(LearnedKind kind, const std::optional<std::string>& bundleID);
+    void forgetEverything(const std::optional<std::string>& bundleID);
 
     // ---- Levels and named strips --------------------------------------------------------------
 
@@ -267,14 +288,29 @@ class WindowManager : public std::enable_shared_from_this<WindowManager> {
     void reveal(const StripKey& place, std::optional<WindowID> leaving, bool focus);
     void settleFocus();
     void overlayClosed();
-    void goToStrip(int by);
-    void moveColumnToStrip(int by);
-    std::optional<StripKey> stripKeyNamed(const std::string& name, const StripKey& on, bool creating);
-    void name(const StripKey& key, const std::optional<std::string>& name);
     std::optional<Rect> parkedFrame(WindowID id, const Display& display) const;
     void stripLostWindows(const StripKey& key);
 
+    // Moving between levels: by offset from the working strip, by position in `levels(of:)`.
+    void goToStrip(int by);
+    void goToStripAt(int index, const StripKey& on);
+    void moveColumnToStrip(int by);
+    // One tiled window to another level of its place as a column of its own; a negative index
+    // makes a level on top, one at or past the count a level at the bottom. The shown level stays.
+    void sendToStrip(WindowID id, int index);
+    void sendToStripBy(WindowID id, int by);
+
+    // Named strips. Names are trimmed and never empty; lookups ignore case.
+    void name(const StripKey& key, const std::optional<std::string>& name);
+    void nameStripHere(const std::optional<std::string>& name);
+    std::vector<std::string> stripNames() const;
+    std::optional<StripKey> stripKeyNamed(const std::string& name, const StripKey& on, bool creating);
+    void goToStripNamed(const std::string& name);
+
     // ---- Spaces and displays ------------------------------------------------------------------
+
+    // Counts Space and display changes: an answer asked for before a newer change is stale.
+    std::uint64_t placeChanges = 0;
 
     void refreshSpaces();
     void spaceChanged();
@@ -363,6 +399,11 @@ class WindowManager : public std::enable_shared_from_this<WindowManager> {
     void checkSize(WindowID id, int attempts);
     void expireResizeMark(WindowID id);
     void learnOwnSize(const std::string& bundleID, Size size);
+    void reconcileSpaces();
+    // Strips of displays that are gone join the first display's current place.
+    void takeInLostDisplays();
+    // Drops the empty levels of a place that are not shown and numbers the rest densely again.
+    void closeUpLevels(const StripKey& place);
 
     std::optional<WindowID> focusedID_;
 

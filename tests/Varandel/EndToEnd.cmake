@@ -18,3 +18,8 @@ add_dependencies(VarandelEndToEndTests varandel)
 varandel_test(VarandelDemoTests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/DemoTests.cpp
   DEPS VarandelApp)
+
+varandel_test(VarandelDisplayHotplugTests
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/DisplayHotplugTests.cpp
+  DEPS VarandelApp DesktopTestSupport
+  LABELS desktop)

@@ -1,50 +1,16 @@
-#include "VarandelEngine/EventsTestSupport.h"
+#include "VarandelEngine/LevelsTestSupport.h"
 
 #include <gtest/gtest.h>
-
-#include <functional>
 
 namespace varandel {
 namespace {
 
 using eventstest::kMain;
 using eventstest::LogCapture;
-using eventstest::Scene;
+using levelstest::expectLevelSteps;
+using levelstest::Levels;
+using levelstest::LevelStep;
 using State = ManagedWindow::State;
-
-// A running manager with one app of `count` tiled windows on the main display.
-struct Levels : Scene {
-    std::vector<WindowID> ids;
-    explicit Levels(int count = 5, Config config = Config{}) : Scene(std::move(config)) {
-        ids = startWithEditor(count);
-        std::sort(ids.begin(), ids.end());
-    }
-    std::vector<std::vector<WindowID>> byIndex(const std::vector<std::vector<int>>& levels) const {
-        std::vector<std::vector<WindowID>> out;
-        for (const auto& level : levels) {
-            out.emplace_back();
-            for (int i : level)
-                out.back().push_back(ids.at(static_cast<std::size_t>(i)));
-        }
-        return out;
-    }
-    void arrangeLevels(const std::vector<std::vector<int>>& levels, int shown) {
-        setLevels(kMain, byIndex(levels));
-        wm->shownLevels[kMain] = shown;
-        wm->activeKey = kMain.at(shown);
-    }
-    std::vector<std::vector<WindowID>> levelWindows() const {
-        std::vector<std::vector<WindowID>> out;
-        for (int level : storedLevels(kMain))
-            out.push_back(stripWindows(kMain.at(level)));
-        return out;
-    }
-    static Strip tagged(const std::string& tag) {
-        Strip s;
-        s.name = tag;
-        return s;
-    }
-};
 
 TEST(LevelsShow, RebuildsTheLevelsAndCarriesHistoriesAndKeys) {
     struct Case {
@@ -279,32 +245,7 @@ TEST(LevelsFocus, ALostWindowHoldsAutomaticFocusOnlyOnTheShownLevel) {
     }
 }
 
-// One step between levels: the levels before (window indexes, top first) with one of them shown,
-// a step by `by` levels, and the levels and the shown level after it.
-struct LevelStep {
-    const char* name;
-    std::vector<std::vector<int>> before;
-    int shown;
-    int by;
-    std::vector<std::vector<int>> after;
-    int shownAfter;
-};
-
-// Runs each step on a fresh manager of three windows: `act` takes the step, then the levels and
-// the shown level are compared with what the step expects.
-void expectLevelSteps(const std::vector<LevelStep>& cases,
-                      const std::function<void(Levels&, const LevelStep&)>& act) {
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        Levels s(3);
-        s.arrangeLevels(c.before, c.shown);
-        act(s, c);
-        EXPECT_EQ(s.levelWindows(), s.byIndex(c.after));
-        EXPECT_EQ(s.wm->shownLevel(kMain), c.shownAfter);
-    }
-}
-
-TEST(LevelsNavigation, SteppingThroughLevels) {
+TEST(LevelMoves, SteppingThroughLevels) {
     const std::vector<LevelStep> cases{
         {"above the top: nothing", {{0}, {1}}, 0, -1, {{0}, {1}}, 0},
         {"below a last level with windows makes one", {{0}, {1}}, 1, 1, {{0}, {1}, {}}, 2},
@@ -315,7 +256,7 @@ TEST(LevelsNavigation, SteppingThroughLevels) {
     expectLevelSteps(cases, [](Levels& s, const LevelStep& c) { s.wm->goToStrip(c.by); });
 }
 
-TEST(LevelsMoveColumn, ColumnsMoveUpAndDownTheLevels) {
+TEST(LevelMoves, ColumnsMoveUpAndDownTheLevels) {
     const std::vector<LevelStep> cases{
         {"a lone column makes no level on top", {{0}, {1}}, 0, -1, {{0}, {1}}, 0},
         {"a column leaving others makes a level on top", {{0, 1}, {2}}, 0, -1, {{1}, {0}, {2}}, 0},
@@ -329,7 +270,7 @@ TEST(LevelsMoveColumn, ColumnsMoveUpAndDownTheLevels) {
     });
 }
 
-TEST(LevelsMoveColumn, ATabbedColumnArrivesWholeAndFocused) {
+TEST(LevelMoves, ATabbedColumnArrivesWholeAndFocused) {
     Levels s(4);
     s.arrangeLevels({{0}, {3}}, 0);
     Strip& top = s.wm->strips[kMain];

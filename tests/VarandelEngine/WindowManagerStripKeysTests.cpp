@@ -332,8 +332,11 @@ TEST(StripKeysLevels, StripsAreFoundAndMadeByName) {
     ASSERT_TRUE(made);
     EXPECT_EQ(*made, place.at(1));
     EXPECT_EQ(e.strip(*made).name, "Work");
+    // Found once it holds a window, as the window its rule sent there makes it.
+    e.wm->strips[*made].insertWindow(2, 0.5, std::nullopt, true);
     EXPECT_EQ(e.wm->stripKeyNamed("work", place.at(1), false), made);
     EXPECT_FALSE(e.wm->stripKeyNamed("   ", place, true));
+    e.wm->running = true; // names are given while tiling runs
     e.wm->name(place, std::string("  Home  "));
     EXPECT_EQ(e.strip(place).name, "Home");
     e.wm->name(place, std::string(" "));
