@@ -1,12 +1,13 @@
 #include "Varandel/Live.h"
 
-#include "Varandel/Mac/DesktopAXCalls.h"
-#include "Varandel/PointerInput.h"
-#include "VarandelEngine/Platform/QuietOverlays.h"
 #include "Host/Desktop/RunLoop.h"
 #include "Host/Foundation/Queues.h"
+#include "Varandel/Mac/DesktopAXCalls.h"
+#include "Varandel/Mac/MacInput.h"
 #include "Varandel/Mac/MacScheduler.h"
 #include "Varandel/Mac/SkyLight.h"
+#include "Varandel/PointerInput.h"
+#include "VarandelEngine/Platform/QuietOverlays.h"
 
 namespace varandel {
 
@@ -27,17 +28,24 @@ Live Live::build(std::shared_ptr<host::Desktop> desktop, std::shared_ptr<host::U
     Live live;
     live.desktop = desktop;
     live.writer = FrameWriter::create(std::make_shared<DesktopAXCalls>(desktop));
-    live.scheduler = std::make_shared<MacScheduler>(host::MainQueue::shared(), host::RunLoop::main(), desktop);
+    live.scheduler =
+        std::make_shared<MacScheduler>(host::MainQueue::shared(), host::RunLoop::main(), desktop);
     Config config = storedConfig(*defaults);
     // The Space and focus calls ask this desktop.
     SkyLight::setDesktop(desktop);
     live.system = MacWindowSystem::create(live.writer, desktop);
-    live.input = std::make_shared<PointerInput>(desktop);
+    // Input is heard on its own thread over a connection of its own; a server without XInput 2
+    // leaves the pointer readable and warpable but delivers no events.
+    if (auto listener =
+            host::InputListener::open(desktop->x().displayName(), host::RunLoopThread::input().runLoop()))
+        live.input = MacInput::create(desktopInputTaps(std::move(listener)));
+    else
+        live.input = std::make_shared<PointerInput>(desktop);
     live.overlays = std::make_shared<QuietOverlays>();
     live.sessionStore = SessionStore::create(std::move(sessionFile), live.scheduler);
     live.defaults = std::move(defaults);
-    live.manager = WindowManager::create(std::move(config), live.system, live.writer, live.input, live.scheduler,
-                                         live.overlays, live.sessionStore, live.defaults);
+    live.manager = WindowManager::create(std::move(config), live.system, live.writer, live.input,
+                                         live.scheduler, live.overlays, live.sessionStore, live.defaults);
     return live;
 }
 
