@@ -1,13 +1,13 @@
 #include "Varandel/Live.h"
 
-#include "Host/Desktop/RunLoop.h"
-#include "Host/Foundation/Queues.h"
 #include "Varandel/Mac/DesktopAXCalls.h"
 #include "Varandel/Mac/MacInput.h"
-#include "Varandel/Mac/MacScheduler.h"
-#include "Varandel/Mac/SkyLight.h"
 #include "Varandel/PointerInput.h"
 #include "VarandelEngine/Platform/QuietOverlays.h"
+#include "Host/Desktop/RunLoop.h"
+#include "Host/Foundation/Queues.h"
+#include "Varandel/Mac/MacScheduler.h"
+#include "Varandel/Mac/SkyLight.h"
 
 namespace varandel {
 
@@ -28,8 +28,7 @@ Live Live::build(std::shared_ptr<host::Desktop> desktop, std::shared_ptr<host::U
     Live live;
     live.desktop = desktop;
     live.writer = FrameWriter::create(std::make_shared<DesktopAXCalls>(desktop));
-    live.scheduler =
-        std::make_shared<MacScheduler>(host::MainQueue::shared(), host::RunLoop::main(), desktop);
+    live.scheduler = std::make_shared<MacScheduler>(host::MainQueue::shared(), host::RunLoop::main(), desktop);
     Config config = storedConfig(*defaults);
     // The Space and focus calls ask this desktop.
     SkyLight::setDesktop(desktop);
@@ -44,8 +43,8 @@ Live Live::build(std::shared_ptr<host::Desktop> desktop, std::shared_ptr<host::U
     live.overlays = std::make_shared<QuietOverlays>();
     live.sessionStore = SessionStore::create(std::move(sessionFile), live.scheduler);
     live.defaults = std::move(defaults);
-    live.manager = WindowManager::create(std::move(config), live.system, live.writer, live.input,
-                                         live.scheduler, live.overlays, live.sessionStore, live.defaults);
+    live.manager = WindowManager::create(std::move(config), live.system, live.writer, live.input, live.scheduler,
+                                         live.overlays, live.sessionStore, live.defaults);
     return live;
 }
 
