@@ -1,5 +1,6 @@
 // The input source and window previews on a private X server, with synthetic input from XTest,
 // and the app end to end: a dragged window reorders the strip, the chord's wheel scrolls it.
+#include "Host/Desktop/EventHub.h"
 #include "Host/Desktop/InputListener.h"
 #include "Host/Desktop/WindowCapture.h"
 #include "Host/Foundation/LogSink.h"
@@ -9,6 +10,7 @@
 #include "Varandel/Mac/MacInput.h"
 #include "Varandel/Mac/WindowPreviews.h"
 #include "VarandelEngine/DragController.h"
+#include "VarandelEngine/FocusController.h"
 
 #include <xcb/xcb.h>
 
@@ -27,6 +29,15 @@ using Events = std::vector<InputEvent>;
 constexpr xcb_keysym_t controlKey = 0xffe3, altKey = 0xffe9, shiftKey = 0xffe1, capsLockKey = 0xffe5,
                        superKey = 0xffeb;
 
+// A test that stops half-way leaves no key or button down for the next one.
+void releaseEverything(const host::XConnection& x) {
+    FakeInput fake(x);
+    for (int button = 1; button <= 7; ++button)
+        fake.release(button);
+    for (xcb_keysym_t key : {controlKey, altKey, shiftKey, superKey})
+        fake.keyUp(key);
+}
+
 class MacInputDesktopTest : public AppDesktopTest {
   protected:
     void SetUp() override {
@@ -38,6 +49,7 @@ class MacInputDesktopTest : public AppDesktopTest {
         input->start([this](const InputEvent& e) { events.push_back(e); });
     }
     void TearDown() override {
+        releaseEverything(x());
         if (input) input->stop();
         input.reset();
         listener.reset();
@@ -319,6 +331,7 @@ TEST_F(WindowPreviewsDesktopTest, AWindowPartlyOffTheScreenIsCapturedWithItsReal
 class MacInputEndToEndTest : public AppDesktopTest {
   protected:
     void TearDown() override {
+        releaseEverything(x());
         if (live.manager) live.manager->stop();
         live = Live{};
         AppDesktopTest::TearDown();
@@ -334,6 +347,19 @@ class MacInputEndToEndTest : public AppDesktopTest {
         ASSERT_TRUE(pumpUntil([&] {
             return live.manager->tiledCount() == static_cast<int>(windows.size()) && settled(windows);
         })) << "the windows were never laid out";
+        // The focus the window server gave at start-up has reached the engine, and so has every
+        // desktop event before it: what the test does next is not undone by a late report.
+        ASSERT_TRUE(pumpUntil([&] {
+            const auto focused = live.manager->focusedID();
+            const FocusController& focus = live.manager->focus();
+            return focused && desktop->activeWindow() == *focused && focus.applied == focus.requests;
+        })) << "the focus never settled";
+        bool caughtUp = false;
+        desktop->hub().whenCaughtUp([&caughtUp] {
+            host::RunLoopThread::accessibility().runLoop().post(
+                [&caughtUp] { host::MainQueue::shared().async([&caughtUp] { caughtUp = true; }); });
+        });
+        ASSERT_TRUE(pumpUntil([&] { return caughtUp; })) << "the desktop's events never caught up";
     }
     std::vector<WindowID> columnOrder() {
         std::vector<WindowID> order;
@@ -361,26 +387,40 @@ TEST_F(MacInputEndToEndTest, ASuperDragOfAWindowOverItsNeighbourSwapsTheirColumn
     startTiling({a, b});
     const auto order = columnOrder();
     ASSERT_EQ(order.size(), 2u);
-    const Point from = centre(frameOf(order[0])), over = centre(frameOf(order[1]));
+    // The right window is let go over the near part of its left neighbour: it goes before it, not
+    // onto its stack (and the pointer stays clear of the screen's edges, which scroll the strip).
+    const WindowID dragged = order[1];
+    const Rect neighbour = frameOf(order[0]);
+    const Point from = centre(frameOf(dragged)), to{neighbour.x() + neighbour.width() * 0.15, from.y};
 
     FakeInput fake(x());
     fake.keyDown(superKey);
-    fake.moveTo(static_cast<int>(from.x), static_cast<int>(from.y));
+    fake.moveTo(static_cast<int>(std::round(from.x)), static_cast<int>(std::round(from.y)));
     fake.press(1);
-    const double startX = frameOf(order[0]).x();
+    // A hand takes a moment between the press and the move; the engine has the press by then.
+    ASSERT_TRUE(pumpUntil([&] {
+        return live.manager->lastClickPoint == Point{std::round(from.x), std::round(from.y)};
+    })) << "the press never reached the engine";
+    const double startX = frameOf(dragged).x();
     const int steps = 8;
     for (int i = 1; i <= steps; ++i) {
-        fake.moveTo(static_cast<int>(from.x + (over.x + 40 - from.x) * i / steps), static_cast<int>(from.y));
-        // The engine takes the window's move reports for a drag while the button is down.
+        fake.moveTo(static_cast<int>(from.x + (to.x - from.x) * i / steps), static_cast<int>(from.y));
+        // The engine takes the window's move reports for a drag while the button is down, and reads
+        // where the window started from.
         if (i == 1) {
-            ASSERT_TRUE(pumpUntil([&] { return live.manager->drag().drag.has_value(); })) << "no drag seen";
+            ASSERT_TRUE(pumpUntil([&] {
+                const auto& d = live.manager->drag().drag;
+                return d && d->startOrigin;
+            })) << "no drag seen";
         }
     }
-    const double endX = startX + (from.x + (over.x + 40 - from.x)) - from.x;
+    const double endX = startX + static_cast<int>(to.x) - static_cast<int>(from.x);
     ASSERT_TRUE(pumpUntil([&] {
         const auto& d = live.manager->drag().drag;
-        return d && d->moving && std::fabs(frameOf(order[0]).x() - endX) < 2;
-    })) << "the drag was not followed to its end";
+        return d && d->moving && std::fabs(frameOf(dragged).x() - endX) < 2;
+    })) << "the drag was not followed to its end: window at "
+        << frameOf(dragged).x() << ", expected " << endX << ", drag " << live.manager->drag().drag.has_value()
+        << (live.manager->drag().drag && live.manager->drag().drag->moving ? " moving" : "");
     fake.release(1);
     fake.keyUp(superKey);
     ASSERT_TRUE(pumpUntil([&] {
@@ -397,23 +437,38 @@ TEST_F(MacInputEndToEndTest, AChordWheelStepScrollsTheStrip) {
     const xcb_window_t c = app->open("c", "title=C w=500 h=300");
     startTiling({a, b, c});
     const auto order = columnOrder();
-    std::map<WindowID, double> before;
-    for (WindowID id : order)
-        before[id] = frameOf(id).x();
+    ASSERT_EQ(order.size(), 3u);
+    const Rect screen = live.manager->displays.front().frame;
+    auto shown = [&](WindowID id) {
+        const Rect part = frameOf(id).intersection(screen);
+        return !part.isEmpty() && part.width() > 100;
+    };
+    // Two columns fit on the screen; the wheel goes one column a notch towards the one out of view.
+    const auto hidden = std::find_if(order.begin(), order.end(), [&](WindowID id) { return !shown(id); });
+    ASSERT_NE(hidden, order.end()) << "every column is in view";
+    const int target = static_cast<int>(hidden - order.begin());
+    const int focused = live.manager->strips.begin()->second.focused;
+    const int notches = std::abs(target - focused);
+    ASSERT_GT(notches, 0);
 
     FakeInput fake(x());
-    const Point inside = centre(frameOf(order[1]));
+    const Point inside = centre(frameOf(order[static_cast<size_t>(focused)]));
     fake.moveTo(static_cast<int>(inside.x), static_cast<int>(inside.y));
     fake.keyDown(controlKey);
     fake.keyDown(altKey);
-    fake.press(5);
-    fake.release(5);
+    for (int i = 0; i < notches; ++i) {
+        const int button = target > focused ? 5 : 4; // down moves on to the next column
+        fake.press(button);
+        fake.release(button);
+    }
     fake.keyUp(altKey);
     fake.keyUp(controlKey);
-    ASSERT_TRUE(pumpUntil([&] {
-        return std::any_of(order.begin(), order.end(),
-                           [&](WindowID id) { return frameOf(id).x() != before[id]; });
-    })) << "the strip did not scroll";
+    ASSERT_TRUE(pumpUntil([&] { return shown(*hidden); }))
+        << "the strip did not scroll the column into view: " << frameOf(order[0]).x() << " "
+        << frameOf(order[1]).x() << " " << frameOf(order[2]).x() << " target " << target << " screen "
+        << screen.width() << " scroll " << live.manager->strips.begin()->second.scroll << " focused "
+        << live.manager->strips.begin()->second.focused << " strips " << live.manager->strips.size();
+    EXPECT_EQ(live.manager->strips.begin()->second.focused, target);
     EXPECT_EQ(columnOrder(), order) << "scrolling keeps the columns' order";
 }
 
