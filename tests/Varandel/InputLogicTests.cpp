@@ -1,6 +1,7 @@
 // The input source's logic apart from any X server: the scroll tap's decisions, the swipe
 // recogniser, the adapter's switches over fake desktop taps, the hot-key filter and the thumbnail
 // arithmetic with its bounded workers.
+#include "Host/Foundation/LogSink.h"
 #include "Varandel/Mac/Hotkeys.h"
 #include "Varandel/Mac/MacInput.h"
 #include "Varandel/Mac/ScrollTap.h"
@@ -264,7 +265,16 @@ TEST_F(SwipeTrackerTest, DecisionTable) {
 }
 
 TEST_F(SwipeTrackerTest, TooManyFingersHoldSwipesBackUntilEveryFingerLifts) {
+    host::LogSink::shared().recent().clear();
+    host::LogSink::shared().setDebugEnabled(true);
     swipe.handle(4, {0.5, 0.5}, 1.0);
+    swipe.handle(4, {0.6, 0.5}, 1.05);
+    host::LogSink::shared().setDebugEnabled(false);
+    int crowdingLines = 0;
+    for (const auto& record : host::LogSink::shared().recent().since(-1e300))
+        if (record.category == "input" && record.message == "4 fingers down: no swipe until they all lift")
+            ++crowdingLines;
+    EXPECT_EQ(crowdingLines, 1);
     swipe.handle(3, {0.5, 0.5}, 1.1);
     swipe.handle(3, {0.6, 0.5}, 1.2);
     swipe.handle(3, {0.7, 0.5}, 1.3);
