@@ -110,7 +110,7 @@ std::shared_ptr<InputListener> InputListener::open(const std::string& displayNam
 }
 
 InputListener::~InputListener() {
-    if (loop_) loop_->unwatchFd(watch_);
+    if (loop_ && watch_) loop_->unwatchFd(watch_);
     xcb_connection_t* c = x_->raw();
     for (const auto& [button, mods] : grabs_)
         xcb_ungrab_button(c, button, x_->root(), mods);
@@ -328,6 +328,11 @@ void InputListener::readEvents() {
     while (xcb_generic_event_t* e = xcb_poll_for_event(x_->raw())) {
         handle(e);
         std::free(e);
+    }
+    // A connection the server has closed stays readable forever: stop watching it rather than spin.
+    if (x_->hasError() && loop_ && watch_) {
+        loop_->unwatchFd(watch_);
+        watch_ = 0;
     }
 }
 
