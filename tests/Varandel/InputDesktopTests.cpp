@@ -377,57 +377,73 @@ class MacInputEndToEndTest : public AppDesktopTest {
         return !order.empty();
     }
     static Point centre(const Rect& r) { return {r.x() + r.width() / 2, r.y() + r.height() / 2}; }
+    // Two windows side by side; the right one is dragged with the left button and let go over the
+    // near part of its left neighbour: it goes before it, not onto its stack (and the pointer stays
+    // clear of the screen's edges, which scroll the strip). With Super held the window server moves
+    // it; without, the app asks for the move as a client-decorated app does from its title bar.
+    void dragRightWindowOntoItsNeighbour(bool withSuper) {
+        auto app = client();
+        const xcb_window_t a = app->open("a", "title=A w=400 h=300");
+        const xcb_window_t b = app->open("b", "title=B w=400 h=300");
+        startTiling({a, b});
+        const auto order = columnOrder();
+        ASSERT_EQ(order.size(), 2u);
+        const WindowID dragged = order[1];
+        const std::string draggedName = dragged == a ? "a" : "b";
+        const Rect neighbour = frameOf(order[0]);
+        const Point from = centre(frameOf(dragged)), to{neighbour.x() + neighbour.width() * 0.15, from.y};
+
+        FakeInput fake(x());
+        if (withSuper) fake.keyDown(superKey);
+        fake.moveTo(static_cast<int>(std::round(from.x)), static_cast<int>(std::round(from.y)));
+        fake.press(1);
+        // A hand takes a moment between the press and the move; the engine has the press by then.
+        ASSERT_TRUE(pumpUntil([&] {
+            return live.manager->lastClickPoint == Point{std::round(from.x), std::round(from.y)};
+        })) << "the press never reached the engine";
+        if (!withSuper) {
+            // As an app does, it asks once the press has reached its window.
+            ASSERT_TRUE(watcher().waitUntil([&] { return app->command("clicks " + draggedName) == "1"; }));
+            app->command("moveresize " + draggedName + " 8");
+            ASSERT_TRUE(watcher().waitUntil([&] { return desktop->windowServer()->isDragging(); }))
+                << "the window server never took the move on";
+        }
+        const double startX = frameOf(dragged).x();
+        const int steps = 8;
+        for (int i = 1; i <= steps; ++i) {
+            fake.moveTo(static_cast<int>(from.x + (to.x - from.x) * i / steps), static_cast<int>(from.y));
+            // The engine takes the window's move reports for a drag while the button is down, and
+            // reads where the window started from.
+            if (i == 1) {
+                ASSERT_TRUE(pumpUntil([&] {
+                    const auto& d = live.manager->drag().drag;
+                    return d && d->startOrigin;
+                })) << "no drag seen";
+            }
+        }
+        const double endX = startX + static_cast<int>(to.x) - static_cast<int>(from.x);
+        ASSERT_TRUE(pumpUntil([&] {
+            const auto& d = live.manager->drag().drag;
+            return d && d->moving && std::fabs(frameOf(dragged).x() - endX) < 2;
+        })) << "the drag was not followed to its end: window at "
+            << frameOf(dragged).x() << ", expected " << endX;
+        fake.release(1);
+        if (withSuper) fake.keyUp(superKey);
+        ASSERT_TRUE(pumpUntil([&] {
+            return columnOrder() == std::vector<WindowID>{order[1], order[0]};
+        })) << "the columns were not swapped";
+        ASSERT_TRUE(pumpUntil([&] { return frameOf(order[1]).maxX() <= frameOf(order[0]).x(); }))
+            << "the server's frames never showed the new order";
+    }
     Live live;
 };
 
 TEST_F(MacInputEndToEndTest, ASuperDragOfAWindowOverItsNeighbourSwapsTheirColumns) {
-    auto app = client();
-    const xcb_window_t a = app->open("a", "title=A w=400 h=300");
-    const xcb_window_t b = app->open("b", "title=B w=400 h=300");
-    startTiling({a, b});
-    const auto order = columnOrder();
-    ASSERT_EQ(order.size(), 2u);
-    // The right window is let go over the near part of its left neighbour: it goes before it, not
-    // onto its stack (and the pointer stays clear of the screen's edges, which scroll the strip).
-    const WindowID dragged = order[1];
-    const Rect neighbour = frameOf(order[0]);
-    const Point from = centre(frameOf(dragged)), to{neighbour.x() + neighbour.width() * 0.15, from.y};
+    dragRightWindowOntoItsNeighbour(true);
+}
 
-    FakeInput fake(x());
-    fake.keyDown(superKey);
-    fake.moveTo(static_cast<int>(std::round(from.x)), static_cast<int>(std::round(from.y)));
-    fake.press(1);
-    // A hand takes a moment between the press and the move; the engine has the press by then.
-    ASSERT_TRUE(pumpUntil([&] {
-        return live.manager->lastClickPoint == Point{std::round(from.x), std::round(from.y)};
-    })) << "the press never reached the engine";
-    const double startX = frameOf(dragged).x();
-    const int steps = 8;
-    for (int i = 1; i <= steps; ++i) {
-        fake.moveTo(static_cast<int>(from.x + (to.x - from.x) * i / steps), static_cast<int>(from.y));
-        // The engine takes the window's move reports for a drag while the button is down, and reads
-        // where the window started from.
-        if (i == 1) {
-            ASSERT_TRUE(pumpUntil([&] {
-                const auto& d = live.manager->drag().drag;
-                return d && d->startOrigin;
-            })) << "no drag seen";
-        }
-    }
-    const double endX = startX + static_cast<int>(to.x) - static_cast<int>(from.x);
-    ASSERT_TRUE(pumpUntil([&] {
-        const auto& d = live.manager->drag().drag;
-        return d && d->moving && std::fabs(frameOf(dragged).x() - endX) < 2;
-    })) << "the drag was not followed to its end: window at "
-        << frameOf(dragged).x() << ", expected " << endX << ", drag " << live.manager->drag().drag.has_value()
-        << (live.manager->drag().drag && live.manager->drag().drag->moving ? " moving" : "");
-    fake.release(1);
-    fake.keyUp(superKey);
-    ASSERT_TRUE(pumpUntil([&] {
-        return columnOrder() == std::vector<WindowID>{order[1], order[0]};
-    })) << "the columns were not swapped";
-    ASSERT_TRUE(pumpUntil([&] { return frameOf(order[1]).maxX() <= frameOf(order[0]).x(); }))
-        << "the server's frames never showed the new order";
+TEST_F(MacInputEndToEndTest, AMoveTheAppAsksForOverItsNeighbourSwapsTheirColumns) {
+    dragRightWindowOntoItsNeighbour(false);
 }
 
 TEST_F(MacInputEndToEndTest, AChordWheelStepScrollsTheStrip) {
