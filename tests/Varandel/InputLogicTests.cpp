@@ -575,6 +575,28 @@ TEST_F(MacInputTest, WarpsOnlyToFinitePoints) {
     EXPECT_EQ(taps->warps, (std::vector<Point>{{10, 20}}));
 }
 
+TEST(MacInputSmoothScroll, ValuatorChangesBecomeFractionsOfWheelLines) {
+    const std::vector<host::ScrollAxis> axes = {{2, true, 15}, {3, false, 15}, {4, true, 0}};
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, double>> changes;
+        bool scrolled;
+        double lineX, lineY;
+    };
+    const std::vector<Case> cases = {
+        {"half a line down, two lines left", {{0, 5}, {2, 7.5}, {3, -30}}, true, 2, -0.5},
+        {"a pointer move is no scroll", {{0, 5}, {1, -2}}, false, 0, 0},
+        {"a change that is no number counts nothing", {{2, nan}, {3, inf}}, false, 0, 0},
+        {"an axis without an increment counts nothing", {{4, 10}}, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        double lineX = 9, lineY = 9;
+        EXPECT_EQ(host::scrollLines(axes, c.changes, lineX, lineY), c.scrolled) << c.name;
+        EXPECT_DOUBLE_EQ(lineX, c.lineX) << c.name;
+        EXPECT_DOUBLE_EQ(lineY, c.lineY) << c.name;
+    }
+}
+
 TEST(MacInputHotkeys, OnlyEntriesNamedExactlyAfterAnActionAreKept) {
     const brevant::KeyCombo combo{123, brevant::KeyCombo::control | brevant::KeyCombo::option};
     const Bindings bindings = {

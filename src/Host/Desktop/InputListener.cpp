@@ -9,6 +9,7 @@
 #include <xcb/xkb.h>
 #undef explicit
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <unistd.h>
@@ -41,6 +42,22 @@ bool chordHeld(std::uint16_t mask) {
 }
 
 } // namespace
+
+bool scrollLines(const std::vector<ScrollAxis>& axes, const std::vector<std::pair<int, double>>& changes,
+                 double& lineX, double& lineY) {
+    lineX = lineY = 0;
+    bool scrolled = false;
+    for (const auto& [number, change] : changes) {
+        if (!std::isfinite(change) || change == 0) continue;
+        for (const ScrollAxis& axis : axes) {
+            if (axis.number != number || !std::isfinite(axis.increment) || axis.increment == 0) continue;
+            // Positive valuator changes scroll down and right; lines count up and left.
+            (axis.vertical ? lineY : lineX) -= change / axis.increment;
+            scrolled = true;
+        }
+    }
+    return scrolled;
+}
 
 std::shared_ptr<InputListener> InputListener::open(const std::string& displayName, RunLoop& loop,
                                                    std::string* error) {
@@ -464,25 +481,22 @@ void InputListener::handleXi(xcb_generic_event_t* event) {
         const xcb_input_fp3232_t* values = xcb_input_raw_button_press_axisvalues(r);
         const int valueCount = xcb_input_raw_button_press_axisvalues_length(r);
         const auto axes = scrollAxes_.find(r->sourceid);
-        double lineX = 0, lineY = 0;
-        bool scrolled = false, moved = false;
+        std::vector<std::pair<int, double>> changes;
+        bool moved = false;
         int index = 0;
         for (int bit = 0; bit < maskLength * 32 && index < valueCount; ++bit) {
             if (!(maskWords[bit / 32] & (1u << (bit % 32)))) continue;
             const double v = fixed(values[index++]);
-            const ScrollAxis* axis = nullptr;
-            if (axes != scrollAxes_.end())
-                for (const auto& a : axes->second)
-                    if (a.number == bit) axis = &a;
-            if (!axis) {
-                if (v != 0) moved = true;
-                continue;
-            }
-            if (v == 0) continue;
-            scrolled = true;
-            // Positive valuator deltas scroll down and right; lines count up and left.
-            (axis->vertical ? lineY : lineX) -= v / axis->increment;
+            const bool scrollAxis = axes != scrollAxes_.end() &&
+                                    std::any_of(axes->second.begin(), axes->second.end(),
+                                                [&](const ScrollAxis& a) { return a.number == bit; });
+            if (scrollAxis)
+                changes.emplace_back(bit, v);
+            else if (v != 0)
+                moved = true;
         }
+        double lineX = 0, lineY = 0;
+        const bool scrolled = axes != scrollAxes_.end() && scrollLines(axes->second, changes, lineX, lineY);
         if (scrolled) {
             smoothSeen_ = true;
             lastSmoothTime_ = r->time;

@@ -71,6 +71,19 @@ struct InputNotice {
     double time = 0; // monotonicSeconds() when it was read
 };
 
+// A smooth-scrolling valuator of a device: its number, its direction, and how much of it makes one
+// wheel line.
+struct ScrollAxis {
+    int number = 0;
+    bool vertical = true;
+    double increment = 1;
+};
+// Wheel lines a motion's valuator changes (number, change) stand for, positive up and left as a
+// wheel's buttons count; valuators that are not scroll axes and changes that are not numbers count
+// nothing. False when no scroll axis moved.
+bool scrollLines(const std::vector<ScrollAxis>& axes, const std::vector<std::pair<int, double>>& changes,
+                 double& lineX, double& lineY);
+
 // Listens to the whole desktop's input over a connection of its own, read on the run loop it is
 // attached to: XInput 2 raw button, key and motion events from the root, the keyboard's modifier
 // state from XKB, trackpad swipes from XInput 2.4 gesture events, and the owner changes of the
@@ -119,12 +132,6 @@ class InputListener : public std::enable_shared_from_this<InputListener> {
     void whenCaughtUp(std::function<void()> done);
 
   private:
-    struct ScrollAxis {
-        int number = 0;
-        bool vertical = true;
-        double increment = 1;
-    };
-
     InputListener() = default;
     void select();
     void readEvents();
