@@ -1,6 +1,7 @@
 #include "Varandel/Live.h"
 
 #include "Varandel/Mac/DesktopAXCalls.h"
+#include "Varandel/Mac/MacInput.h"
 #include "Varandel/PointerInput.h"
 #include "VarandelEngine/Platform/QuietOverlays.h"
 #include "Host/Desktop/RunLoop.h"
@@ -32,7 +33,13 @@ Live Live::build(std::shared_ptr<host::Desktop> desktop, std::shared_ptr<host::U
     // The Space and focus calls ask this desktop.
     SkyLight::setDesktop(desktop);
     live.system = MacWindowSystem::create(live.writer, desktop);
-    live.input = std::make_shared<PointerInput>(desktop);
+    // Input is heard on its own thread over a connection of its own; a server without XInput 2
+    // leaves the pointer readable and warpable but delivers no events.
+    if (auto listener =
+            host::InputListener::open(desktop->x().displayName(), host::RunLoopThread::input().runLoop()))
+        live.input = MacInput::create(desktopInputTaps(std::move(listener)));
+    else
+        live.input = std::make_shared<PointerInput>(desktop);
     live.overlays = std::make_shared<QuietOverlays>();
     live.sessionStore = SessionStore::create(std::move(sessionFile), live.scheduler);
     live.defaults = std::move(defaults);
