@@ -12,6 +12,8 @@ varandel_strict(varandel-app)
 add_executable(varandel ${CMAKE_CURRENT_SOURCE_DIR}/Front/main.cpp)
 target_link_libraries(varandel PRIVATE VarandelAppCore Brevant BrevantCore HostFoundation Json)
 varandel_strict(varandel)
+# Every call starts a process, so fewer shared objects to map and relocate is time saved.
+target_link_options(varandel PRIVATE -static-libstdc++ -static-libgcc)
 add_dependencies(varandel varandel-app)
 
 install(TARGETS varandel varandel-app RUNTIME DESTINATION bin)

@@ -12,12 +12,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <mutex>
 #include <thread>
+#include <unistd.h>
 
 namespace varandel {
 
@@ -60,6 +63,28 @@ std::optional<double> decimal(const std::string& text) {
     auto [at, error] = std::from_chars(begin, end, value);
     if (error != std::errc() || at != end || !std::isfinite(value)) return std::nullopt;
     return value;
+}
+
+// A reader sees the old file or the new one, never half of one: written beside it under a name
+// of its own, then renamed over it. Not flushed to disk: these files are remade on every run, and
+// a flush would cost each command-line call far more than the rest of its round trip.
+bool replaceCacheFile(const std::filesystem::path& file, const std::string& text) {
+    const auto temporary =
+        file.parent_path() / ("." + file.filename().string() + ".new-" + std::to_string(getpid()));
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return false;
+    std::string_view rest(text);
+    bool ok = true;
+    while (ok && !rest.empty()) {
+        const ssize_t n = ::write(fd, rest.data(), rest.size());
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) rest.remove_prefix(static_cast<std::size_t>(n));
+    }
+    ok = ::close(fd) == 0 && ok;
+    if (ok && ::rename(temporary.c_str(), file.c_str()) == 0) return true;
+    ::unlink(temporary.c_str());
+    return false;
 }
 
 std::mutex targetMutex;
@@ -405,8 +430,7 @@ Reply AppCommands::reply(const json::Value& value, const std::string& name) {
     if (!text)
         return Commands::Failure{"Couldn't write " + name + ": it has something in it that isn't JSON."};
     const auto file = folder / name;
-    // A reader sees the old file or the new one, never half of one.
-    if (!host::writeFileAtomically(file, *text, 0600))
+    if (!replaceCacheFile(file, *text))
         return Commands::Failure{"Couldn't write " + name + ": the file " + file.string() +
                                  " can't be written."};
     return Commands::File{file};
