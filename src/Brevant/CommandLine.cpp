@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -52,6 +53,11 @@ bool Commands::becomesApp(const std::vector<std::string>& arguments) {
     const std::string& first = arguments[1];
     const std::string word = lowered(first);
     return !first.empty() && first[0] == '-' && word != "-h" && word != "--help";
+}
+
+void Commands::runIfAsked(const std::vector<std::string>& arguments) {
+    if (becomesApp(arguments)) return;
+    std::exit(commandLine(std::vector<std::string>(arguments.begin() + 1, arguments.end())));
 }
 
 int Commands::commandLine(const std::vector<std::string>& arguments) {

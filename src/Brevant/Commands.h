@@ -138,6 +138,9 @@ class Commands {
     // True when the process is to become the app; otherwise the command-line arguments (program
     // path first) name a command for commandLine.
     static bool becomesApp(const std::vector<std::string>& arguments);
+    // Returns when the process is to become the app; otherwise runs the command and exits with its
+    // status.
+    static void runIfAsked(const std::vector<std::string>& arguments);
     // Runs the command named by the arguments after the program path; prints; gives the exit status.
     static int commandLine(const std::vector<std::string>& arguments);
     // Sends the request, launching the app first and retrying when asked to.

@@ -175,3 +175,20 @@ TEST_F(LinkForwardingTest, LinkForwardingDesktopEntryRegistersTheScheme) {
 
 } // namespace
 } // namespace varandel::commandtest
+
+namespace varandel::commandtest {
+namespace {
+
+TEST(CommandLineDecision, CommandLineBecomesTheAppWithNoArgumentsOrAnOptionThatIsNotHelp) {
+    const std::pair<std::vector<std::string>, bool> cases[] = {
+        {{"varandel"}, true},           {{"varandel", "-v"}, true},      {{"varandel", "--sync"}, true},
+        {{"varandel", "-h"}, false},    {{"varandel", "--HELP"}, false}, {{"varandel", "help"}, false},
+        {{"varandel", "state"}, false}, {{"varandel", ""}, false},
+    };
+    for (const auto& [arguments, app] : cases)
+        EXPECT_EQ(brevant::Commands::becomesApp(arguments), app)
+            << (arguments.size() > 1 ? arguments[1] : "none");
+}
+
+} // namespace
+} // namespace varandel::commandtest

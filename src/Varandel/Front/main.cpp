@@ -64,5 +64,6 @@ int main(int argc, char** argv) {
     varandel::AppCommands::runLocalIfAsked(arguments);
     varandel::AppCommands::add();
     brevant::Commands::setLauncher(launchApp);
-    return brevant::Commands::commandLine(std::vector<std::string>(arguments.begin() + 1, arguments.end()));
+    brevant::Commands::runIfAsked(arguments);
+    return 0;
 }
