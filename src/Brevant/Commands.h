@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -50,6 +51,9 @@ class Commands {
         std::string command;
         std::vector<std::string> arguments;
         std::optional<std::string> folder; // the command-line process's working folder
+        // A link opened on the desktop, handed on for the app to run as a link; the app alone
+        // decides whether its command may run from one.
+        std::optional<std::string> link;
         bool operator==(const Request&) const = default;
     };
 
@@ -113,6 +117,42 @@ class Commands {
     static std::optional<LinkCommand> parse(const std::string& url);
     // Runs each link in order, only commands that allow links; what cannot run goes to the log.
     static void open(const std::vector<std::string>& urls);
+
+    // ---- Control socket ---------------------------------------------------------------------
+
+    // Where the control socket lives: the override, else "<Application Support>/<app>/control.sock".
+    // Reading it creates nothing.
+    static std::optional<std::filesystem::path> socketPath();
+    // Runs a task on the app's main thread; the server hands every command to it.
+    using Executor = std::function<void(std::function<void()>)>;
+    // Starts the app's server at socketPath() unless one runs. False when none could start (the
+    // reason is logged); a later call tries again.
+    static bool listen(Executor executor);
+    // Stops the server and removes its socket, if the path still holds the socket it made.
+    static void stopListening();
+
+    // ---- Command-line side -----------------------------------------------------------------
+
+    // Starts the app in the background; true once it was started. The command-line process sets it.
+    static void setLauncher(std::function<bool()> launch);
+    // True when the process is to become the app; otherwise the command-line arguments (program
+    // path first) name a command for commandLine.
+    static bool becomesApp(const std::vector<std::string>& arguments);
+    // Returns when the process is to become the app; otherwise runs the command and exits with its
+    // status.
+    static void runIfAsked(const std::vector<std::string>& arguments);
+    // Runs the command named by the arguments after the program path; prints; gives the exit status.
+    static int commandLine(const std::vector<std::string>& arguments);
+    // Sends the request, launching the app first and retrying when asked to.
+    static Outcome ask(const Request& request, bool launching, double timeout);
+    // One exchange over the socket.
+    static Outcome send(const Request& request, double timeout);
+
+    // The wire format: one JSON object each way.
+    static std::string encode(const Request& request);
+    static std::optional<Request> decodeRequest(std::string_view text);
+    static std::string encode(const Reply& reply);
+    static std::optional<Reply> decodeReply(std::string_view text);
 
     // "There's no command '<name>'. Try: <app> help"
     static std::string unknownCommandMessage(const std::string& name);

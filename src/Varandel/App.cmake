@@ -2,10 +2,22 @@
 find_package(ZLIB REQUIRED)
 target_link_libraries(VarandelApp PRIVATE ZLIB::ZLIB)
 
-# The window manager itself.
-add_executable(varandel ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
-target_link_libraries(varandel PRIVATE VarandelApp)
+# The window manager itself, started through varandel.
+add_executable(varandel-app ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
+target_link_libraries(varandel-app PRIVATE VarandelApp)
+varandel_strict(varandel-app)
+
+# The command line and the way in: answers commands without loading the desktop layer, and runs
+# varandel-app (beside it) when it is to become the window manager.
+add_executable(varandel ${CMAKE_CURRENT_SOURCE_DIR}/Front/main.cpp)
+target_link_libraries(varandel PRIVATE VarandelAppCore Brevant BrevantCore HostFoundation Json)
 varandel_strict(varandel)
+# Every call starts a process, so fewer shared objects to map and relocate is time saved.
+target_link_options(varandel PRIVATE -static-libstdc++ -static-libgcc)
+add_dependencies(varandel varandel-app)
+
+install(TARGETS varandel varandel-app RUNTIME DESTINATION bin)
+install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/varandel.desktop DESTINATION share/applications)
 
 # The demo runner of scripts/run: a private headless X server, demo apps, Varandel, a screenshot.
 add_executable(varandel-demo ${CMAKE_CURRENT_SOURCE_DIR}/Demo/main.cpp)

@@ -23,3 +23,11 @@ varandel_test(VarandelDisplayHotplugTests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/DisplayHotplugTests.cpp
   DEPS VarandelApp DesktopTestSupport
   LABELS desktop)
+
+# The app's commands run from the built varandel against the app on the private server.
+varandel_test(VarandelAppCommandsDesktopTests
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/AppCommandsDesktopTests.cpp
+  DEPS VarandelApp DesktopTestSupport
+  LABELS desktop)
+target_compile_definitions(VarandelAppCommandsDesktopTests PRIVATE VARANDEL_BINARY="$<TARGET_FILE:varandel>")
+add_dependencies(VarandelAppCommandsDesktopTests varandel)

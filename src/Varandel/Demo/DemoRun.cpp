@@ -148,6 +148,62 @@ std::string framesTable(const std::vector<DemoWindow>& windows, const Rect& scre
     return out.str();
 }
 
+// Drives the running Varandel as a user would from a terminal: a few actions by name, then the
+// state and window lists, and a second screenshot once the windows stand still again. What each
+// command printed goes to commands.log; the JSON files are copied beside the screenshots.
+static void driveThroughTheCommandLine(const DemoOptions& options,
+                                       const std::map<std::string, std::string>& environment,
+                                       const std::filesystem::path& home, const host::XConnection& x,
+                                       std::ostream& out) {
+    const auto& tool = options.varandel;
+    const auto log = options.output / "commands.log";
+    std::error_code ec;
+    std::filesystem::remove(log, ec);
+    for (const std::vector<std::string>& command : std::vector<std::vector<std::string>>{
+             {"focusFirst"}, {"moveRight"}, {"fullWidth"}, {"state"}, {"windows"}}) {
+        { std::ofstream(log, std::ios::app) << "$ varandel " << command.front() << "\n"; }
+        SpawnRequest request;
+        request.arguments = {tool.string()};
+        request.arguments.insert(request.arguments.end(), command.begin(), command.end());
+        request.environment = environment;
+        request.output = log;
+        int status = -1;
+        auto pid = spawnProcess(request);
+        const bool ended = pid && waitForExit(*pid, 20, &status);
+        if (pid && !ended) terminateProcess(*pid, 1);
+        out << "varandel " << command.front() << ": "
+            << (ended && WIFEXITED(status) ? "exit " + std::to_string(WEXITSTATUS(status))
+                                           : std::string("no exit"))
+            << "\n";
+    }
+    for (const char* name : {"state.json", "windows.json"}) {
+        const auto written = home / ".cache" / "Varandel" / name;
+        if (std::filesystem::copy_file(written, options.output / name,
+                                       std::filesystem::copy_options::overwrite_existing, ec))
+            out << "Copied " << (options.output / name).string() << "\n";
+    }
+    std::vector<DemoWindow> last;
+    auto lastChange = Clock::now();
+    waitFor(
+        [&] {
+            auto now = appWindows(x);
+            if (now != last) {
+                last = std::move(now);
+                lastChange = Clock::now();
+                return false;
+            }
+            return secondsSince(lastChange) >= 1.0;
+        },
+        options.settleTimeout);
+    std::string error;
+    const auto shot = options.output / "screenshot-after-commands.png";
+    if (auto image = captureScreen(x, &error); image && writePng(*image, shot, &error))
+        out << "Screenshot after the commands: " << shot.string() << " (their output: " << log.string()
+            << ")\n";
+    else
+        out << "no second screenshot: " << error << "\n";
+}
+
 int runDemo(const DemoOptions& options, std::ostream& out, std::ostream& err) {
     std::error_code ec;
     const auto home = options.output / "home";
@@ -246,6 +302,8 @@ int runDemo(const DemoOptions& options, std::ostream& out, std::ostream& err) {
         file << framesJson(last, screen);
     }
     out << "Frames read back (" << frames.string() << "):\n" << framesTable(last, screen);
+
+    if (settled) driveThroughTheCommandLine(options, run.environment, home, *x, out);
 
     kill(varandel, SIGTERM);
     int status = 0;

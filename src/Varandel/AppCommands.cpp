@@ -1,0 +1,472 @@
+#include "Varandel/AppCommands.h"
+
+#include "Brevant/BuiltInCommands.h"
+#include "Brevant/KeyNames.h"
+#include "BrevantCore/AppIdentity.h"
+#include "Host/Foundation/Files.h"
+#include "Host/Foundation/Folders.h"
+#include "Host/Foundation/Queues.h"
+#include "Varandel/AppRuleChange.h"
+#include "Varandel/Settings.h"
+#include "Varandel/SettingsPane.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
+
+namespace varandel {
+
+namespace {
+
+using brevant::Commands;
+using Reply = Commands::Reply;
+using ReplyCallback = Commands::ReplyCallback;
+using Arguments = std::vector<std::string>;
+
+constexpr const char* ruleWords = "float|tile|full|start|end|beside|strip=<name>|strip=|remove";
+constexpr const char* noWindow = "No window with that id. `varandel windows` lists them.";
+
+std::string lowered(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+std::string trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return {};
+    const auto last = text.find_last_not_of(" \t");
+    return text.substr(first, last - first + 1);
+}
+
+std::string joined(const std::vector<std::string>& parts, const std::string& separator) {
+    std::string out;
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        out += (i ? separator : "") + parts[i];
+    return out;
+}
+
+std::optional<double> decimal(const std::string& text) {
+    if (text.empty()) return std::nullopt;
+    double value = 0;
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    if (*begin == '+') ++begin;
+    auto [at, error] = std::from_chars(begin, end, value);
+    if (error != std::errc() || at != end || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+// A reader sees the old file or the new one, never half of one: written beside it under a name
+// of its own, then renamed over it. Not flushed to disk: these files are remade on every run, and
+// a flush would cost each command-line call far more than the rest of its round trip.
+bool replaceCacheFile(const std::filesystem::path& file, const std::string& text) {
+    const auto temporary =
+        file.parent_path() / ("." + file.filename().string() + ".new-" + std::to_string(getpid()));
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return false;
+    std::string_view rest(text);
+    bool ok = true;
+    while (ok && !rest.empty()) {
+        const ssize_t n = ::write(fd, rest.data(), rest.size());
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) rest.remove_prefix(static_cast<std::size_t>(n));
+    }
+    ok = ::close(fd) == 0 && ok;
+    if (ok && ::rename(temporary.c_str(), file.c_str()) == 0) return true;
+    ::unlink(temporary.c_str());
+    return false;
+}
+
+std::mutex targetMutex;
+std::shared_ptr<AppCommandTarget> currentTarget;
+
+std::shared_ptr<AppCommandTarget> target() {
+    std::lock_guard lock(targetMutex);
+    return currentTarget;
+}
+
+// A handler over the app's target: no target yet, or a member this build lacks, is a failure.
+Commands::Handler over(std::function<void(AppCommandTarget&, const Arguments&, ReplyCallback)> body) {
+    return [body = std::move(body)](Arguments arguments, ReplyCallback reply) {
+        auto app = target();
+        if (!app) {
+            reply(Commands::Failure{"Varandel isn't ready for that yet."});
+            return;
+        }
+        try {
+            body(*app, arguments, reply);
+        } catch (const AppCommandTarget::Unavailable& unavailable) {
+            reply(Commands::Failure{unavailable.what()});
+        }
+    };
+}
+
+void add(std::string name, std::string arguments, std::string summary, double timeout, bool links,
+         Commands::Handler run) {
+    Commands::Command command;
+    command.name = std::move(name);
+    command.arguments = std::move(arguments);
+    command.summary = std::move(summary);
+    command.timeout = timeout;
+    command.fromLinks = links;
+    command.run = std::move(run);
+    Commands::add(std::move(command));
+}
+
+std::string sectionTitle(ActionSection section) {
+    switch (section) {
+    case ActionSection::navigate:
+        return "Navigate";
+    case ActionSection::move:
+        return "Move";
+    case ActionSection::size:
+        return "Size";
+    case ActionSection::stacks:
+        return "Stacks";
+    case ActionSection::system:
+        return "System";
+    }
+    return "";
+}
+
+std::optional<LearnedKind> forgetKind(const std::string& word) {
+    if (word == "width") return LearnedKind::width;
+    if (word == "size") return LearnedKind::ownSize;
+    if (word == "place") return LearnedKind::floatPlace;
+    if (word == "focus") return LearnedKind::slowToActivate;
+    return std::nullopt;
+}
+
+std::string displayNameOf(AppCommandTarget& app, const std::string& bundleID) {
+    auto name = app.displayName(bundleID);
+    if (!name) return bundleID;
+    std::string out = *name;
+    for (auto at = out.find(".app"); at != std::string::npos; at = out.find(".app"))
+        out.erase(at, 4);
+    return out;
+}
+
+void addTable() {
+    add("state", "", "Print the current strips as JSON", 15, false,
+        over([](AppCommandTarget& app, const Arguments&, ReplyCallback reply) {
+            app.debugState([reply](json::Value state) { reply(AppCommands::reply(state, "state.json")); });
+        }));
+    add("windows", "", "List every window as JSON, with ids", 15, false,
+        over([](AppCommandTarget& app, const Arguments&, ReplyCallback reply) {
+            reply(AppCommands::reply(app.windowList(), "windows.json"));
+        }));
+    add("actions", "", "List every action as JSON, with your shortcuts", 5, false,
+        [](Arguments, ReplyCallback reply) {
+            if (auto list = AppCommands::actionList())
+                reply(Commands::Ok{*list});
+            else
+                reply(Commands::Failure{"Couldn't list the actions."});
+        });
+    add("snapshot", "", "Render the timeline and focus border to PNGs", 10, false,
+        over([](AppCommandTarget& app, const Arguments&, ReplyCallback reply) {
+            auto caches = host::Folders::caches();
+            if (!caches) {
+                reply(Commands::Failure{"There's no home folder to keep files in."});
+                return;
+            }
+            reply(Commands::Ok{joined(app.snapshot(*caches / "Varandel" / "snapshots"), "\n")});
+        }));
+    std::vector<std::string> panes;
+    for (SettingsPane pane : kSettingsPaneNames.allCases())
+        panes.emplace_back(toString(pane));
+    add("settings", "[pane]", "Open Settings, at a pane: " + joined(panes, ", "), 5, true,
+        over([panes](AppCommandTarget& app, const Arguments& arguments, ReplyCallback reply) {
+            std::string pane = "general";
+            if (!arguments.empty()) {
+                const std::string wanted = lowered(arguments[0]);
+                if (std::find(panes.begin(), panes.end(), wanted) != panes.end()) pane = wanted;
+            }
+            app.showSettings(pane);
+            reply(Commands::Ok{});
+        }));
+    add("welcome", "", "Open the Welcome window", 5, true,
+        over([](AppCommandTarget& app, const Arguments&, ReplyCallback reply) {
+            app.showWelcome();
+            reply(Commands::Ok{});
+        }));
+    brevant::addSettingsTransfer(Settings::transfer());
+    add("retile", "", "Re-apply the layout to every window", 5, true,
+        over([](AppCommandTarget& app, const Arguments&, ReplyCallback reply) {
+            app.retile();
+            reply(Commands::Ok{});
+        }));
+    add("start", "", "Resume tiling", 5, true,
+        over([](AppCommandTarget& app, const Arguments&, ReplyCallback reply) {
+            app.start();
+            reply(Commands::Ok{});
+        }));
+    add("stop", "", "Pause tiling", 5, true,
+        over([](AppCommandTarget& app, const Arguments&, ReplyCallback reply) {
+            app.stop();
+            reply(Commands::Ok{});
+        }));
+    add("focus-window", "<id>", "Go to a window, wherever it is (ids from windows)", 5, true,
+        over([](AppCommandTarget& app, const Arguments& arguments, ReplyCallback reply) {
+            auto id = arguments.empty() ? std::nullopt : AppCommands::windowNumber(arguments[0]);
+            if (!id || !app.tracks(*id)) {
+                reply(Commands::Failure{noWindow});
+                return;
+            }
+            app.focusWindow(*id);
+            reply(Commands::Ok{});
+        }));
+    add("width", "<w>", "Set the focused column's width: 0.5, 1/2 or 50%", 5, true,
+        over([](AppCommandTarget& app, const Arguments& arguments, ReplyCallback reply) {
+            auto width = arguments.empty() ? std::nullopt : AppCommands::fraction(arguments[0]);
+            if (!width || *width <= 0) {
+                reply(Commands::Failure{"Give a width like 0.5, 1/2 or 50%."});
+                return;
+            }
+            app.setWidth(*width);
+            reply(Commands::Ok{});
+        }));
+    add("strip", "<name>", "Go to the strip with that name (made if there's none)", 5, true,
+        over([](AppCommandTarget& app, const Arguments& arguments, ReplyCallback reply) {
+            const std::string name = arguments.empty() ? std::string() : trimmed(arguments[0]);
+            if (name.empty()) {
+                reply(Commands::Failure{"Give the strip's name: varandel strip Chat"});
+                return;
+            }
+            app.goToStrip(name);
+            reply(Commands::Ok{});
+        }));
+    add("name-strip", "[name]", "Name the strip you're on (no name takes it away)", 5, true,
+        over([](AppCommandTarget& app, const Arguments& arguments, ReplyCallback reply) {
+            app.nameStripHere(arguments.empty() ? std::nullopt : std::optional<std::string>(arguments[0]));
+            reply(Commands::Ok{});
+        }));
+    std::vector<std::string> words;
+    {
+        std::string all = ruleWords;
+        for (std::size_t start = 0; start <= all.size();) {
+            auto bar = all.find('|', start);
+            if (bar == std::string::npos) bar = all.size();
+            if (bar > start) words.push_back(all.substr(start, bar - start));
+            start = bar + 1;
+        }
+    }
+    add("rule", "<bundle ID> <change> [title]",
+        "Set how an app's windows tile (" + joined(words, ", ") +
+            "), or only those whose title contains [title]",
+        5, false, [](Arguments arguments, ReplyCallback reply) {
+            if (arguments.size() < 2) {
+                reply(Commands::Failure{std::string("Usage: varandel rule <bundle ID> <") + ruleWords +
+                                        "> [title]"});
+                return;
+            }
+            std::optional<std::string> title;
+            if (arguments.size() > 2)
+                title = joined(std::vector<std::string>(arguments.begin() + 2, arguments.end()), " ");
+            auto result = AppRuleChange::apply(arguments[1], arguments[0], title);
+            if (auto* sentence = std::get_if<std::string>(&result))
+                reply(Commands::Ok{*sentence});
+            else
+                reply(Commands::Failure{std::get<AppRuleChange::Failure>(result).description()});
+        });
+    add("learned", "", "List what Varandel has learned about your apps", 5, false,
+        over([](AppCommandTarget& app, const Arguments&, ReplyCallback reply) {
+            auto facts = app.learned();
+            if (facts.empty()) {
+                reply(Commands::Ok{"Nothing learned yet."});
+                return;
+            }
+            std::vector<std::pair<std::string, AppCommandTarget::LearnedFact>> named;
+            for (auto& fact : facts)
+                named.emplace_back(displayNameOf(app, fact.bundleID), std::move(fact));
+            std::stable_sort(named.begin(), named.end(), [](const auto& a, const auto& b) {
+                return lowered(a.first) < lowered(b.first);
+            });
+            std::vector<std::string> lines;
+            for (const auto& [name, fact] : named)
+                lines.push_back(name + " (" + fact.bundleID + "): " + fact.detail +
+                                (fact.date ? ", learned " + *fact.date : std::string()));
+            reply(Commands::Ok{joined(lines, "\n")});
+        }));
+    add("forget", "<bundle ID|all> [width|size|place|focus]",
+        "Forget what Varandel learned about an app (from learned), or about every app", 5, false,
+        over([](AppCommandTarget& app, const Arguments& arguments, ReplyCallback reply) {
+            if (arguments.empty()) {
+                reply(Commands::Failure{"Usage: varandel forget <bundle ID|all> [width|size|place|focus]"});
+                return;
+            }
+            const bool every = lowered(arguments[0]) == "all";
+            std::optional<LearnedKind> kind;
+            if (arguments.size() > 1) {
+                kind = forgetKind(lowered(arguments[1]));
+                if (!kind) {
+                    reply(Commands::Failure{
+                        "Forget a width, size, place or focus, or leave it out for all of them."});
+                    return;
+                }
+            }
+            int count = 0;
+            for (const auto& fact : app.learned()) {
+                if (!every && fact.bundleID != arguments[0]) continue;
+                if (kind && fact.kind != *kind) continue;
+                app.forget(fact);
+                ++count;
+            }
+            if (count == 0) {
+                reply(Commands::Ok{"Nothing like that was learned."});
+                return;
+            }
+            std::string text = "Forgot " +
+                               (count == 1 ? std::string("1 thing") : std::to_string(count) + " things") +
+                               " learned";
+            if (!every) {
+                auto name = app.displayName(arguments[0]);
+                text += " about " + (name ? displayNameOf(app, arguments[0]) : arguments[0]);
+            }
+            reply(Commands::Ok{text + "."});
+        }));
+    add("why", "[id]", "Say why a window is where it is: by id (from windows), or the focused one", 5, false,
+        over([](AppCommandTarget& app, const Arguments& arguments, ReplyCallback reply) {
+            std::optional<WindowID> id =
+                arguments.empty() ? std::nullopt : AppCommands::windowNumber(arguments[0]);
+            if (!id) id = app.focusedWindow();
+            if (!id || !app.tracks(*id)) {
+                reply(Commands::Failure{noWindow});
+                return;
+            }
+            std::string name = app.appName(*id);
+            if (name.empty()) name = app.bundleID(*id);
+            const std::string heading = name + ", window " + std::to_string(*id) + ":";
+            app.explain(*id, [reply, heading](std::optional<std::vector<std::string>> lines) {
+                if (!lines) {
+                    reply(Commands::Failure{"That window just went away."});
+                    return;
+                }
+                std::vector<std::string> all{heading};
+                all.insert(all.end(), lines->begin(), lines->end());
+                reply(Commands::Ok{joined(all, "\n")});
+            });
+        }));
+    const char* hooks = std::getenv("VARANDEL_TEST_HOOKS");
+    if (hooks && std::string(hooks) == "1") {
+        add("hang-test", "[seconds]", "Stop answering for a while (test hook)", 5, false,
+            [](Arguments arguments, ReplyCallback reply) {
+                double seconds = 4.0;
+                if (!arguments.empty())
+                    if (auto value = decimal(trimmed(arguments[0]))) seconds = *value;
+                seconds = std::clamp(seconds, 0.0, 60.0);
+                reply(Commands::Ok{});
+                host::MainQueue::shared().async(
+                    [seconds] { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); });
+            });
+    }
+    for (Action action : allActions()) {
+        add(std::string(toString(action)), "", std::string(title(action)), 5, true,
+            over([action](AppCommandTarget& app, const Arguments&, ReplyCallback reply) {
+                app.perform(action);
+                reply(Commands::Ok{});
+            }));
+    }
+}
+
+} // namespace
+
+void AppCommands::add() {
+    brevant::addBuiltInCommands();
+    addTable();
+}
+
+void AppCommands::setTarget(std::shared_ptr<AppCommandTarget> target) {
+    std::lock_guard lock(targetMutex);
+    currentTarget = std::move(target);
+}
+
+void AppCommands::runLocalIfAsked(const std::vector<std::string>& arguments) {
+    if (arguments.size() < 2 || lowered(arguments[1]) != "actions") return;
+    if (auto list = actionList()) {
+        std::fwrite(list->data(), 1, list->size(), stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+        std::exit(0);
+    }
+    std::fputs("Couldn't list the actions.\n", stderr);
+    std::exit(1);
+}
+
+std::optional<std::string> AppCommands::actionList() {
+    const auto& bindings = Settings::shared().config().bindings;
+    json::Value list = json::Value::array();
+    for (Action action : allActions()) {
+        json::Value shortcuts = json::Value::array();
+        if (auto it = bindings.find(std::string(toString(action))); it != bindings.end())
+            for (const auto& combo : it->second)
+                shortcuts.push_back(brevant::KeyNames::modifierSymbols(combo.modifiers) +
+                                    brevant::KeyNames::keyName(combo.keyCode));
+        list.push_back({{"name", std::string(toString(action))},
+                        {"title", std::string(title(action))},
+                        {"section", sectionTitle(section(action))},
+                        {"shortcuts", std::move(shortcuts)}});
+    }
+    return json::write(list, {.pretty = true, .sortKeys = true, .escapeSlash = false});
+}
+
+Reply AppCommands::reply(const json::Value& value, const std::string& name) {
+    auto caches = host::Folders::caches();
+    if (!caches) return Commands::Failure{"Couldn't write " + name + ": there's no home folder."};
+    const auto folder = *caches / "Varandel";
+    if (!host::Folders::ensureFolder(folder))
+        return Commands::Failure{"Couldn't write " + name + ": the folder " + folder.string() +
+                                 " can't be made."};
+    auto text = json::write(value, {.pretty = true, .sortKeys = true, .escapeSlash = false});
+    if (!text)
+        return Commands::Failure{"Couldn't write " + name + ": it has something in it that isn't JSON."};
+    const auto file = folder / name;
+    if (!replaceCacheFile(file, *text))
+        return Commands::Failure{"Couldn't write " + name + ": the file " + file.string() +
+                                 " can't be written."};
+    return Commands::File{file};
+}
+
+std::optional<double> AppCommands::fraction(const std::string& text) {
+    const std::string t = trimmed(text);
+    if (!t.empty() && t.back() == '%') {
+        auto number = decimal(t.substr(0, t.size() - 1));
+        if (!number) return std::nullopt;
+        return *number / 100;
+    }
+    std::vector<std::string> pieces;
+    for (std::size_t start = 0; start <= t.size();) {
+        auto slash = t.find('/', start);
+        if (slash == std::string::npos) slash = t.size();
+        if (slash > start) pieces.push_back(t.substr(start, slash - start));
+        start = slash + 1;
+    }
+    if (pieces.size() == 2) {
+        auto a = decimal(pieces[0]), b = decimal(pieces[1]);
+        if (a && b && *b != 0) return *a / *b;
+    }
+    return decimal(t);
+}
+
+std::optional<WindowID> AppCommands::windowNumber(const std::string& text) {
+    std::string_view digits(text);
+    if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
+    if (digits.empty() ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    WindowID value = 0;
+    auto [at, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (error != std::errc() || at != digits.data() + digits.size()) return std::nullopt;
+    return value;
+}
+
+} // namespace varandel

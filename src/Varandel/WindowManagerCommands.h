@@ -1,0 +1,42 @@
+#pragma once
+
+#include "Varandel/AppCommandTarget.h"
+#include "VarandelEngine/WindowManager.h"
+
+#include <memory>
+
+namespace varandel {
+
+// The app's commands carried out by its one window manager.
+class WindowManagerCommands final : public AppCommandTarget {
+  public:
+    explicit WindowManagerCommands(std::weak_ptr<WindowManager> manager) : manager_(std::move(manager)) {}
+
+    void debugState(std::function<void(json::Value)> done) override;
+    json::Value windowList() override;
+    void retile() override;
+    void start() override;
+    void stop() override;
+    bool tracks(WindowID id) override;
+    std::optional<WindowID> focusedWindow() override;
+    std::string appName(WindowID id) override;
+    std::string bundleID(WindowID id) override;
+    void focusWindow(WindowID id) override;
+    void setWidth(double width) override;
+    void goToStrip(const std::string& named) override;
+    void nameStripHere(const std::optional<std::string>& name) override;
+    std::vector<LearnedFact> learned() override;
+    void forget(const LearnedFact& fact) override;
+    void explain(WindowID id, std::function<void(std::optional<std::vector<std::string>>)> done) override;
+    void perform(Action action) override;
+    void showSettings(const std::string& pane) override;
+    void showWelcome() override;
+    std::vector<std::string> snapshot(const std::filesystem::path& folder) override;
+    std::optional<std::string> displayName(const std::string& bundleID) override;
+
+  private:
+    WindowManager& manager();
+    std::weak_ptr<WindowManager> manager_;
+};
+
+} // namespace varandel

@@ -1,0 +1,222 @@
+#include "Brevant/Commands.h"
+#include "Host/Desktop/RunLoop.h"
+#include "Host/Foundation/LogSink.h"
+#include "Host/Foundation/UserDefaults.h"
+#include "Varandel/AppDesktopTest.h"
+#include "Varandel/CommandServer.h"
+#include "Varandel/Live.h"
+#include "Varandel/Settings.h"
+#include "Json/Json.h"
+
+#include <xcb/xcb.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <fcntl.h>
+#include <fstream>
+#include <spawn.h>
+#include <sstream>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace varandel {
+namespace {
+
+struct Finished {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string slurp(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The app as it runs, over the private server, with its command server; the built varandel is
+// run beside it as a user would from a terminal, while the main loop keeps serving.
+class AppCommandsDesktopTest : public AppDesktopTest {
+  protected:
+    void SetUp() override {
+        AppDesktopTest::SetUp();
+        brevant::AppIdentity::setCurrent(varandelIdentity());
+        host::LogSink::shared().recent().clear();
+        for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"}) {
+            const char* value = std::getenv(name);
+            saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+        }
+        setenv("HOME", (folder / "home").c_str(), 1);
+        setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
+        setenv("XDG_CACHE_HOME", (folder / "cache").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
+        std::filesystem::create_directories(folder / "home");
+    }
+
+    void TearDown() override {
+        stopCommandServer();
+        if (live.manager) live.manager->stop();
+        live = Live{};
+        brevant::Commands::resetForTesting();
+        Settings::makeShared(std::make_shared<host::InMemoryDefaults>(), brevant::SettingsAccess::readOnly);
+        for (const auto& [name, value] : saved) {
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
+        }
+        AppDesktopTest::TearDown();
+    }
+
+    void startApp(const std::vector<xcb_window_t>& windows) {
+        ASSERT_TRUE(watcher().waitUntil([&] {
+            return std::all_of(windows.begin(), windows.end(), [&](xcb_window_t w) { return managed(w); });
+        }));
+        live = Live::build(desktop, std::make_shared<host::InMemoryDefaults>(), folder / "session.json");
+        live.manager->start();
+        ASSERT_TRUE(live.manager->running);
+        startCommandServer(live);
+        ASSERT_TRUE(
+            pumpUntil([&] { return live.manager->tiledCount() == static_cast<int>(windows.size()); }));
+    }
+
+    Finished run(const std::vector<std::string>& arguments) {
+        Finished result;
+        const auto out = folder / "out.txt", err = folder / "err.txt";
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        posix_spawn_file_actions_addopen(&files, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        posix_spawn_file_actions_addchdir_np(&files, folder.c_str());
+        std::vector<std::string> all{VARANDEL_BINARY};
+        all.insert(all.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (auto& a : all)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        const int failed = posix_spawn(&pid, VARANDEL_BINARY, &files, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&files);
+        EXPECT_EQ(failed, 0);
+        if (failed) return result;
+        const int exited = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+        bool done = false;
+        auto& loop = host::RunLoop::main();
+        const auto watch = loop.watchFd(exited, [&] { done = true; });
+        const bool finished = pumpUntil([&] { return done; });
+        loop.unwatchFd(watch);
+        close(exited);
+        if (!finished) kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(finished) << "varandel did not finish";
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        result.out = slurp(out);
+        result.err = slurp(err);
+        return result;
+    }
+
+    std::vector<WindowID> columnOrder() {
+        std::vector<WindowID> order;
+        for (const auto& [key, strip] : live.manager->strips)
+            for (const auto& column : strip.columns)
+                for (WindowID id : column.windows)
+                    order.push_back(id);
+        return order;
+    }
+
+    Live live;
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+};
+
+TEST_F(AppCommandsDesktopTest, AppCommandsOnTheDesktopMoveFocusByActionAndById) {
+    auto app = client();
+    const xcb_window_t a = app->open("a", "title=A w=400 h=300");
+    const xcb_window_t b = app->open("b", "title=B w=400 h=300");
+    const xcb_window_t c = app->open("c", "title=C w=400 h=300");
+    startApp({a, b, c});
+    const auto order = columnOrder();
+    ASSERT_EQ(order.size(), 3u);
+
+    Finished r = run({"focusFirst"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(pumpUntil([&] { return live.manager->focusedID() == order.front(); }))
+        << "focus went to the first";
+    r = run({"FOCUSLAST"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(pumpUntil([&] { return live.manager->focusedID() == order.back(); }))
+        << "focus went to the last";
+
+    r = run({"focus-window", std::to_string(order[1])});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(pumpUntil([&] { return live.manager->focusedID() == order[1]; }))
+        << "focus went to the window";
+    r = run({"focus-window", "4242"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "No window with that id. `varandel windows` lists them.\n");
+}
+
+TEST_F(AppCommandsDesktopTest, AppCommandsOnTheDesktopRulesWidthsStripNamesAndSettingsFiles) {
+    auto app = client();
+    const xcb_window_t a = app->open("a", "title=A w=400 h=300");
+    startApp({a});
+
+    Finished r = run({"width", "0/0"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Give a width like 0.5, 1/2 or 50%.\n");
+
+    r = run({"rule", "org.example.Notes", "float"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "org.example.Notes's windows float.\n");
+    ASSERT_EQ(live.manager->config.appRules.size(), 1u) << "the running window manager has the rule";
+    EXPECT_TRUE(live.manager->config.appRules[0].float_);
+
+    r = run({"export", "saved.json"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Saved the settings to " + (folder / "saved.json").string() + "\n");
+    r = run({"rule", "org.example.Notes", "remove"});
+    EXPECT_EQ(r.out, "org.example.Notes's windows have no rule of their own now.\n");
+    EXPECT_TRUE(live.manager->config.appRules.empty());
+    r = run({"import", "saved.json"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(live.manager->config.appRules.size(), 1u) << "the import brought the rule back";
+
+    r = run({"name-strip", "Work"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const auto key = live.manager->workingKey();
+    ASSERT_TRUE(key);
+    EXPECT_EQ(live.manager->strips[*key].name, std::optional<std::string>("Work"));
+}
+
+TEST_F(AppCommandsDesktopTest, AppCommandsOnTheDesktopRefuseALinkToACommandLineCommand) {
+    auto app = client();
+    const xcb_window_t a = app->open("a", "title=A w=400 h=300");
+    startApp({a});
+    Finished r = run({"varandel://state"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    bool logged = false;
+    ASSERT_TRUE(pumpUntil([&] {
+        for (const auto& record : host::LogSink::shared().recent().since(-1e300))
+            logged |=
+                record.message == "link state: 'state' only works from the command line, not as a link.";
+        return logged;
+    })) << "the refusal was not logged";
+    EXPECT_FALSE(std::filesystem::exists(folder / "cache" / "Varandel" / "state.json"));
+
+    r = run({"varandel://stop"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(pumpUntil([&] { return !live.manager->running; })) << "a link command runs";
+}
+
+} // namespace
+} // namespace varandel
