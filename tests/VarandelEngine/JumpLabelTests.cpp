@@ -212,6 +212,39 @@ TEST(JumpLabelsEngine, WhichWindowsGetALabel) {
     EXPECT_EQ(labelled(desk.wm->jumpLabels()), (std::vector<WindowID>{11, 13, 19}));
 }
 
+// The on-screen list as a window server may give it: one window listed twice.
+class RepeatingDesk : public enginetest::CountingDesk {
+  public:
+    using CountingDesk::CountingDesk;
+    std::vector<WindowFrame> onScreenFrames() override {
+        auto frames = CountingDesk::onScreenFrames();
+        if (!frames.empty()) frames.push_back(frames.front());
+        return frames;
+    }
+};
+
+TEST(JumpLabelsEngine, AWindowListedTwiceGetsOneLabel) {
+    struct Rig : enginetest::EngineRig {
+        Rig() {
+            auto desk = std::make_shared<RepeatingDesk>(platform.scheduler);
+            desk->setDisplays({TestPlatform::mainDisplay()});
+            platform.useSystem(desk);
+            createManager(Config{});
+        }
+    } rig;
+    rig.startAndSettle();
+    rig.system().addApp(30, "com.example.app30", "App30");
+    rig.system().addWindow(TestWindow{.id = 7, .pid = 30, .frame = {100, 100, 400, 300}});
+    rig.system().addWindow(TestWindow{.id = 8, .pid = 30, .frame = {600, 100, 400, 300}});
+    for (WindowID id : {7u, 8u}) {
+        auto record =
+            std::make_shared<ManagedWindow>(id, 30, testHandle(id), "com.example.app30", "App30", "");
+        rig.wm->windows[id] = record;
+    }
+    ASSERT_EQ(rig.system().onScreenFrames().size(), 3u);
+    EXPECT_EQ(labelled(rig.wm->jumpLabels()), (std::vector<WindowID>{7, 8}));
+}
+
 TEST(JumpLabelsEngine, TiledWindowsAreLabelledWhereTheyAreGoing) {
     Desk desk;
     Strip strip;

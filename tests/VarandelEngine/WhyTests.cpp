@@ -28,6 +28,30 @@ void storeDate(Desk& desk, const std::string& key, double date) {
     learned::writeDates(desk.defaults.get(), dates);
 }
 
+TEST(WhyReasons, LearnedDatesReadInTheUsersLocale) {
+    struct Case {
+        const char* locale;
+        const char* zone;
+        double date;
+        std::string text;
+    };
+    const std::vector<Case> cases{
+        {"en_US.UTF-8", "UTC", kMarch1, "Mar 1, 2025"},
+        {"en_GB.UTF-8", "UTC", kMarch1, "1 Mar 2025"},
+        {"de_DE.UTF-8@euro", "UTC", kMarch1, "01.03.2025"},
+        {"C", "UTC", kMarch1, "Mar 1, 2025"},
+        // 2025-02-28 20:00 UTC is already March 1 in Tokyo: the day is the user's own.
+        {"en_US", "Asia/Tokyo", kMarch1 - 16 * 3600, "Mar 1, 2025"},
+        {"en_US", "UTC", kMarch1 - 16 * 3600, "Feb 28, 2025"},
+        {"en_US", "UTC", std::nan(""), ""},
+    };
+    for (const auto& c : cases) {
+        host::setDateLocaleForTesting(c.locale, c.zone);
+        EXPECT_EQ(host::abbreviatedDate(c.date), c.text) << c.locale << " " << c.zone;
+    }
+    host::setDateLocaleForTesting(std::nullopt, std::nullopt);
+}
+
 TEST(WhyReasons, AnUntrackedWindowIsAnsweredAtOnceWithoutAskingTheDesktop) {
     Desk desk;
     bool called = false;
@@ -254,7 +278,8 @@ TEST(WhyReasons, FloatReasonTakesTheFirstThatApplies) {
              floatRule(d);
          },
          fixedOnTwoSpaces, "Notes is the scratchpad app"},
-        {"a rule with a title filter", [&](Desk& d, ManagedWindow& w) {
+        {"a rule with a title filter",
+         [&](Desk& d, ManagedWindow& w) {
              w.title = "Draft 2";
              floatRule(d, "Draft");
          },
