@@ -63,6 +63,19 @@ TEST(ScratchpadToggle, CalledUpThenSentAway) {
     EXPECT_EQ(log.count("scratchpad sent away", "windows"), 1);
 }
 
+TEST(ScratchpadToggle, SentAwayWithNoOtherWindowToReturnTo) {
+    ScratchDesk desk;
+    desk.note(7, State::floating);
+    desk.wm->windows.at(8)->state = State::minimized; // the other app's window cannot take focus
+    desk.wm->setFocusedID(7);
+    desk.system().setFrontmost(30);
+    desk.system().clearRequests();
+    desk.wm->toggleScratchpad();
+    EXPECT_EQ(desk.system().requests("setHidden").size(), 1u);
+    EXPECT_TRUE(desk.focusRequests().empty()) << "no window is focused";
+    EXPECT_EQ(desk.wm->focusedID(), 7u);
+}
+
 TEST(ScratchpadToggle, LaunchedWhenNotRunning) {
     LogCapture log;
     ScratchDesk desk(false);
