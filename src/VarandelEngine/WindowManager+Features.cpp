@@ -6,24 +6,6 @@
 
 namespace varandel {
 
-void WindowManager::toggleJumpLabels() {
-    // Temporary: open jump labels are closed; new ones are not offered yet.
-    if (overlays->jumpLabelsOpen()) overlays->closeJumpLabels();
-}
-
-std::vector<WindowManager::EdgeTab> WindowManager::edgeTabs() const {
-    // Temporary: no edge tabs are offered yet, whatever the setting.
-    return {};
-}
-
-void WindowManager::toggleScratchpad() {
-    // Temporary: only a missing scratchpad app is reported; a configured one is not called up yet.
-    if (!running) return;
-    if (!config.scratchpadApp) {
-        if (onScratchpadMissing) onScratchpadMissing();
-    }
-}
-
 void WindowManager::focusWindow(WindowID id) {
     if (!running) return;
     auto it = windows.find(id);
@@ -33,7 +15,7 @@ void WindowManager::focusWindow(WindowID id) {
         const StripKey key = *window.key;
         auto strip = strips.find(key);
         if (strip != strips.end() && strip->second.contains(id)) {
-            if (isShown(key.space)) {
+            if (isOnShownSpace(key)) {
                 focusWindowIn(id, key);
             } else {
                 strip->second.focusWindow(id);

@@ -16,6 +16,7 @@
 #include "VarandelEngine/Platform/OverlayPresenter.h"
 #include "VarandelEngine/Platform/Scheduler.h"
 #include "VarandelEngine/Platform/WindowSystem.h"
+#include "VarandelEngine/StateValue.h"
 #include "VarandelEngine/Windows/ManagedWindow.h"
 #include "VarandelEngine/Windows/WindowRecords.h"
 
@@ -109,13 +110,32 @@ class WindowManager : public std::enable_shared_from_this<WindowManager> {
         bool operator==(const TabBar&) const = default;
     };
 
-    // One display side with columns scrolled wholly out of view.
+    // One display edge of a shown strip with columns scrolled wholly out of view on that side:
+    // the hidden window nearest the view and how many columns hide there.
     struct EdgeTab {
+        enum class Side { left, right };
         StripKey key;
-        std::string display;
-        bool rightSide = false;
-        std::vector<WindowID> windows;
+        Side side = Side::left;
+        WindowID window = 0;
+        int count = 1;
+        Rect area; // the strip's layout area: the visible frame less the reserved bottom height
         bool operator==(const EdgeTab&) const = default;
+    };
+
+    // One row of the window listing: a tiled window with its place, or a floating one.
+    struct WindowEntry {
+        WindowID id = 0;
+        ProcessID pid = 0;
+        std::string bundleID;
+        std::string app;
+        std::string title;
+        std::optional<int> column; // 1-based; none for a floating window
+        std::optional<int> row;    // 1-based; none for a floating window
+        std::optional<std::string> display;
+        bool visible = false;
+        bool focused = false;
+        bool floating = false;
+        bool operator==(const WindowEntry&) const = default;
     };
 
     using JumpLabel = varandel::JumpLabel;
@@ -341,6 +361,33 @@ class WindowManager : public std::enable_shared_from_this<WindowManager> {
     void focusWindow(WindowID id);
     void focusWindowIn(WindowID id, const StripKey& key);
     void noteFocused(WindowID id);
+
+    // ---- Why a window is where it is, jump labels, edge tabs, state dump, window queries -------
+
+    using Explanation = std::function<void(std::optional<std::vector<std::string>>)>;
+    // Why a tracked window is where it is, once its facts are read; none when the window is not
+    // tracked or went away meanwhile.
+    void explain(WindowID id, Explanation done);
+    std::vector<std::string> reasons(const ManagedWindow& window, const std::optional<WindowFacts>& facts);
+    // The text after "Floats: ".
+    std::string floatReason(const ManagedWindow& window, const std::optional<WindowFacts>& facts,
+                            const AppRule* rule, const std::string& app);
+
+    // The label alphabet: home row, top row, bottom row.
+    static const std::vector<std::string>& jumpKeys();
+    std::vector<JumpLabel> jumpLabels() const;
+    void jump(WindowID to);
+    // A point of the rectangle that none of the others contains, the centre when it can be.
+    static std::optional<Point> visiblePoint(const Rect& of, const std::vector<Rect>& under);
+
+    // The dump of displays, strips and windows, once the apps told their windows' frames or 1.5 s
+    // passed; at once when no window is tracked. Not called when the manager is gone by then.
+    void debugState(bool titles, std::function<void(StateDictionary)> completion);
+
+    std::vector<WindowEntry> windowEntries() const;
+    // Width of the current strip's focused column, limited to 0.1...1; a fraction that is not a
+    // number changes nothing.
+    void setWidth(double fraction);
 
     // ---- Announcements ------------------------------------------------------------------------
 
