@@ -4,6 +4,7 @@
 #include "Host/Foundation/Queues.h"
 #include "Varandel/AppCommands.h"
 #include "Varandel/Settings.h"
+#include "Varandel/Mac/MacInput.h"
 #include "Varandel/WindowManagerCommands.h"
 
 #include <memory>
@@ -29,7 +30,11 @@ void startCommandServer(Live& live) {
     settingsSubscription() = settings.subscribe([manager](const Config& config) {
         if (auto m = manager.lock()) m->apply(config);
     });
-    AppCommands::setTarget(std::make_shared<WindowManagerCommands>(live.manager));
+    std::weak_ptr<MacInput> input = std::dynamic_pointer_cast<MacInput>(live.input);
+    AppCommands::setTarget(std::make_shared<WindowManagerCommands>(live.manager, [input] {
+        auto held = input.lock();
+        return held && held->swipeAvailable();
+    }));
     brevant::Commands::listen(
         [](std::function<void()> task) { host::MainQueue::shared().async(std::move(task)); });
 }

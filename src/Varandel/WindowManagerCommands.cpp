@@ -1,5 +1,10 @@
 #include "Varandel/WindowManagerCommands.h"
 
+#include "Host/Foundation/DateText.h"
+
+#include <map>
+#include <system_error>
+
 namespace varandel {
 
 namespace {
@@ -18,11 +23,43 @@ WindowManager& WindowManagerCommands::manager() {
     return *held;
 }
 
-void WindowManagerCommands::debugState(std::function<void(json::Value)>) {
-    unavailable();
+void WindowManagerCommands::debugState(std::function<void(json::Value)> done) {
+    auto swipe = swipeAvailable_ ? swipeAvailable_() : false;
+    manager().debugState(true, [done = std::move(done), swipe](StateDictionary state) {
+        state.insert_or_assign("swipe", StateValue(swipe));
+        done(toJson(state));
+    });
 }
+
+namespace {
+
+// The executable a process runs: the nearest thing here to the bundle of a running application.
+std::string executablePath(ProcessID pid) {
+    if (pid <= 0) return {};
+    std::error_code error;
+    auto path = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
+    return error ? std::string() : path.string();
+}
+
+} // namespace
+
 json::Value WindowManagerCommands::windowList() {
-    unavailable();
+    json::Value rows = json::Value::array();
+    // Each process is looked up once per listing.
+    std::map<ProcessID, std::string> paths;
+    for (const auto& entry : manager().windowEntries()) {
+        auto [found, added] = paths.try_emplace(entry.pid);
+        if (added) found->second = executablePath(entry.pid);
+        json::Value row = {{"id", entry.id},           {"app", entry.app},
+                           {"title", entry.title},     {"bundleID", entry.bundleID},
+                           {"appPath", found->second}, {"visible", entry.visible},
+                           {"focused", entry.focused}, {"floating", entry.floating}};
+        if (entry.column) row["column"] = *entry.column;
+        if (entry.row) row["row"] = *entry.row;
+        if (entry.display) row["display"] = *entry.display;
+        rows.push_back(std::move(row));
+    }
+    return rows;
 }
 void WindowManagerCommands::retile() {
     manager().retile();
@@ -55,26 +92,34 @@ std::string WindowManagerCommands::bundleID(WindowID id) {
 void WindowManagerCommands::focusWindow(WindowID id) {
     manager().focusWindow(id);
 }
-void WindowManagerCommands::setWidth(double) {
-    unavailable();
+void WindowManagerCommands::setWidth(double width) {
+    manager().setWidth(width);
 }
-void WindowManagerCommands::goToStrip(const std::string&) {
-    unavailable();
+void WindowManagerCommands::goToStrip(const std::string& named) {
+    manager().goToStripNamed(named);
 }
 
 void WindowManagerCommands::nameStripHere(const std::optional<std::string>& name) {
-    auto& m = manager();
-    if (auto key = m.workingKey()) m.name(*key, name);
+    manager().nameStripHere(name);
 }
 
 std::vector<AppCommandTarget::LearnedFact> WindowManagerCommands::learned() {
-    unavailable();
+    std::vector<LearnedFact> facts;
+    for (const auto& item : manager().learned()) {
+        LearnedFact fact{item.app, item.kind, item.detail, std::nullopt};
+        if (item.since) fact.date = host::abbreviatedDate(*item.since);
+        facts.push_back(std::move(fact));
+    }
+    return facts;
 }
-void WindowManagerCommands::forget(const LearnedFact&) {
-    unavailable();
+void WindowManagerCommands::forget(const LearnedFact& fact) {
+    // The engine finds a fact by its kind and app; the words and the date only describe it.
+    auto& m = manager();
+    for (const auto& item : m.learned())
+        if (item.kind == fact.kind && item.app == fact.bundleID) m.forget(item);
 }
-void WindowManagerCommands::explain(WindowID, std::function<void(std::optional<std::vector<std::string>>)>) {
-    unavailable();
+void WindowManagerCommands::explain(WindowID id, std::function<void(std::optional<std::vector<std::string>>)> done) {
+    manager().explain(id, std::move(done));
 }
 void WindowManagerCommands::perform(Action action) {
     manager().perform(action);

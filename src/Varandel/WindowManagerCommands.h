@@ -10,7 +10,9 @@ namespace varandel {
 // The app's commands carried out by its one window manager.
 class WindowManagerCommands final : public AppCommandTarget {
   public:
-    explicit WindowManagerCommands(std::weak_ptr<WindowManager> manager) : manager_(std::move(manager)) {}
+    // `swipeAvailable` says whether the trackpad swipes are heard, for the state dump.
+    explicit WindowManagerCommands(std::weak_ptr<WindowManager> manager, std::function<bool()> swipeAvailable = {})
+        : manager_(std::move(manager)), swipeAvailable_(std::move(swipeAvailable)) {}
 
     void debugState(std::function<void(json::Value)> done) override;
     json::Value windowList() override;
@@ -37,6 +39,7 @@ class WindowManagerCommands final : public AppCommandTarget {
   private:
     WindowManager& manager();
     std::weak_ptr<WindowManager> manager_;
+    std::function<bool()> swipeAvailable_;
 };
 
 } // namespace varandel

@@ -230,9 +230,13 @@ TEST_F(MacInputDesktopTest, AGrabHeldByAnotherClientIsReportedAndNeverFatal) {
             logged = true;
     EXPECT_TRUE(logged);
 
-    other.reset(); // its grabs go with it
-    input->configure({std::nullopt, false, true});
-    EXPECT_TRUE(input->chordScrolls());
+    other.reset(); // its grabs go with it, once the server has seen that client leave
+    // The server drops the other client's grabs when it reads the disconnect, which no round trip
+    // of ours waits for: each configure tries again, as the app's next configure would.
+    EXPECT_TRUE(pumpUntil([&] {
+        input->configure({std::nullopt, false, true});
+        return input->chordScrolls();
+    }));
     EXPECT_EQ(listener->heldGrabs(), 32) << "four buttons, with and without Shift, in four lock states";
     input->stop();
     input->start([this](const InputEvent& e) { events.push_back(e); });
