@@ -2,6 +2,7 @@
 
 #include "Brevant/PrivateFile.h"
 #include "Brevant/RecentLog.h"
+#include "Brevant/ReportCommands.h"
 #include "BrevantCore/AppIdentity.h"
 #include "Host/Foundation/Files.h"
 
@@ -211,4 +212,14 @@ TEST_F(DiagnosticsTest, HomeFolderScrubbing) {
                           Case{"/home/ann/a", "/home/ann/", "~/a"}, Case{"/etc/x", "/", "/etc/x"},
                           Case{"/etc/x", "", "/etc/x"}})
         EXPECT_EQ(brevant::scrubHome(c.text, c.home), c.scrubbed) << c.text;
+}
+
+// What `varandel diagnostics` answers: the report's file.
+TEST_F(DiagnosticsTest, TheDiagnosticsCommandAnswersWithTheFile) {
+    Diagnostics::setMachineForTesting(fixtureMachine());
+    std::optional<brevant::Commands::Reply> reply;
+    brevant::ReportCommands::diagnostics([&](brevant::Commands::Reply r) { reply = std::move(r); });
+    ASSERT_TRUE(pumpUntil([&] { return reply.has_value(); }));
+    EXPECT_EQ(*reply, brevant::Commands::Reply(
+                          brevant::Commands::File{folder.path() / "cache" / "Varandel" / "diagnostics.md"}));
 }

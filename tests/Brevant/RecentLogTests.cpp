@@ -1,6 +1,7 @@
 #include "ReportTestSupport.h"
 
 #include "Brevant/RecentLog.h"
+#include "Brevant/ReportCommands.h"
 #include "Host/Foundation/Files.h"
 
 using brevant::RecentLog;
@@ -78,4 +79,21 @@ TEST_F(RecentLogTest, HomeFolderIsScrubbedFromTheFile) {
     auto file = RecentLog::write(10);
     ASSERT_TRUE(file);
     EXPECT_EQ(host::readFile(*file), "09:29:59.000 [sessions] saved ~/.local/share/Varandel/session.json");
+}
+
+// What `varandel log` answers: the file it wrote, or the failure when it can't write one.
+TEST_F(RecentLogTest, TheLogCommandAnswersWithTheFile) {
+    log(march1 - 1, "lifecycle", "started");
+    std::optional<brevant::Commands::Reply> reply;
+    brevant::ReportCommands::log([&](brevant::Commands::Reply r) { reply = std::move(r); });
+    ASSERT_TRUE(pumpUntil([&] { return reply.has_value(); }));
+    EXPECT_EQ(*reply, brevant::Commands::Reply(
+                          brevant::Commands::File{folder.path() / "cache" / "Varandel" / "varandel.log"}));
+
+    std::filesystem::remove_all(folder.path() / "cache");
+    ASSERT_TRUE(host::writeFileAtomically(folder.path() / "cache", "not a folder"));
+    reply.reset();
+    brevant::ReportCommands::log([&](brevant::Commands::Reply r) { reply = std::move(r); });
+    ASSERT_TRUE(pumpUntil([&] { return reply.has_value(); }));
+    EXPECT_EQ(*reply, brevant::Commands::Reply(brevant::Commands::Failure{"Couldn't write the log."}));
 }
