@@ -5,6 +5,7 @@
 #include "Host/Desktop/RunLoop.h"
 #include "Host/Foundation/Queues.h"
 #include "Host/Foundation/UserDefaults.h"
+#include "Varandel/AppReports.h"
 #include "Varandel/Live.h"
 #include "Varandel/MainLoop.h"
 #include "Varandel/Mac/SkyLight.h"
@@ -68,6 +69,7 @@ int main(int argc, char** argv) {
     const std::string display = displayVariable ? displayVariable : "the display";
 
     varandel::Live live = varandel::Live::build(desktop, host::UserDefaults::standard());
+    varandel::beginReports(live, desktop);
     auto& loop = host::RunLoop::main();
 
     auto startTiling = [&] {
@@ -110,6 +112,7 @@ int main(int argc, char** argv) {
     loop.run();
     loop.unwatchFd(watch);
     close(signals);
+    varandel::endReports();
     // Delayed engine work still queued holds windows' elements, and with them the desktop; dropped
     // now, the desktop goes and its window-manager role gives the screen back in order.
     host::MainQueue::shared().clear();
