@@ -152,6 +152,19 @@ TEST(HangWatchFrames, LinesHaveTheThreeForms) {
                 MatchesRegex("libstdc\\+\\+\\.so\\.6  std::terminate\\(\\) \\+ 1"));
 }
 
+namespace {
+// Not exported, so only the program file's own symbol table names it.
+[[gnu::noinline]] int notExported(volatile int* value) {
+    return *value + 1;
+}
+} // namespace
+
+TEST(HangWatchFrames, FunctionsTheLoaderDoesNotExportAreNamedFromTheFile) {
+    auto address = reinterpret_cast<std::uintptr_t>(&notExported);
+    EXPECT_EQ(host::StackSampler::describe(address + 3, false),
+              "BrevantTests  (anonymous namespace)::notExported(int volatile*) + 3");
+}
+
 TEST(HangWatchFrames, DemanglesCppNamesOnly) {
     struct Case {
         const char* name;

@@ -1,19 +1,27 @@
 #include "Host/Foundation/StackSampler.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <cxxabi.h>
 #include <dlfcn.h>
+#include <elf.h>
 #include <execinfo.h>
+#include <fcntl.h>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <pthread.h>
 #include <semaphore.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <ucontext.h>
+#include <unistd.h>
 
 namespace host {
 namespace {
@@ -90,6 +98,95 @@ std::string hex(std::uintptr_t value) {
     char text[32];
     std::snprintf(text, sizeof text, "0x%lx", static_cast<unsigned long>(value));
     return text;
+}
+
+// The functions of an image's full symbol table. The loader only knows the exported ones, and
+// most of a program's own functions are not exported, so hang samples would name few frames.
+struct FunctionTable {
+    struct Function {
+        std::uintptr_t start = 0, end = 0; // relative to the image's load base (absolute for ET_EXEC)
+        std::string name;
+    };
+    bool absolute = false;
+    std::vector<Function> functions; // sorted by start
+
+    const Function* find(std::uintptr_t address) const {
+        auto it = std::upper_bound(functions.begin(), functions.end(), address,
+                                   [](std::uintptr_t a, const Function& f) { return a < f.start; });
+        if (it == functions.begin()) return nullptr;
+        --it;
+        return address < it->end ? &*it : nullptr;
+    }
+};
+
+FunctionTable readFunctionTable(const std::string& path) {
+    FunctionTable table;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return table;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_size < static_cast<off_t>(sizeof(Elf64_Ehdr))) {
+        ::close(fd);
+        return table;
+    }
+    auto size = static_cast<size_t>(st.st_size);
+    void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    ::close(fd);
+    if (mapped == MAP_FAILED) return table;
+    const auto* bytes = static_cast<const unsigned char*>(mapped);
+    const auto* header = reinterpret_cast<const Elf64_Ehdr*>(bytes);
+    auto inside = [&](std::uint64_t offset, std::uint64_t length) {
+        return offset <= size && length <= size - offset;
+    };
+    if (std::memcmp(header->e_ident, ELFMAG, SELFMAG) == 0 && header->e_ident[EI_CLASS] == ELFCLASS64 &&
+        header->e_shentsize == sizeof(Elf64_Shdr) &&
+        inside(header->e_shoff, std::uint64_t(header->e_shnum) * sizeof(Elf64_Shdr))) {
+        table.absolute = header->e_type == ET_EXEC;
+        const auto* sections = reinterpret_cast<const Elf64_Shdr*>(bytes + header->e_shoff);
+        for (int i = 0; i < header->e_shnum; ++i) {
+            const Elf64_Shdr& symbols = sections[i];
+            if (symbols.sh_type != SHT_SYMTAB || symbols.sh_link >= header->e_shnum) continue;
+            const Elf64_Shdr& strings = sections[symbols.sh_link];
+            if (!inside(symbols.sh_offset, symbols.sh_size) || !inside(strings.sh_offset, strings.sh_size))
+                continue;
+            const auto* entries = reinterpret_cast<const Elf64_Sym*>(bytes + symbols.sh_offset);
+            size_t count = symbols.sh_size / sizeof(Elf64_Sym);
+            const char* names = reinterpret_cast<const char*>(bytes + strings.sh_offset);
+            for (size_t k = 0; k < count; ++k) {
+                const Elf64_Sym& sym = entries[k];
+                if (ELF64_ST_TYPE(sym.st_info) != STT_FUNC || sym.st_value == 0 || sym.st_size == 0 ||
+                    sym.st_name >= strings.sh_size)
+                    continue;
+                const char* name = names + sym.st_name;
+                size_t length = ::strnlen(name, strings.sh_size - sym.st_name);
+                table.functions.push_back(
+                    {sym.st_value, sym.st_value + sym.st_size, std::string(name, length)});
+            }
+        }
+        std::sort(table.functions.begin(), table.functions.end(),
+                  [](const auto& a, const auto& b) { return a.start < b.start; });
+    }
+    ::munmap(mapped, size);
+    return table;
+}
+
+// Tables are read once per image, when a sample first lands in it; never inside the handler.
+const FunctionTable& functionTable(const std::string& path) {
+    static std::mutex lock;
+    static std::map<std::string, FunctionTable>* tables = new std::map<std::string, FunctionTable>();
+    std::lock_guard guard(lock);
+    auto found = tables->find(path);
+    if (found == tables->end()) found = tables->emplace(path, readFunctionTable(path)).first;
+    return found->second;
+}
+
+// The loader names the main program as it was started, which may be a relative path; the
+// kernel's link is the file itself.
+std::string imageFile(const Dl_info& info) {
+    if (info.dli_fname && program_invocation_name &&
+        std::strcmp(info.dli_fname, program_invocation_name) == 0)
+        return "/proc/self/exe";
+    return info.dli_fname ? info.dli_fname : "";
 }
 
 } // namespace
@@ -179,7 +276,16 @@ std::string StackSampler::describe(std::uintptr_t address, bool isReturnAddress)
             auto start = reinterpret_cast<std::uintptr_t>(info.dli_saddr);
             return image + "  " + demangle(info.dli_sname) + " + " + std::to_string(address - start);
         }
-        return image + "  " + hex(address - reinterpret_cast<std::uintptr_t>(info.dli_fbase));
+        auto base = reinterpret_cast<std::uintptr_t>(info.dli_fbase);
+        std::string file = imageFile(info);
+        if (!file.empty()) {
+            const FunctionTable& table = functionTable(file);
+            std::uintptr_t offset = table.absolute ? 0 : base;
+            if (const auto* function = table.find(lookup - offset))
+                return image + "  " + demangle(function->name) + " + " +
+                       std::to_string(address - offset - function->start);
+        }
+        return image + "  " + hex(address - base);
     }
     return "?  " + hex(address);
 }

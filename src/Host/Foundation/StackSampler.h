@@ -28,7 +28,8 @@ class StackSampler {
     // thread doesn't answer within `timeout`, or it is the calling thread. One sample at a time.
     static std::vector<std::uintptr_t> sample(std::chrono::milliseconds timeout);
 
-    // One frame as a line: "<image>  <symbol> + <distance>" when a symbol is found,
+    // One frame as a line: "<image>  <symbol> + <distance>" when a symbol is found (one the loader
+    // knows, else one of the image file's own symbol table),
     // "<image>  0x<offset in the image>" when only the image is, "?  0x<address>" otherwise.
     // A return address is looked up one byte back, inside its call; the distance is still
     // measured from the address itself.
