@@ -44,7 +44,8 @@ TEST_F(HangWatchTest, BlockedMainLoopIsLoggedTwiceAndArchivedWithItsStack) {
         }
     }
 
-    ASSERT_TRUE(pumpUntil([&] { return messages("lifecycle").size() >= 2; }));
+    // The watch logs the end of the hang, then archives it.
+    ASSERT_TRUE(pumpUntil([&] { return !LastRun::recentHangs().empty(); }));
     auto lines = messages("lifecycle");
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_THAT(lines[0], MatchesRegex("the main thread hasn't answered for [0-9]+\\.[0-9] s; stuck in .+"));
@@ -61,6 +62,10 @@ TEST_F(HangWatchTest, BlockedMainLoopIsLoggedTwiceAndArchivedWithItsStack) {
     for (const auto& frame : hangs[0].stack)
         EXPECT_THAT(frame, MatchesRegex("(.+  .+ \\+ [0-9]+)|(.+  0x[0-9a-f]+)")) << frame;
     EXPECT_FALSE(LastRun::current()->hang.has_value());
+    // The walk went past the wait this thread was blocked in, up to the test itself.
+    EXPECT_THAT(hangs[0].stack,
+                ::testing::Contains(::testing::HasSubstr(
+                    "BlockedMainLoopIsLoggedTwiceAndArchivedWithItsStack_Test::TestBody() + ")));
 }
 
 // Ticks driven by hand over a clock of the test's own.
