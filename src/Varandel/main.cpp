@@ -5,6 +5,7 @@
 #include "Host/Desktop/RunLoop.h"
 #include "Host/Foundation/Queues.h"
 #include "Host/Foundation/UserDefaults.h"
+#include "Varandel/AppReports.h"
 #include "Varandel/CommandServer.h"
 #include "Varandel/Live.h"
 #include "Varandel/MainLoop.h"
@@ -69,6 +70,7 @@ int main(int argc, char** argv) {
     const std::string display = displayVariable ? displayVariable : "the display";
 
     varandel::Live live = varandel::Live::build(desktop, host::UserDefaults::standard());
+    varandel::beginReports(live, desktop);
     varandel::startCommandServer(live);
     auto& loop = host::RunLoop::main();
 
@@ -112,6 +114,7 @@ int main(int argc, char** argv) {
     loop.run();
     loop.unwatchFd(watch);
     close(signals);
+    varandel::endReports();
     // Delayed engine work still queued holds windows' elements, and with them the desktop; dropped
     // now, the desktop goes and its window-manager role gives the screen back in order.
     varandel::stopCommandServer();

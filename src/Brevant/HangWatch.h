@@ -1,0 +1,69 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace host {
+class SerialQueue;
+}
+
+namespace brevant {
+
+// The main thread's watchdog. Once a second a check on a background queue posts a heartbeat to
+// the main queue and looks at when the last one ran; 2.5 s without one is a hang. A hang is
+// sampled once (the main thread's stack, taken without stopping the app), logged, and put into
+// the last-run record at once, so that a hang that ends with the app being killed is known at the
+// next launch. When the main thread answers again its length is logged and the record archives it.
+class HangWatch : public std::enable_shared_from_this<HangWatch> {
+  public:
+    static constexpr double threshold = 2.5; // seconds of silence that count as a hang
+    static constexpr double interval = 1.0;  // between checks
+    static constexpr double leeway = 0.5;    // a check may run this late
+    static constexpr int maxFrames = 48;
+
+    // The process's watch, made on first use and never destroyed.
+    static std::shared_ptr<HangWatch> shared();
+    // A watch of its own, for tests.
+    static std::shared_ptr<HangWatch> make();
+    ~HangWatch();
+
+    // Begins watching the calling thread, which must be the main thread; a second call, or a call
+    // from another thread, does nothing.
+    void start();
+    bool isStarted() const;
+
+    // One check, as the timer runs it on the watch's queue. Tests with their own clock call it
+    // directly.
+    void check();
+
+    // Seconds since boot, monotonic; the sampler gives the main thread's frame lines. Tests put
+    // their own in place before start().
+    void setUptimeForTesting(std::function<double()> uptime);
+    void setSamplerForTesting(std::function<std::vector<std::string>()> sampler);
+    // The heartbeat as the main thread runs it.
+    void beatForTesting();
+
+    // The log lines, as the watch writes them.
+    static std::string hangLine(double gap, const std::vector<std::string>& stack);
+    static std::string answerLine(double seconds);
+
+  private:
+    HangWatch();
+    void schedule(int tick);
+    void beat();
+    std::vector<std::string> sampleMainThread() const;
+
+    std::function<double()> uptime_;
+    std::function<std::vector<std::string>()> sampler_;
+    std::unique_ptr<host::SerialQueue> queue_;
+    double startedAt_ = 0;
+    mutable std::mutex lock_; // guards lastBeat_
+    double lastBeat_ = 0;
+    std::optional<double> hangStart_; // on the watch's queue only
+};
+
+} // namespace brevant

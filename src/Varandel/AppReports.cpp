@@ -1,0 +1,62 @@
+#include "Varandel/AppReports.h"
+
+#include "Brevant/CrashNote.h"
+#include "Brevant/HangWatch.h"
+#include "BrevantCore/CrashReport.h"
+#include "BrevantCore/LastRun.h"
+#include "Varandel/AppDiagnostics.h"
+#include "Varandel/Live.h"
+#include "Varandel/Mac/DesktopSetupReader.h"
+#include "Varandel/Mac/MacWindowSystem.h"
+#include "VarandelCore/StripCoding.h"
+#include "VarandelEngine/WindowManager.h"
+
+namespace varandel {
+
+json::Value reportState(const WindowManager& manager, bool trusted) {
+    json::Value state = json::Value::object();
+    state["running"] = manager.running;
+    state["trusted"] = trusted;
+    json::Value strips = json::Value::array();
+    for (const auto& [key, strip] : manager.strips) {
+        json::Value entry = json::Value::object();
+        entry["display"] = key.display;
+        entry["space"] = key.space;
+        entry["level"] = key.level;
+        entry["strip"] = encode(strip);
+        strips.push_back(std::move(entry));
+    }
+    state["strips"] = std::move(strips);
+    return state;
+}
+
+void beginReports(const Live& live, const std::shared_ptr<host::Desktop>& desktop) {
+    brevant::LastRun::begin();
+    brevant::CrashReport::installHandler();
+    brevant::HangWatch::shared()->start();
+    // The note's window comes with the app's windows; until then a note goes nowhere.
+    brevant::CrashNote::configure(AppDiagnostics::crashNoteWording(), nullptr);
+
+    std::weak_ptr<WindowManager> manager = live.manager;
+    std::weak_ptr<MacWindowSystem> system = live.system;
+    std::weak_ptr<host::Desktop> weakDesktop = desktop;
+    AppDiagnostics::configure([manager, system, weakDesktop](std::function<void(AppReportFacts)> done) {
+        AppReportFacts facts;
+        auto m = manager.lock();
+        auto s = system.lock();
+        facts.trusted = s && s->isTrusted();
+        if (m) {
+            facts.running = m->running;
+            facts.settings = m->config.toJson();
+            facts.state = reportState(*m, facts.trusted);
+        }
+        if (auto d = weakDesktop.lock()) facts.desktop = readDesktopSetup(*d);
+        done(std::move(facts));
+    });
+}
+
+void endReports() {
+    brevant::LastRun::end();
+}
+
+} // namespace varandel

@@ -1,0 +1,211 @@
+#include "ReportTestSupport.h"
+
+#include "Brevant/HangWatch.h"
+#include "Host/Foundation/StackSampler.h"
+
+#include <gmock/gmock.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <regex>
+#include <thread>
+
+using brevant::HangWatch;
+using brevant::LastRun;
+using ::testing::ElementsAre;
+using ::testing::MatchesRegex;
+
+class HangWatchTest : public ReportTest {
+  protected:
+    void SetUp() override {
+        ReportTest::SetUp();
+        LastRun::begin();
+    }
+};
+
+// The main loop blocked for 3.5 s: one line when the watch notices, one when the loop answers
+// again, and the hang archived with the main thread's frames.
+TEST_F(HangWatchTest, BlockedMainLoopIsLoggedTwiceAndArchivedWithItsStack) {
+    auto watch = HangWatch::make();
+    watch->start();
+    ASSERT_TRUE(watch->isStarted());
+
+    // Wait for a heartbeat to arrive, so the block begins right after the main thread answered.
+    auto& queue = host::MainQueue::shared();
+    ASSERT_TRUE(queue.waitForWork(std::chrono::seconds(10)));
+    queue.drain();
+
+    {
+        std::mutex m;
+        std::condition_variable never;
+        std::unique_lock lock(m);
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(3500);
+        while (never.wait_until(lock, until) != std::cv_status::timeout) {
+        }
+    }
+
+    // The watch logs the end of the hang, then archives it.
+    ASSERT_TRUE(pumpUntil([&] { return !LastRun::recentHangs().empty(); }));
+    auto lines = messages("lifecycle");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_THAT(lines[0], MatchesRegex("the main thread hasn't answered for [0-9]+\\.[0-9] s; stuck in .+"));
+    EXPECT_THAT(lines[1], MatchesRegex("the main thread answers again after [0-9]+\\.[0-9] s"));
+
+    auto hangs = LastRun::recentHangs();
+    ASSERT_EQ(hangs.size(), 1u);
+    ASSERT_TRUE(hangs[0].seconds.has_value());
+    EXPECT_GE(*hangs[0].seconds, 2.5);
+    ASSERT_FALSE(hangs[0].stack.empty());
+    EXPECT_LE(hangs[0].stack.size(), 48u);
+    EXPECT_EQ(lines[0].substr(lines[0].find("stuck in ") + 9), hangs[0].stack.front());
+    // Every frame line has one of the three forms.
+    for (const auto& frame : hangs[0].stack)
+        EXPECT_THAT(frame, MatchesRegex("(.+  .+ \\+ [0-9]+)|(.+  0x[0-9a-f]+)")) << frame;
+    EXPECT_FALSE(LastRun::current()->hang.has_value());
+    // The walk went past the wait this thread was blocked in, up to the test itself.
+    EXPECT_THAT(hangs[0].stack,
+                ::testing::Contains(::testing::HasSubstr(
+                    "BlockedMainLoopIsLoggedTwiceAndArchivedWithItsStack_Test::TestBody() + ")));
+}
+
+// Ticks driven by hand over a clock of the test's own.
+class HangWatchTicks : public HangWatchTest {
+  protected:
+    void SetUp() override {
+        HangWatchTest::SetUp();
+        watch = HangWatch::make();
+        watch->setUptimeForTesting([this] { return now; });
+        watch->setSamplerForTesting([this] { return stack; });
+        watch->beatForTesting();
+    }
+    // The main thread answered at the current time.
+    void beat() { watch->beatForTesting(); }
+
+    double now = 100;
+    std::vector<std::string> stack{"varandel  0x1f00", "libc.so.6  poll + 79"};
+    std::shared_ptr<HangWatch> watch;
+};
+
+TEST_F(HangWatchTicks, GapsUnderTheThresholdSayNothing) {
+    for (double step : {1.0, 1.0, 2.4, 0.5}) {
+        now += step;
+        watch->check();
+        beat();
+    }
+    EXPECT_TRUE(messages("lifecycle").empty());
+    EXPECT_TRUE(LastRun::recentHangs().empty());
+    EXPECT_FALSE(LastRun::current()->hang.has_value());
+}
+
+// Blocked for 10 s: one line at the first tick whose gap reaches 2.5 s, none while it lasts, one
+// at the first tick after it returns; the length runs from the last answer to the first.
+TEST_F(HangWatchTicks, TenSecondBlockGivesExactlyTwoLines) {
+    for (int tick = 1; tick <= 10; ++tick) {
+        now += 1;
+        watch->check();
+        if (tick == 3) {
+            EXPECT_THAT(messages("lifecycle"),
+                        ElementsAre("the main thread hasn't answered for 3.0 s; stuck in varandel  0x1f00"));
+            ASSERT_TRUE(LastRun::current()->hang.has_value());
+            EXPECT_EQ(LastRun::current()->hang->stack, stack);
+            EXPECT_FALSE(LastRun::current()->hang->seconds.has_value());
+        }
+    }
+    now += 0.25;
+    beat(); // the main thread is back 10.25 s after its last answer
+    now += 0.75;
+    watch->check();
+    EXPECT_THAT(messages("lifecycle"),
+                ElementsAre("the main thread hasn't answered for 3.0 s; stuck in varandel  0x1f00",
+                            "the main thread answers again after 10.2 s"));
+    auto hangs = LastRun::recentHangs();
+    ASSERT_EQ(hangs.size(), 1u);
+    EXPECT_EQ(hangs[0].seconds, 10.25);
+    EXPECT_EQ(hangs[0].stack, stack);
+    EXPECT_FALSE(LastRun::current()->hang.has_value());
+}
+
+TEST_F(HangWatchTicks, AnEmptySampleIsStuckInAQuestionMark) {
+    stack.clear();
+    now += 2.5;
+    watch->check();
+    EXPECT_THAT(messages("lifecycle"), ElementsAre("the main thread hasn't answered for 2.5 s; stuck in ?"));
+    ASSERT_TRUE(LastRun::current()->hang.has_value());
+    EXPECT_TRUE(LastRun::current()->hang->stack.empty());
+}
+
+TEST_F(HangWatchTest, StartsOnceAndOnlyOnTheMainThread) {
+    auto fromBackground = HangWatch::make();
+    std::thread([&] { fromBackground->start(); }).join();
+    EXPECT_FALSE(fromBackground->isStarted());
+
+    auto watch = HangWatch::make();
+    watch->setSamplerForTesting([] { return std::vector<std::string>{}; });
+    watch->start();
+    watch->start();
+    EXPECT_TRUE(watch->isStarted());
+}
+
+TEST(HangWatchFrames, LinesHaveTheThreeForms) {
+    EXPECT_EQ(host::StackSampler::describe(0x10, false), "?  0x10");
+    EXPECT_EQ(host::StackSampler::describe(0x10, true), "?  0x10");
+    // A symbol libstdc++ exports, at its start and as a return address just past it.
+    auto terminate = reinterpret_cast<std::uintptr_t>(static_cast<void (*)()>(&std::terminate));
+    EXPECT_THAT(host::StackSampler::describe(terminate, false),
+                MatchesRegex("libstdc\\+\\+\\.so\\.6  std::terminate\\(\\) \\+ 0"));
+    EXPECT_THAT(host::StackSampler::describe(terminate + 1, true),
+                MatchesRegex("libstdc\\+\\+\\.so\\.6  std::terminate\\(\\) \\+ 1"));
+}
+
+namespace {
+// Not exported, so only the program file's own symbol table names it.
+[[gnu::noinline]] int notExported(volatile int* value) {
+    return *value + 1;
+}
+} // namespace
+
+TEST(HangWatchFrames, FunctionsTheLoaderDoesNotExportAreNamedFromTheFile) {
+    auto address = reinterpret_cast<std::uintptr_t>(&notExported);
+    EXPECT_EQ(host::StackSampler::describe(address + 3, false),
+              "BrevantTests  (anonymous namespace)::notExported(int volatile*) + 3");
+}
+
+TEST(HangWatchFrames, DemanglesCppNamesOnly) {
+    struct Case {
+        const char* name;
+        const char* readable;
+    };
+    for (const Case& c : {Case{"_ZSt9terminatev", "std::terminate()"}, Case{"main", "main"},
+                          Case{"_Znot a name", "_Znot a name"}, Case{"", ""}})
+        EXPECT_EQ(host::StackSampler::demangle(c.name), c.readable) << c.name;
+}
+
+TEST(HangWatchFrames, SamplesAnotherThreadWithoutStoppingIt) {
+    std::mutex m;
+    std::condition_variable changed;
+    bool prepared = false, finish = false;
+    std::thread sampled([&] {
+        host::StackSampler::prepare();
+        std::unique_lock lock(m);
+        prepared = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return finish; });
+    });
+    {
+        std::unique_lock lock(m);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return prepared; }));
+    }
+    auto addresses = host::StackSampler::sample(std::chrono::milliseconds(10000));
+    {
+        std::lock_guard lock(m);
+        finish = true;
+    }
+    changed.notify_all();
+    sampled.join(); // the thread went on and finished its wait
+    ASSERT_FALSE(addresses.empty());
+    EXPECT_LE(addresses.size(), 48u);
+    EXPECT_EQ(host::StackSampler::describe(addresses).size(), addresses.size());
+    // The sampling thread itself is never sampled.
+    host::StackSampler::prepare();
+    EXPECT_TRUE(host::StackSampler::sample(std::chrono::milliseconds(100)).empty());
+}
