@@ -1,5 +1,6 @@
 #include "Brevant/BuiltInCommands.h"
 
+#include "Brevant/ReportCommands.h"
 #include "Brevant/WhatsNew.h"
 #include "BrevantCore/AppIdentity.h"
 #include "Host/Foundation/Files.h"
@@ -35,26 +36,6 @@ Commands::Command entry(std::string name, std::string summary, bool links, bool 
     return command;
 }
 
-// The recent log of the last minutes as text, one record a line, written to the caches folder.
-std::optional<std::filesystem::path> writeRecentLog(int minutes) {
-    const double since = host::WallClock::now() - minutes * 60.0;
-    std::string text;
-    for (const auto& record : host::LogSink::shared().recent().since(since)) {
-        const auto unixTime = static_cast<std::time_t>(std::floor(host::WallClock::toUnix(record.time)));
-        std::tm parts{};
-        gmtime_r(&unixTime, &parts);
-        char stamp[32];
-        std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%SZ", &parts);
-        text += std::string(stamp) + " " + std::string(host::logLevelName(record.level)) + " " +
-                record.subsystem + " " + record.category + ": " + record.message + "\n";
-    }
-    auto file = Commands::cacheFile("log.txt");
-    if (!std::holds_alternative<std::filesystem::path>(file)) return std::nullopt;
-    const auto& path = std::get<std::filesystem::path>(file);
-    if (!host::writeFileAtomically(path, text, 0600)) return std::nullopt;
-    return path;
-}
-
 } // namespace
 
 void addBuiltInCommands() {
@@ -76,35 +57,25 @@ void addBuiltInCommands() {
                         }));
     Commands::add(entry("log", "Print the last 10 minutes of the log", false, false, 15,
                         [](std::vector<std::string>, Commands::ReplyCallback reply) {
-                            host::GlobalQueue::async([reply] {
-                                auto file = writeRecentLog(10);
-                                host::MainQueue::shared().async([reply, file] {
-                                    if (file)
-                                        reply(Commands::File{*file});
-                                    else
-                                        reply(Commands::Failure{"Couldn't write the log."});
-                                });
-                            });
+                            ReportCommands::log(std::move(reply));
                         }));
-    // The full report is assembled by the diagnostics part; until the app configures one this
-    // answers that nothing could be written.
     Commands::add(entry("diagnostics", "Print the report for a bug report", false, false, 15,
                         [](std::vector<std::string>, Commands::ReplyCallback reply) {
-                            reply(Commands::Failure{"Couldn't write the report."});
+                            ReportCommands::diagnostics(std::move(reply));
                         }));
-    // No software-update service on this platform: packages bring new versions.
     Commands::add(entry("update", "Check for updates", true, true, 5,
                         [](std::vector<std::string>, Commands::ReplyCallback reply) {
-                            reply(Commands::Failure{"This build doesn't check for updates."});
+                            ReportCommands::update(std::move(reply));
                         }));
     Commands::add(entry("whats-new", "Show what's new in this version", true, true, 5,
                         [](std::vector<std::string>, Commands::ReplyCallback reply) {
                             WhatsNew::showLatest();
                             reply(Commands::Ok{});
                         }));
-    Commands::add(
-        entry("crash-note", "Show the note about the last crash or hang", true, true, 5,
-              [](std::vector<std::string>, Commands::ReplyCallback reply) { reply(Commands::Ok{}); }));
+    Commands::add(entry("crash-note", "Show the note about the last crash or hang", true, true, 5,
+                        [](std::vector<std::string>, Commands::ReplyCallback reply) {
+                            ReportCommands::crashNote(std::move(reply));
+                        }));
 }
 
 namespace builtin {
