@@ -289,8 +289,11 @@ std::vector<DisplayInfo> Desktop::displays() const {
 }
 
 bool Desktop::publishesDesktops() const {
-    return propertyWord(*x_, x_->root(), x_->atoms()._NET_CURRENT_DESKTOP, XCB_ATOM_CARDINAL).has_value() &&
-           propertyWord(*x_, x_->root(), x_->atoms()._NET_NUMBER_OF_DESKTOPS, XCB_ATOM_CARDINAL).has_value();
+    if (!propertyWord(*x_, x_->root(), x_->atoms()._NET_CURRENT_DESKTOP, XCB_ATOM_CARDINAL)) return false;
+    const auto count = propertyWord(*x_, x_->root(), x_->atoms()._NET_NUMBER_OF_DESKTOPS, XCB_ATOM_CARDINAL);
+    if (!count) return false;
+    // Our own window server publishes its single desktop for pagers: that is no Spaces of their own.
+    return !(*count == 1 && server_ && server_->isGranted());
 }
 
 std::optional<std::uint32_t> Desktop::currentDesktop() const {
