@@ -94,7 +94,8 @@ TEST(NewWindowOrder, AFocusReportedFirstDoesNotJumpTheQueue) {
     EXPECT_EQ(rig.wm->focusedID(), b);
 }
 
-// Seeded random runs of opening (with the focus, as the window server gives it), focusing,
+// Seeded random runs of opening (with the focus, as the window server gives it), launching apps
+// that start with a window, focusing,
 // moving the focus by action and closing, with apps answering after random delays. After every
 // step, once the layout settles: every tiled window is in exactly one strip, no column is empty,
 // every frame written is finite, and the window with the focus, when tiled in the strip shown, is
@@ -105,17 +106,29 @@ TEST(FocusedInView, RandomRunsKeepTheFocusedWindowInView) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         Desk rig;
         std::mt19937 random(seed);
+        ProcessID nextApp = 100;
+        std::vector<ProcessID> launched;
         auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
         for (int step = 0; step < 40; ++step) {
             for (ProcessID pid : apps)
                 rig.system().setAnswerDelay(pid, 0.05 * pick(6));
             std::vector<WindowID> open;
-            for (ProcessID pid : apps)
+            std::vector<ProcessID> all = apps;
+            all.insert(all.end(), launched.begin(), launched.end());
+            for (ProcessID pid : all)
                 for (WindowID id : rig.system().windowsOf(pid))
                     open.push_back(id);
             const int what = pick(10);
             std::string did;
-            if (what < 4 || open.size() < 2) {
+            if (what == 3) {
+                // An app that starts with a window, which takes the focus as it maps.
+                const ProcessID pid = nextApp++;
+                rig.system().launchApp(TestApp{pid, "com.example.new" + std::to_string(pid), "New"});
+                rig.system().setAnswerDelay(pid, 0.05 * pick(6));
+                rig.open(pid);
+                launched.push_back(pid);
+                did = "launched " + std::to_string(pid);
+            } else if (what < 4 || open.size() < 2) {
                 // One to four windows in quick succession, each taking the focus.
                 const int count = 1 + pick(4);
                 for (int i = 0; i < count; ++i)

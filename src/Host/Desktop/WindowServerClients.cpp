@@ -75,7 +75,8 @@ void WindowServer::manage(xcb_window_t window, bool mapNow) {
         return;
     }
     setWmState(window, wmStateNormal);
-    changeStates(window, {}, {a._NET_WM_STATE_HIDDEN});
+    // Its states were just read: only a window still marked hidden needs its list written again.
+    if (r.hasState(a._NET_WM_STATE_HIDDEN)) changeStates(window, {}, {a._NET_WM_STATE_HIDDEN});
     const bool fullScreen = r.hasState(a._NET_WM_STATE_FULLSCREEN);
     if (fullScreen) {
         clients_[window].restore = r.frame;
