@@ -25,13 +25,16 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -56,7 +59,10 @@ struct Scene {
     std::shared_ptr<host::Desktop> desktop;
     std::unique_ptr<desktoptest::TestClient> client;
     std::shared_ptr<host::XConnection> watch;
-    host::RunLoop::Id watchId = 0;
+    // The watcher reads on a thread of its own, so the times it notes are when the server sent
+    // the events, not when this (the engine's main) thread got round to them.
+    std::thread watcher;
+    std::mutex mutex;
     std::map<xcb_window_t, Seen> seen;
     varandel::Live live;
     std::filesystem::path folder;
@@ -64,6 +70,7 @@ struct Scene {
     int nextPid = 0;
     int nextName = 0;
     bool ok = false;
+    std::atomic<xcb_window_t> stopWatching{XCB_WINDOW_NONE};
 
     Scene() {
         std::string error;
@@ -79,7 +86,7 @@ struct Scene {
         const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
         xcb_change_window_attributes(watch->raw(), watch->root(), XCB_CW_EVENT_MASK, &mask);
         watch->sync();
-        watchId = host::RunLoop::main().watchFd(watch->fd(), [this] { readWatch(); });
+        watcher = std::thread([this] { readWatch(); });
         client = std::make_unique<desktoptest::TestClient>(server.display());
         folder = std::filesystem::temp_directory_path() / ("varandel-bench-" + std::to_string(::getpid()));
         std::filesystem::create_directories(folder);
@@ -94,7 +101,16 @@ struct Scene {
     ~Scene() {
         if (live.manager) live.manager->stop();
         live = varandel::Live{};
-        host::RunLoop::main().unwatchFd(watchId);
+        if (watcher.joinable()) {
+            // Destroying the watching connection's own window ends the watcher's wait.
+            xcb_window_t bye = xcb_generate_id(watch->raw());
+            xcb_create_window(watch->raw(), XCB_COPY_FROM_PARENT, bye, watch->root(), 0, 0, 1, 1, 0,
+                              XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+            xcb_destroy_window(watch->raw(), bye);
+            stopWatching = bye;
+            xcb_flush(watch->raw());
+            watcher.join();
+        }
         client.reset();
         varandel::SkyLight::setDesktop(nullptr);
         desktop.reset();
@@ -103,8 +119,10 @@ struct Scene {
     }
 
     void readWatch() {
-        const double now = host::monotonicSeconds();
-        while (xcb_generic_event_t* e = xcb_poll_for_event(watch->raw())) {
+        while (xcb_generic_event_t* e = xcb_wait_for_event(watch->raw())) {
+            const double now = host::monotonicSeconds();
+            std::lock_guard lock(mutex);
+            bool stop = false;
             switch (e->response_type & 0x7f) {
             case XCB_CREATE_NOTIFY: {
                 auto* c = reinterpret_cast<xcb_create_notify_event_t*>(e);
@@ -130,20 +148,25 @@ struct Scene {
                 }
                 break;
             }
-            case XCB_DESTROY_NOTIFY:
-                seen.erase(reinterpret_cast<xcb_destroy_notify_event_t*>(e)->window);
+            case XCB_DESTROY_NOTIFY: {
+                const xcb_window_t w = reinterpret_cast<xcb_destroy_notify_event_t*>(e)->window;
+                seen.erase(w);
+                stop = w == stopWatching.load();
                 break;
+            }
             default:
                 break;
             }
             std::free(e);
+            if (stop) return;
+            host::RunLoop::main().post([] {}); // the main thread looks at the condition again
         }
     }
 
     bool pumpUntil(const std::function<bool()>& done, double timeout = 20.0) {
         return host::RunLoop::main().runUntil(
             [&] {
-                readWatch();
+                std::lock_guard lock(mutex);
                 return done();
             },
             timeout);
@@ -186,6 +209,7 @@ struct Scene {
     }
 
     double lastChange(const std::vector<xcb_window_t>& windows) {
+        std::lock_guard lock(mutex);
         double last = 0;
         for (xcb_window_t w : windows)
             last = std::max(last, seen[w].changedAt);
@@ -209,7 +233,12 @@ struct Scene {
         double last = lastChange(windows);
         while (true) {
             pumpUntil([] { return false; }, 0.1);
-            if (!placed(windows)) continue;
+            bool still;
+            {
+                std::lock_guard lock(mutex);
+                still = placed(windows);
+            }
+            if (!still) continue;
             const double now = lastChange(windows);
             if (now == last) break;
             last = now;

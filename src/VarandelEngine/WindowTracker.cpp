@@ -202,10 +202,14 @@ void WindowTracker::placeLaunched(ProcessID pid, const std::vector<WindowFacts>&
             keys.push_back(window->key.value_or(remembered));
         }
     }
-    if (!keys.empty())
+    if (placing) {
+        placing->keys.insert(placing->keys.end(), keys.begin(), keys.end());
+        placing->reveal = placing->reveal || (front && !keys.empty());
+    } else if (!keys.empty()) {
         manager.relayout(keys, true,
                          front ? WindowManager::ScrollPolicy::reveal : WindowManager::ScrollPolicy::clamp,
                          true, false);
+    }
     if (front) manager.focus().focusChanged(pid, false, false);
 }
 
@@ -465,6 +469,10 @@ void WindowTracker::openingGone(const WindowHandle& handle) {
 }
 
 void WindowTracker::placeOpenings() {
+    if (placing || openings.empty() || !openings.front().answered) return;
+    // Every window whose turn has come joins its strip, in turn; then one layout for them all,
+    // rather than one per window, so a burst is placed in one go.
+    placing.emplace();
     while (!openings.empty() && openings.front().answered) {
         Opening next = std::move(openings.front());
         openings.pop_front();
@@ -473,6 +481,13 @@ void WindowTracker::placeOpenings() {
         else if (!next.facts.empty())
             windowCreated(std::optional<WindowFacts>(next.facts.front()), next.pid, createdRetries);
     }
+    const Placing done = std::move(*placing);
+    placing.reset();
+    if (done.keys.empty() || !manager.running) return;
+    manager.relayout(done.keys, true,
+                     done.reveal ? WindowManager::ScrollPolicy::reveal : WindowManager::ScrollPolicy::clamp,
+                     true, false);
+    if (done.shown) manager.overlays->showStrip(*done.shown, false);
 }
 
 bool WindowTracker::openedInFront(ProcessID pid) const {
@@ -491,6 +506,13 @@ void WindowTracker::windowCreated(const std::optional<WindowFacts>& facts, Proce
             const StripKey remembered = *window->key;
             manager.insertNew(*window, front);
             const StripKey after = window->key.value_or(remembered);
+            if (placing) {
+                // Laid out with the others whose turn came with it.
+                placing->keys.insert(placing->keys.end(), {remembered, after});
+                placing->reveal = placing->reveal || front;
+                placing->shown = after;
+                return;
+            }
             manager.relayout({remembered, after}, true,
                              front ? WindowManager::ScrollPolicy::reveal : WindowManager::ScrollPolicy::clamp,
                              true, false);

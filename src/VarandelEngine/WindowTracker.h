@@ -50,6 +50,14 @@ class WindowTracker {
     };
     std::deque<Opening> openings;
     std::uint64_t nextOpening = 1;
+    // While the openings whose turn has come are placed: the strips to lay out once they all
+    // stand in them, whether to reveal the focus, and the strip to show.
+    struct Placing {
+        std::vector<StripKey> keys;
+        bool reveal = false;
+        std::optional<StripKey> shown;
+    };
+    std::optional<Placing> placing;
 
     // Connects every app and tracks its windows; the completion runs exactly once, when every app
     // has answered or 1.5 s after the call, with the windows found tiled by then.
