@@ -315,11 +315,12 @@ TEST_F(FocusedInViewEndToEnd, ABurstJoinsInMapOrderAndTheFocusedWindowIsInView) 
     ASSERT_EQ(burst.size(), 8u);
     std::vector<xcb_window_t> all = {a};
     all.insert(all.end(), burst.begin(), burst.end());
-    ASSERT_TRUE(pumpUntil([&] { return standAsLaidOut(all) && live.manager->focusedID() == burst.back(); }))
-        << "the burst never settled with the last window focused";
+    ASSERT_TRUE(pumpUntil([&] {
+        return standAsLaidOut(all) && live.manager->focusedID() == burst.back() &&
+               inputFocus(x()) == burst.back();
+    })) << "the burst never settled with the last window focused, here and on the server";
     std::vector<WindowID> expected(all.begin(), all.end());
     EXPECT_EQ(columnOrder(), expected) << "in the order they were mapped";
-    EXPECT_EQ(inputFocus(x()), burst.back());
     const Rect shown = frameOf(burst.back()), visible = theDisplay().visible;
     EXPECT_GE(shown.x(), visible.x());
     EXPECT_LE(shown.maxX(), visible.maxX());

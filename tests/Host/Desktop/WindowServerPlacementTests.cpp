@@ -187,9 +187,9 @@ TEST_F(WindowServerHolding, AHeldWindowNotPlacedInTimeIsMappedAnyway) {
     server->holdNewWindows(true);
     auto app = client();
     const xcb_window_t w = app->open("w", "x=10 y=10 w=300 h=200");
-    EXPECT_TRUE(watcher().waitUntil([&] { return onScreen(w); }));
+    // The map and the focus after it are two requests: the server may answer us in between.
+    EXPECT_TRUE(watcher().waitUntil([&] { return onScreen(w) && inputFocus() == w; }));
     EXPECT_EQ(geometryOf(x(), w), Rect(10, 10, 300, 200));
-    EXPECT_EQ(inputFocus(), w);
 }
 
 // The root publishes one desktop, named, and the window manager's name; every client is on it
