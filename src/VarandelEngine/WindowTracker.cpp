@@ -151,7 +151,7 @@ void WindowTracker::observe(ProcessID pid, int attempt, bool launched) {
     std::optional<std::uint64_t> number;
     if (launched && attempt == 0) {
         number = nextOpening++;
-        openings.push_back(Opening{*number, WindowHandle{}, pid, true, false, {}});
+        openings.push_back(Opening{*number, WindowHandle{}, pid, true, false, {}, manager.focus().requests});
     }
     std::weak_ptr<WindowManager> weak = manager.weak_from_this();
     const std::uint64_t generation = manager.generation;
@@ -202,6 +202,7 @@ void WindowTracker::placeLaunched(ProcessID pid, const std::vector<WindowFacts>&
             keys.push_back(window->key.value_or(remembered));
         }
     }
+    if (front && !keys.empty()) focusMovedToNewWindow();
     if (placing) {
         placing->keys.insert(placing->keys.end(), keys.begin(), keys.end());
         placing->reveal = placing->reveal || (front && !keys.empty());
@@ -425,7 +426,7 @@ void WindowTracker::windowCreated(const WindowHandle& handle, ProcessID pid, int
 void WindowTracker::windowReported(const WindowHandle& handle, ProcessID pid) {
     if (!manager.running) return;
     const std::uint64_t number = nextOpening++;
-    openings.push_back(Opening{number, handle, pid, false, false, {}});
+    openings.push_back(Opening{number, handle, pid, false, false, {}, manager.focus().requests});
     std::weak_ptr<WindowManager> weak = manager.weak_from_this();
     const std::uint64_t generation = manager.generation;
     manager.system->facts(handle, pid, [weak, generation, number](std::optional<WindowFacts> facts) {
@@ -476,11 +477,13 @@ void WindowTracker::placeOpenings() {
     while (!openings.empty() && openings.front().answered) {
         Opening next = std::move(openings.front());
         openings.pop_front();
+        placingReportsBefore = next.focusReports;
         if (next.launch)
             placeLaunched(next.pid, next.facts, true);
         else if (!next.facts.empty())
             windowCreated(std::optional<WindowFacts>(next.facts.front()), next.pid, createdRetries);
     }
+    placingReportsBefore.reset();
     const Placing done = std::move(*placing);
     placing.reset();
     if (done.keys.empty() || !manager.running) return;
@@ -490,11 +493,25 @@ void WindowTracker::placeOpenings() {
     if (done.shown) manager.overlays->showStrip(*done.shown, false);
 }
 
+void WindowTracker::focusMovedToNewWindow() {
+    // A new window took the focus as it opened: answers to focus questions asked before it was
+    // reported describe an older state and must not pull the focus back to where it was. Those
+    // asked since (its own focus report among them) still count.
+    if (!placingReportsBefore) return;
+    FocusController& focus = manager.focus();
+    focus.applied = std::max(focus.applied, *placingReportsBefore);
+}
+
 bool WindowTracker::openedInFront(ProcessID pid) const {
     const std::optional<ProcessID> front = manager.system->frontmostApp();
     if (!front) return false;
     if (*front == pid) return true;
-    return std::any_of(openings.begin(), openings.end(), [&](const Opening& o) { return o.pid == *front; });
+    if (std::any_of(openings.begin(), openings.end(), [&](const Opening& o) { return o.pid == *front; }))
+        return true;
+    // The app in front has no window here yet: the focus is on a window newer than this one, still
+    // on its way (its report may not even have come), so this one had it as it opened.
+    return std::none_of(manager.windows.begin(), manager.windows.end(),
+                        [&](const auto& entry) { return entry.second->pid == *front; });
 }
 
 void WindowTracker::windowCreated(const std::optional<WindowFacts>& facts, ProcessID pid, int retries) {
@@ -506,6 +523,7 @@ void WindowTracker::windowCreated(const std::optional<WindowFacts>& facts, Proce
             const StripKey remembered = *window->key;
             manager.insertNew(*window, front);
             const StripKey after = window->key.value_or(remembered);
+            if (front) focusMovedToNewWindow();
             if (placing) {
                 // Laid out with the others whose turn came with it.
                 placing->keys.insert(placing->keys.end(), {remembered, after});

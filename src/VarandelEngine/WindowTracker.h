@@ -47,6 +47,7 @@ class WindowTracker {
         bool launch = false;
         bool answered = false;
         std::vector<WindowFacts> facts;
+        int focusReports = 0; // focus reports asked for before it was reported
     };
     std::deque<Opening> openings;
     std::uint64_t nextOpening = 1;
@@ -58,6 +59,8 @@ class WindowTracker {
         std::optional<StripKey> shown;
     };
     std::optional<Placing> placing;
+    // While an opening is placed: the focus reports asked for before it was reported.
+    std::optional<int> placingReportsBefore;
 
     // Connects every app and tracks its windows; the completion runs exactly once, when every app
     // has answered or 1.5 s after the call, with the windows found tiled by then.
@@ -122,6 +125,7 @@ class WindowTracker {
     // A new window of `pid` took the focus as it opened: its app is in front now, or the app in
     // front opened a window after it that is still on its way (the focus went on to that one).
     bool openedInFront(ProcessID pid) const;
+    void focusMovedToNewWindow();
 
     // The new record, or none when the window is not standard or already tracked.
     std::shared_ptr<ManagedWindow> track(const WindowFacts& facts, ProcessID pid);
