@@ -188,6 +188,7 @@ void WindowManager::stop() {
     t.resizeChecks.clear();
     t.fullScreenChecks.clear();
     t.floatChecks.clear();
+    t.openings.clear();
     focus().clearPending();
     scroll().reset();
     chord().start.reset();

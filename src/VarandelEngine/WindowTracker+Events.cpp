@@ -98,9 +98,12 @@ std::shared_ptr<ManagedWindow> WindowTracker::managed(const WindowHandle& handle
 
 void WindowTracker::handle(WindowEvent event, const WindowHandle& handle, ProcessID pid) {
     if (event == WindowEvent::created) {
-        windowCreated(handle, pid, createdRetries, 0);
+        windowReported(handle, pid);
         return;
     }
+    // A window closed before its facts came: the windows reported after it need not wait for it,
+    // and a window given its number next is another window.
+    if (event == WindowEvent::destroyed) openingGone(handle);
     if (event == WindowEvent::focusChanged) {
         manager.focus().focusChanged(pid, false, true);
         return;

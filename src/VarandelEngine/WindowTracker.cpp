@@ -147,14 +147,26 @@ void WindowTracker::observe(ProcessID pid, int attempt, bool launched) {
     auto app = manager.system->app(pid);
     if (!app || !app->isRegular) return;
     if (manager.system->isConnected(pid)) return;
+    // A launch takes its turn among the windows reported around it; retries do not hold anyone up.
+    std::optional<std::uint64_t> number;
+    if (launched && attempt == 0) {
+        number = nextOpening++;
+        openings.push_back(Opening{*number, WindowHandle{}, pid, true, false, {}, manager.focus().requests});
+    }
     std::weak_ptr<WindowManager> weak = manager.weak_from_this();
     const std::uint64_t generation = manager.generation;
-    manager.system->connect(pid, [weak, generation, pid, attempt,
-                                  launched](std::optional<std::vector<WindowFacts>> facts) {
+    manager.system->connect(pid, [weak, generation, pid, attempt, launched,
+                                  number](std::optional<std::vector<WindowFacts>> facts) {
         auto self = weak.lock();
         if (!self || !self->isCurrentRun(generation)) return;
         WindowTracker& tracker = self->tracker();
+        auto queued = std::find_if(tracker.openings.begin(), tracker.openings.end(),
+                                   [&](const Opening& o) { return number && o.number == *number; });
         if (!facts) {
+            if (queued != tracker.openings.end()) {
+                tracker.openings.erase(queued);
+                tracker.placeOpenings();
+            }
             if (attempt < connectAttempts) {
                 self->scheduler->after(connectRetryDelay, [weak, generation, pid, attempt, launched] {
                     auto again = weak.lock();
@@ -164,26 +176,42 @@ void WindowTracker::observe(ProcessID pid, int attempt, bool launched) {
             }
             return;
         }
-        const bool front = self->system->frontmostApp() == pid;
-        std::vector<StripKey> keys;
-        for (const auto& fact : *facts) {
-            auto window = tracker.track(fact, pid);
-            if (!window) continue;
-            if (launched && window->state == ManagedWindow::State::floating)
-                self->openedFloating(*window, fact.frame);
-            if (window->state == ManagedWindow::State::tiled && window->key) {
-                StripKey remembered = *window->key;
-                self->insertNew(*window, front);
-                keys.push_back(remembered);
-                keys.push_back(window->key.value_or(remembered));
-            }
+        if (queued != tracker.openings.end()) {
+            queued->answered = true;
+            queued->facts = std::move(*facts);
+            tracker.placeOpenings();
+            return;
         }
-        if (!keys.empty())
-            self->relayout(keys, true,
-                           front ? WindowManager::ScrollPolicy::reveal : WindowManager::ScrollPolicy::clamp,
-                           true, false);
-        if (front) self->focus().focusChanged(pid, false, false);
+        tracker.placeLaunched(pid, *facts, launched);
     });
+}
+
+void WindowTracker::placeLaunched(ProcessID pid, const std::vector<WindowFacts>& facts, bool launched) {
+    if (!manager.running) return;
+    const bool front = openedInFront(pid);
+    std::vector<StripKey> keys;
+    for (const auto& fact : facts) {
+        auto window = track(fact, pid);
+        if (!window) continue;
+        if (launched && window->state == ManagedWindow::State::floating)
+            manager.openedFloating(*window, fact.frame);
+        if (window->state == ManagedWindow::State::tiled && window->key) {
+            StripKey remembered = *window->key;
+            manager.insertNew(*window, front);
+            keys.push_back(remembered);
+            keys.push_back(window->key.value_or(remembered));
+        }
+    }
+    if (front && !keys.empty()) focusMovedToNewWindow();
+    if (placing) {
+        placing->keys.insert(placing->keys.end(), keys.begin(), keys.end());
+        placing->reveal = placing->reveal || (front && !keys.empty());
+    } else if (!keys.empty()) {
+        manager.relayout(keys, true,
+                         front ? WindowManager::ScrollPolicy::reveal : WindowManager::ScrollPolicy::clamp,
+                         true, false);
+    }
+    if (front) manager.focus().focusChanged(pid, false, false);
 }
 
 void WindowTracker::readFacts(const std::shared_ptr<ManagedWindow>& window, int attempts,
@@ -360,31 +388,130 @@ void WindowTracker::recheckFloating(ManagedWindow& window) {
 }
 
 void WindowTracker::discoverWindow(const WindowHandle& handle, ProcessID pid) {
+    // A window reported created is placed in its turn; finding it some other way (its focus
+    // reported first, say) must not place it ahead of the windows opened before it.
+    if (isOpening(handle, pid)) return;
     windowCreated(handle, pid, 0, 0);
+}
+
+bool WindowTracker::waitForBusyApp(const std::optional<WindowFacts>& facts, const WindowHandle& handle,
+                                   ProcessID pid, int retries, int busy) {
+    if (facts || busy >= busyWaits || !manager.system->isConnected(pid)) return false;
+    // The app made a window but is too busy to describe it: wait for it.
+    if (busy == 0)
+        EngineLog::windows()(
+            [&] { return appLabel(*manager.system, pid) + " made a window but doesn't answer yet"; });
+    std::weak_ptr<WindowManager> weak = manager.weak_from_this();
+    const std::uint64_t generation = manager.generation;
+    manager.scheduler->after(busyDelay, [weak, generation, handle, pid, retries, busy] {
+        auto again = weak.lock();
+        if (!again || !again->isCurrentRun(generation)) return;
+        again->tracker().windowCreated(handle, pid, retries, busy + 1);
+    });
+    return true;
 }
 
 void WindowTracker::windowCreated(const WindowHandle& handle, ProcessID pid, int retries, int busy) {
     std::weak_ptr<WindowManager> weak = manager.weak_from_this();
     const std::uint64_t generation = manager.generation;
-    manager.system->facts(
-        handle, pid, [weak, generation, handle, pid, retries, busy](std::optional<WindowFacts> facts) {
-            auto self = weak.lock();
-            if (!self || !self->isCurrentRun(generation)) return;
-            if (!facts && busy < busyWaits && self->system->isConnected(pid)) {
-                // The app made a window but is too busy to describe it: wait for it.
-                if (busy == 0)
-                    EngineLog::windows()([&] {
-                        return appLabel(*self->system, pid) + " made a window but doesn't answer yet";
-                    });
-                self->scheduler->after(busyDelay, [weak, generation, handle, pid, retries, busy] {
-                    auto again = weak.lock();
-                    if (!again || !again->isCurrentRun(generation)) return;
-                    again->tracker().windowCreated(handle, pid, retries, busy + 1);
-                });
-                return;
-            }
-            self->tracker().windowCreated(facts, pid, retries);
-        });
+    manager.system->facts(handle, pid,
+                          [weak, generation, handle, pid, retries, busy](std::optional<WindowFacts> facts) {
+                              auto self = weak.lock();
+                              if (!self || !self->isCurrentRun(generation)) return;
+                              if (self->tracker().waitForBusyApp(facts, handle, pid, retries, busy)) return;
+                              self->tracker().windowCreated(facts, pid, retries);
+                          });
+}
+
+void WindowTracker::windowReported(const WindowHandle& handle, ProcessID pid) {
+    if (!manager.running) return;
+    const std::uint64_t number = nextOpening++;
+    openings.push_back(Opening{number, handle, pid, false, false, {}, manager.focus().requests});
+    std::weak_ptr<WindowManager> weak = manager.weak_from_this();
+    const std::uint64_t generation = manager.generation;
+    manager.system->facts(handle, pid, [weak, generation, number](std::optional<WindowFacts> facts) {
+        auto self = weak.lock();
+        if (!self || !self->isCurrentRun(generation)) return;
+        self->tracker().openingAnswered(number, std::move(facts));
+    });
+}
+
+bool WindowTracker::isOpening(const WindowHandle& handle, ProcessID pid) const {
+    return std::any_of(openings.begin(), openings.end(), [&](const Opening& o) {
+        if (o.pid == pid && o.launch) return true; // its windows come with the connection
+        if (o.handle == handle) return true;
+        return std::any_of(o.facts.begin(), o.facts.end(),
+                           [&](const WindowFacts& f) { return f.handle == handle; });
+    });
+}
+
+void WindowTracker::openingAnswered(std::uint64_t number, std::optional<WindowFacts> facts) {
+    auto it =
+        std::find_if(openings.begin(), openings.end(), [&](const Opening& o) { return o.number == number; });
+    if (it == openings.end()) return; // gone meanwhile, or tiling stopped
+    const WindowHandle handle = it->handle;
+    const ProcessID pid = it->pid;
+    if (!facts && manager.system->isConnected(pid)) {
+        // A busy app is waited for on its own: the windows opened after it do not wait a second.
+        openings.erase(it);
+        waitForBusyApp(facts, handle, pid, createdRetries, 0);
+        placeOpenings();
+        return;
+    }
+    it->answered = true;
+    if (facts) it->facts.push_back(std::move(*facts));
+    placeOpenings();
+}
+
+void WindowTracker::openingGone(const WindowHandle& handle) {
+    const auto before = openings.size();
+    std::erase_if(openings, [&](const Opening& o) { return !o.launch && o.handle == handle; });
+    if (openings.size() != before) placeOpenings();
+}
+
+void WindowTracker::placeOpenings() {
+    if (placing || openings.empty() || !openings.front().answered) return;
+    // Every window whose turn has come joins its strip, in turn; then one layout for them all,
+    // rather than one per window, so a burst is placed in one go.
+    placing.emplace();
+    while (!openings.empty() && openings.front().answered) {
+        Opening next = std::move(openings.front());
+        openings.pop_front();
+        placingReportsBefore = next.focusReports;
+        if (next.launch)
+            placeLaunched(next.pid, next.facts, true);
+        else if (!next.facts.empty())
+            windowCreated(std::optional<WindowFacts>(next.facts.front()), next.pid, createdRetries);
+    }
+    placingReportsBefore.reset();
+    const Placing done = std::move(*placing);
+    placing.reset();
+    if (done.keys.empty() || !manager.running) return;
+    manager.relayout(done.keys, true,
+                     done.reveal ? WindowManager::ScrollPolicy::reveal : WindowManager::ScrollPolicy::clamp,
+                     true, false);
+    if (done.shown) manager.overlays->showStrip(*done.shown, false);
+}
+
+void WindowTracker::focusMovedToNewWindow() {
+    // A new window took the focus as it opened: answers to focus questions asked before it was
+    // reported describe an older state and must not pull the focus back to where it was. Those
+    // asked since (its own focus report among them) still count.
+    if (!placingReportsBefore) return;
+    FocusController& focus = manager.focus();
+    focus.applied = std::max(focus.applied, *placingReportsBefore);
+}
+
+bool WindowTracker::openedInFront(ProcessID pid) const {
+    const std::optional<ProcessID> front = manager.system->frontmostApp();
+    if (!front) return false;
+    if (*front == pid) return true;
+    if (std::any_of(openings.begin(), openings.end(), [&](const Opening& o) { return o.pid == *front; }))
+        return true;
+    // The app in front has no window here yet: the focus is on a window newer than this one, still
+    // on its way (its report may not even have come), so this one had it as it opened.
+    return std::none_of(manager.windows.begin(), manager.windows.end(),
+                        [&](const auto& entry) { return entry.second->pid == *front; });
 }
 
 void WindowTracker::windowCreated(const std::optional<WindowFacts>& facts, ProcessID pid, int retries) {
@@ -392,10 +519,18 @@ void WindowTracker::windowCreated(const std::optional<WindowFacts>& facts, Proce
     if (facts->standard) {
         auto window = track(*facts, pid);
         if (window && window->state == ManagedWindow::State::tiled && window->key) {
-            const bool front = manager.system->frontmostApp() == pid;
+            const bool front = openedInFront(pid);
             const StripKey remembered = *window->key;
             manager.insertNew(*window, front);
             const StripKey after = window->key.value_or(remembered);
+            if (front) focusMovedToNewWindow();
+            if (placing) {
+                // Laid out with the others whose turn came with it.
+                placing->keys.insert(placing->keys.end(), {remembered, after});
+                placing->reveal = placing->reveal || front;
+                placing->shown = after;
+                return;
+            }
             manager.relayout({remembered, after}, true,
                              front ? WindowManager::ScrollPolicy::reveal : WindowManager::ScrollPolicy::clamp,
                              true, false);
@@ -434,7 +569,9 @@ void WindowTracker::lookForMissed(ProcessID pid) {
         if (!self || !self->isCurrentRun(generation)) return;
         std::vector<WindowFacts> missed;
         for (auto& facts : all)
-            if (facts.standard && !self->windows.count(facts.id)) missed.push_back(std::move(facts));
+            if (facts.standard && !self->windows.count(facts.id) &&
+                !self->tracker().isOpening(facts.handle, pid))
+                missed.push_back(std::move(facts));
         if (missed.empty()) return;
         EngineLog::windows()([&] {
             return appLabel(*self->system, pid) + " has " + std::to_string(missed.size()) +

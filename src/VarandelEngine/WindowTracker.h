@@ -4,6 +4,8 @@
 #include "VarandelEngine/Windows/ManagedWindow.h"
 #include "VarandelEngine/Windows/WindowRecords.h"
 
+#include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -34,6 +36,32 @@ class WindowTracker {
     // Scheduler time of the last search for missed windows, by process id; kept across a stop.
     std::map<ProcessID, double> lookedOver;
 
+    // A window reported created whose facts are still being read. New windows join their strips in
+    // the order they were reported, whatever order their apps answer in, as they would opened one
+    // by one; emptied when tiling stops.
+    // An app that launched is one too: its first windows come with its connection.
+    struct Opening {
+        std::uint64_t number = 0;
+        WindowHandle handle; // none for a launched app
+        ProcessID pid = 0;
+        bool launch = false;
+        bool answered = false;
+        std::vector<WindowFacts> facts;
+        int focusReports = 0; // focus reports asked for before it was reported
+    };
+    std::deque<Opening> openings;
+    std::uint64_t nextOpening = 1;
+    // While the openings whose turn has come are placed: the strips to lay out once they all
+    // stand in them, whether to reveal the focus, and the strip to show.
+    struct Placing {
+        std::vector<StripKey> keys;
+        bool reveal = false;
+        std::optional<StripKey> shown;
+    };
+    std::optional<Placing> placing;
+    // While an opening is placed: the focus reports asked for before it was reported.
+    std::optional<int> placingReportsBefore;
+
     // Connects every app and tracks its windows; the completion runs exactly once, when every app
     // has answered or 1.5 s after the call, with the windows found tiled by then.
     void discover(const std::vector<ProcessID>& pids, Discovered completion);
@@ -50,6 +78,11 @@ class WindowTracker {
     void reclassify(ManagedWindow& window);
     void recheckFloating(ManagedWindow& window);
     void discoverWindow(const WindowHandle& handle, ProcessID pid);
+    // A window the system reports created while tiling runs: its facts are read at once and it is
+    // placed in report order (see `openings`).
+    void windowReported(const WindowHandle& handle, ProcessID pid);
+    // Whether the window is reported created, or its app launched, and waits for its facts or its turn.
+    bool isOpening(const WindowHandle& handle, ProcessID pid) const;
     // A window created while tiling runs: reads its facts, waiting up to about a minute for an app
     // that does not answer and re-reading a window that is not standard yet `retries` more times.
     void windowCreated(const WindowHandle& handle, ProcessID pid, int retries, int busy);
@@ -78,6 +111,22 @@ class WindowTracker {
     static constexpr double floatRecheckDelay = 0.5;
 
   private:
+    // What to do with an answer about a new window: true when the app is too busy to describe it
+    // and the read was put off for `busyDelay` (then `busy` counts the waits so far).
+    bool waitForBusyApp(const std::optional<WindowFacts>& facts, const WindowHandle& handle, ProcessID pid,
+                        int retries, int busy);
+    void openingAnswered(std::uint64_t number, std::optional<WindowFacts> facts);
+    // The windows found as an app is connected, in its turn: tracked and placed as new windows
+    // (floating ones of a just launched app go to their places too).
+    void placeLaunched(ProcessID pid, const std::vector<WindowFacts>& facts, bool launched);
+    void openingGone(const WindowHandle& handle);
+    // Places the reported windows whose turn has come, oldest first.
+    void placeOpenings();
+    // A new window of `pid` took the focus as it opened: its app is in front now, or the app in
+    // front opened a window after it that is still on its way (the focus went on to that one).
+    bool openedInFront(ProcessID pid) const;
+    void focusMovedToNewWindow();
+
     // The new record, or none when the window is not standard or already tracked.
     std::shared_ptr<ManagedWindow> track(const WindowFacts& facts, ProcessID pid);
 

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <sstream>
 #include <sys/wait.h>
 
 namespace varandel {
@@ -54,8 +55,8 @@ class EndToEndTest : public AppDesktopTest {
             if (!m.isActive(key)) continue;
             auto d = m.display(key.display);
             if (!d) continue;
-            for (const auto& p :
-                 Layout::placements(strip, m.viewport(*d, strip.count()), m.layoutConfig(), m.minWidths, m.ownHeights))
+            for (const auto& p : Layout::placements(strip, m.viewport(*d, strip.count()), m.layoutConfig(),
+                                                    m.minWidths, m.ownHeights))
                 frames[p.id] = p.hiddenTab ? Parking::park(p.frame, Parking::Side::right, d->frame, {})
                                            : Parking::resolve(p.frame, d->frame, {});
         }
@@ -82,12 +83,14 @@ class EndToEndTest : public AppDesktopTest {
         std::vector<WindowID> order;
         for (const auto& [key, strip] : live.manager->strips)
             for (const auto& column : strip.columns)
-                for (WindowID id : column.windows) order.push_back(id);
+                for (WindowID id : column.windows)
+                    order.push_back(id);
         return order;
     }
 
     std::vector<WindowID> leftToRight(std::vector<WindowID> windows) {
-        std::sort(windows.begin(), windows.end(), [&](WindowID a, WindowID b) { return frameOf(a).x() < frameOf(b).x(); });
+        std::sort(windows.begin(), windows.end(),
+                  [&](WindowID a, WindowID b) { return frameOf(a).x() < frameOf(b).x(); });
         return windows;
     }
 
@@ -105,7 +108,9 @@ TEST_F(EndToEndTest, EndToEndTilingPlacesWindowsAsTheLayoutSaysAndParksColumnsOu
     const xcb_window_t b = app->open("b", "title=B x=300 y=200 w=500 h=350");
     const xcb_window_t c = app->open("c", "title=C x=700 y=100 w=300 h=500");
     startTiling({a, b, c});
-    ASSERT_TRUE(pumpUntil([&] { return standAsLaidOut({a, b, c}); })) << "the windows never stood as laid out";
+    ASSERT_TRUE(pumpUntil([&] {
+        return standAsLaidOut({a, b, c});
+    })) << "the windows never stood as laid out";
 
     // Independently of the arithmetic: two neighbouring columns side by side inside the visible
     // frame with one top edge, and the third parked with one point left on the screen.
@@ -113,7 +118,8 @@ TEST_F(EndToEndTest, EndToEndTilingPlacesWindowsAsTheLayoutSaysAndParksColumnsOu
     const auto order = columnOrder();
     ASSERT_EQ(order.size(), 3u);
     std::vector<int> inView, parked;
-    for (int i = 0; i < 3; ++i) (visibleWidth(frameOf(order[i])) > 1 ? inView : parked).push_back(i);
+    for (int i = 0; i < 3; ++i)
+        (visibleWidth(frameOf(order[i])) > 1 ? inView : parked).push_back(i);
     ASSERT_EQ(inView.size(), 2u);
     ASSERT_EQ(parked.size(), 1u);
     EXPECT_EQ(inView[1], inView[0] + 1) << "the columns in view are neighbours";
@@ -142,7 +148,8 @@ TEST_F(EndToEndTest, EndToEndClosingAWindowRelaysOutTheStrip) {
     const auto order = columnOrder();
     ASSERT_EQ(order.size(), 3u);
     WindowID parked = 0, shown = 0;
-    for (WindowID id : order) (visibleWidth(frameOf(id)) <= 1 ? parked : shown) = id;
+    for (WindowID id : order)
+        (visibleWidth(frameOf(id)) <= 1 ? parked : shown) = id;
     ASSERT_NE(parked, 0u) << "one column starts out of view";
 
     // Close a column in view: the strip closes up and the parked column comes into view.
@@ -166,7 +173,8 @@ TEST_F(EndToEndTest, EndToEndAWindowKeepingALargerMinimumTeachesItsColumnTheWidt
     const xcb_window_t other = app->open("other", "title=Other w=400 h=300");
     startTiling({wide, other});
     // The first size written is refused; the size kept is reported and learned.
-    ASSERT_TRUE(pumpUntil([&] { return live.manager->minWidths.count(wide) > 0; })) << "no refusal was reported";
+    ASSERT_TRUE(pumpUntil([&] { return live.manager->minWidths.count(wide) > 0; }))
+        << "no refusal was reported";
     EXPECT_EQ(live.manager->minWidths.at(wide), 900);
     ASSERT_TRUE(pumpUntil([&] { return standAsLaidOut({wide, other}); }));
     EXPECT_EQ(frameOf(wide).width(), 900);
@@ -174,8 +182,8 @@ TEST_F(EndToEndTest, EndToEndAWindowKeepingALargerMinimumTeachesItsColumnTheWidt
     const auto& strip = live.manager->strips.begin()->second;
     auto at = strip.locate(wide);
     ASSERT_TRUE(at.has_value());
-    const double columnWidth = Layout::columnWidth(strip.columns[at->column].width, theDisplay().visible.width(),
-                                                   live.manager->layoutConfig().gap);
+    const double columnWidth = Layout::columnWidth(
+        strip.columns[at->column].width, theDisplay().visible.width(), live.manager->layoutConfig().gap);
     EXPECT_GE(columnWidth, 900) << "the column took the window's width";
 }
 
@@ -187,7 +195,8 @@ TEST_F(EndToEndTest, EndToEndStoppingGivesEveryWindowBackInsideTheVisibleFrame) 
     startTiling(windows);
     ASSERT_TRUE(pumpUntil([&] { return standAsLaidOut(windows); }));
     int outOfView = 0;
-    for (xcb_window_t w : windows) outOfView += visibleWidth(frameOf(w)) <= 1;
+    for (xcb_window_t w : windows)
+        outOfView += visibleWidth(frameOf(w)) <= 1;
     ASSERT_GE(outOfView, 1);
 
     const Rect visible = theDisplay().visible;
@@ -245,14 +254,16 @@ TEST_F(EndToEndTest, EndToEndATerminatedRunSavesItsSessionAndTheNextRunRestoresT
     ASSERT_EQ(session.strips.size(), 1u);
     std::vector<WindowID> savedColumns;
     for (const auto& column : session.strips[0].columns)
-        for (const auto& w : column.windows) savedColumns.push_back(w.id);
+        for (const auto& w : column.windows)
+            savedColumns.push_back(w.id);
     EXPECT_EQ(savedColumns, saved);
 
     // Scramble the desktop between runs: the windows stand and stack in the reverse order.
     for (std::size_t i = 0; i < saved.size(); ++i) {
         const std::uint32_t values[] = {static_cast<std::uint32_t>(900 - 300 * static_cast<int>(i)), 50,
                                         XCB_STACK_MODE_BELOW};
-        xcb_configure_window(x().raw(), saved[i], XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_STACK_MODE,
+        xcb_configure_window(x().raw(), saved[i],
+                             XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_STACK_MODE,
                              values);
     }
     x().sync();
@@ -269,6 +280,84 @@ TEST_F(EndToEndTest, EndToEndATerminatedRunSavesItsSessionAndTheNextRunRestoresT
     ASSERT_TRUE(pumpUntil([&] { return standAsLaidOut(windows) && columnOrder() == saved; }))
         << "the columns did not come back in their saved order";
     EXPECT_EQ(leftToRight({windows.begin(), windows.end()}), saved);
+}
+
+// New windows while tiling runs, end to end: windows mapped in a burst, each another app's, join
+// the strip in the order they were mapped; and whichever window holds the input focus once
+// everything settles, after bursts and after clients that die right after mapping, is the one
+// the engine treats as focused and stands in view.
+using FocusedInViewEndToEnd = EndToEndTest;
+
+namespace {
+xcb_window_t inputFocus(const host::XConnection& x) {
+    auto r = host::XReply<xcb_get_input_focus_reply_t>(
+        xcb_get_input_focus_reply(x.raw(), xcb_get_input_focus(x.raw()), nullptr));
+    return r ? r->focus : xcb_window_t(XCB_WINDOW_NONE);
+}
+
+std::vector<xcb_window_t> idsOf(const std::string& answer) {
+    std::vector<xcb_window_t> ids;
+    std::istringstream in(answer);
+    for (unsigned long id; in >> id;)
+        ids.push_back(static_cast<xcb_window_t>(id));
+    return ids;
+}
+} // namespace
+
+TEST_F(FocusedInViewEndToEnd, ABurstJoinsInMapOrderAndTheFocusedWindowIsInView) {
+    auto app = client();
+    const xcb_window_t a = app->open("a", "title=A w=500 h=400");
+    startTiling({a});
+    ASSERT_TRUE(pumpUntil([&] { return standAsLaidOut({a}); }));
+
+    const auto burst =
+        idsOf(app->command("burst b 8 w=500 h=400 pidbase=" + std::to_string(desktoptest::noProcess(700))));
+    ASSERT_EQ(burst.size(), 8u);
+    std::vector<xcb_window_t> all = {a};
+    all.insert(all.end(), burst.begin(), burst.end());
+    ASSERT_TRUE(pumpUntil([&] {
+        return standAsLaidOut(all) && live.manager->focusedID() == burst.back() &&
+               inputFocus(x()) == burst.back();
+    })) << "the burst never settled with the last window focused, here and on the server";
+    std::vector<WindowID> expected(all.begin(), all.end());
+    EXPECT_EQ(columnOrder(), expected) << "in the order they were mapped";
+    const Rect shown = frameOf(burst.back()), visible = theDisplay().visible;
+    EXPECT_GE(shown.x(), visible.x());
+    EXPECT_LE(shown.maxX(), visible.maxX());
+}
+
+TEST_F(FocusedInViewEndToEnd, ClientsDyingRightAfterMappingLeaveTheFocusedWindowInView) {
+    auto app = client();
+    const xcb_window_t a = app->open("a", "title=A w=500 h=400");
+    const xcb_window_t b = app->open("b", "title=B w=500 h=400");
+    startTiling({a, b});
+    ASSERT_TRUE(pumpUntil([&] { return standAsLaidOut({a, b}); }));
+
+    // Rounds of windows that live, mixed with windows whose clients quit as soon as they mapped.
+    std::vector<xcb_window_t> living = {a, b};
+    for (int round = 0; round < 4; ++round) {
+        const auto kept = idsOf(app->command("burst r" + std::to_string(round) + "_ 2 w=500 h=400 pidbase=" +
+                                             std::to_string(desktoptest::noProcess(800 + 10 * round))));
+        ASSERT_EQ(kept.size(), 2u);
+        living.insert(living.end(), kept.begin(), kept.end());
+        for (int i = 0; i < 3; ++i) {
+            auto shortLived = client();
+            shortLived->open("gone", "title=Gone w=500 h=400");
+            shortLived->quit();
+        }
+    }
+    // Settled: every living window tiled where the layout puts it, and the window with the input
+    // focus is the engine's focused window, in view.
+    auto settled = [&] {
+        if (!standAsLaidOut(living)) return false;
+        const xcb_window_t focus = inputFocus(x());
+        if (std::find(living.begin(), living.end(), focus) == living.end()) return false;
+        if (live.manager->focusedID() != focus) return false;
+        const Rect shown = frameOf(focus), visible = theDisplay().visible;
+        return shown.x() >= visible.x() && shown.maxX() <= visible.maxX();
+    };
+    EXPECT_TRUE(pumpUntil(settled)) << "focus on " << inputFocus(x()) << ", engine on "
+                                    << live.manager->focusedID().value_or(0);
 }
 
 } // namespace

@@ -77,11 +77,11 @@ std::optional<xcb_window_t> appFocusedWindow(Desktop& d, std::int32_t pid) {
     return std::nullopt;
 }
 
-AXError readWindowAttribute(const AXElement& e, const std::string& name, AXValue& value) {
+// One attribute of a window from what was read of it.
+AXError windowAttributeOf(const AXElement& e, const WindowRecord& r, const std::string& name,
+                          AXValue& value) {
     Desktop& d = *e.desktop();
     if (!contains(windowAttributeNames, name)) return AXError::attributeUnsupported;
-    WindowRecord r = readWindow(d.x(), e.windowID(), windowFields);
-    if (!r.exists) return AXError::invalidUIElement;
     const Atoms& a = d.x().atoms();
     if (name == attributes::role)
         value = std::string(r.overrideRedirect ? "AXUnknown" : "AXWindow");
@@ -107,6 +107,13 @@ AXError readWindowAttribute(const AXElement& e, const std::string& name, AXValue
         value = AXElement::application(e.desktop(), *r.pid);
     }
     return AXError::success;
+}
+
+AXError readWindowAttribute(const AXElement& e, const std::string& name, AXValue& value) {
+    if (!contains(windowAttributeNames, name)) return AXError::attributeUnsupported;
+    WindowRecord r = readWindow(e.desktop()->x(), e.windowID(), windowFields);
+    if (!r.exists) return AXError::invalidUIElement;
+    return windowAttributeOf(e, r, name, value);
 }
 
 AXError readAppAttribute(const AXElement& e, const std::string& name, AXValue& value) {
@@ -246,6 +253,28 @@ AXError isAttributeSettable(const AXElement& element, const std::string& attribu
         return AXError::success;
     }
     if (!contains(systemAttributeNames, attribute)) return AXError::attributeUnsupported;
+    return AXError::success;
+}
+
+AXError copyMultipleAttributeValues(const AXElement& element, const std::vector<std::string>& attributes,
+                                    std::vector<std::optional<AXValue>>& values) {
+    values.assign(attributes.size(), std::nullopt);
+    if (element.isNull()) return AXError::illegalArgument;
+    if (element.kind() == AXElement::Kind::window) {
+        WindowRecord r = readWindow(element.desktop()->x(), element.windowID(), windowFields);
+        if (!r.exists) return AXError::invalidUIElement;
+        for (size_t i = 0; i < attributes.size(); ++i) {
+            AXValue value;
+            if (windowAttributeOf(element, r, attributes[i], value) == AXError::success)
+                values[i] = std::move(value);
+        }
+        return AXError::success;
+    }
+    for (size_t i = 0; i < attributes.size(); ++i) {
+        AXValue value;
+        if (copyAttributeValue(element, attributes[i], value) == AXError::success)
+            values[i] = std::move(value);
+    }
     return AXError::success;
 }
 

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <variant>
@@ -98,6 +99,11 @@ using AXValue = std::variant<std::monostate, bool, std::int64_t, std::string, Po
 // The calls. Each reads or writes the X server now, on the caller's thread; writes wait until
 // they are applied (at most the messaging time-out of the element's app).
 AXError copyAttributeValue(const AXElement& element, const std::string& attribute, AXValue& value);
+// Several attributes of one element at once: for a window, one read of its properties serves
+// them all. Each value is none where that attribute could not be read; the call fails only when
+// the element itself is bad or gone.
+AXError copyMultipleAttributeValues(const AXElement& element, const std::vector<std::string>& attributes,
+                                    std::vector<std::optional<AXValue>>& values);
 AXError setAttributeValue(const AXElement& element, const std::string& attribute, const AXValue& value);
 AXError isAttributeSettable(const AXElement& element, const std::string& attribute, bool& settable);
 AXError copyAttributeNames(const AXElement& element, std::vector<std::string>& names);

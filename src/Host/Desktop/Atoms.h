@@ -53,6 +53,7 @@ namespace host {
     X(_NET_CURRENT_DESKTOP)                                                                                  \
     X(_NET_NUMBER_OF_DESKTOPS)                                                                               \
     X(_NET_WM_DESKTOP)                                                                                       \
+    X(_NET_DESKTOP_NAMES)                                                                                    \
     X(_NET_FRAME_EXTENTS)                                                                                    \
     X(_NET_REQUEST_FRAME_EXTENTS)                                                                            \
     X(_GTK_APPLICATION_ID)                                                                                   \

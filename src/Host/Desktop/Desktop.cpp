@@ -186,13 +186,21 @@ AppIdentity Desktop::identity(const WindowRecord& r) const {
     return identifyApp(entries_, r.appId, r.instanceName, r.className);
 }
 
-std::vector<RunningApp> Desktop::runningApps() const {
+std::vector<xcb_window_t> Desktop::listingOrder() const {
     // Apps in the order their first window was mapped, as the window manager lists clients;
     // windows it does not list (or without a window manager) follow in stacking order.
     std::vector<xcb_window_t> order =
         propertyWords(*x_, x_->root(), x_->atoms()._NET_CLIENT_LIST, XCB_ATOM_WINDOW);
     for (xcb_window_t w : rootChildren(*x_))
         if (std::find(order.begin(), order.end(), w) == order.end()) order.push_back(w);
+    return order;
+}
+
+std::vector<RunningApp> Desktop::runningApps() const {
+    return appsAmong(listingOrder());
+}
+
+std::vector<RunningApp> Desktop::appsAmong(const std::vector<xcb_window_t>& order) const {
     std::vector<RunningApp> apps;
     std::map<std::int32_t, size_t> index;
     std::set<std::int32_t> hidden;
@@ -224,7 +232,10 @@ std::vector<RunningApp> Desktop::runningApps() const {
 }
 
 std::optional<RunningApp> Desktop::app(std::int32_t pid) const {
-    for (RunningApp& a : runningApps())
+    std::vector<xcb_window_t> mine;
+    for (const WindowRecord& r : readWindows(*x_, listingOrder(), readAttributes | readPid | readWmState))
+        if (r.isAppWindow() && r.pid == pid) mine.push_back(r.id);
+    for (RunningApp& a : appsAmong(mine))
         if (a.pid == pid) return a;
     return std::nullopt;
 }
@@ -289,8 +300,11 @@ std::vector<DisplayInfo> Desktop::displays() const {
 }
 
 bool Desktop::publishesDesktops() const {
-    return propertyWord(*x_, x_->root(), x_->atoms()._NET_CURRENT_DESKTOP, XCB_ATOM_CARDINAL).has_value() &&
-           propertyWord(*x_, x_->root(), x_->atoms()._NET_NUMBER_OF_DESKTOPS, XCB_ATOM_CARDINAL).has_value();
+    if (!propertyWord(*x_, x_->root(), x_->atoms()._NET_CURRENT_DESKTOP, XCB_ATOM_CARDINAL)) return false;
+    const auto count = propertyWord(*x_, x_->root(), x_->atoms()._NET_NUMBER_OF_DESKTOPS, XCB_ATOM_CARDINAL);
+    if (!count) return false;
+    // Our own window server publishes its single desktop for pagers: that is no Spaces of their own.
+    return !(*count == 1 && server_ && server_->isGranted());
 }
 
 std::optional<std::uint32_t> Desktop::currentDesktop() const {

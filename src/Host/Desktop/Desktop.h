@@ -124,6 +124,7 @@ class Desktop : public std::enable_shared_from_this<Desktop> {
 
     // ---- apps ----
     std::vector<RunningApp> runningApps() const;
+    // Reads only this app's windows in full, so asking costs the same however many others are open.
     std::optional<RunningApp> app(std::int32_t pid) const;
     std::optional<std::int32_t> frontmostApp() const;
     // Focuses the app's front window, bringing it back first when it is iconic.
@@ -153,6 +154,11 @@ class Desktop : public std::enable_shared_from_this<Desktop> {
     double timeout(std::int32_t pid) const;
 
   private:
+    // Windows in the order apps are listed: as the window manager lists clients, then the rest in
+    // stacking order.
+    std::vector<xcb_window_t> listingOrder() const;
+    // The apps the given windows belong to, each named after its first window in that order.
+    std::vector<RunningApp> appsAmong(const std::vector<xcb_window_t>& order) const;
     Desktop() = default;
     std::shared_ptr<XConnection> x_;
     std::unique_ptr<WindowServer> server_;

@@ -408,6 +408,12 @@ void EventHub::handle(xcb_generic_event_t* event) {
                     t.iconic = true;
                     windowEvent(notifications::windowMiniaturized, t.pid, e->window);
                 }
+            } else if (r.wmState == WmState::normal && !r.viewable() && !t.known) {
+                // The window manager took it on but holds its map until it is placed: announced
+                // now, so that whoever places it learns of it.
+                t.pid = r.pid.value_or(0);
+                t.frame = r.frame;
+                announceCreated(e->window, t);
             } else if (!r.wmState && !r.viewable() && t.known) {
                 // Withdrawn while iconic.
                 announceGone(e->window, t);

@@ -102,14 +102,11 @@ Strut parseStrut(const std::vector<std::uint32_t>& w, double screenWidth, double
     return s;
 }
 
-std::optional<std::int32_t> resourcePid(const XConnection& x, xcb_window_t window) {
-    if (!x.hasResource()) return std::nullopt;
-    xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-    auto reply = XReply<xcb_res_query_client_ids_reply_t>(
-        xcb_res_query_client_ids_reply(x.raw(), xcb_res_query_client_ids(x.raw(), 1, &spec), nullptr));
-    if (!reply) return std::nullopt;
-    for (auto it = xcb_res_query_client_ids_ids_iterator(reply.get()); it.rem;
-         xcb_res_client_id_value_next(&it)) {
+namespace {
+
+// The client's process in an X-Resource answer, if it names one that can be a process.
+std::optional<std::int32_t> pidInReply(const xcb_res_query_client_ids_reply_t* reply) {
+    for (auto it = xcb_res_query_client_ids_ids_iterator(reply); it.rem; xcb_res_client_id_value_next(&it)) {
         if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) && it.data->length >= 4) {
             std::uint32_t pid = *xcb_res_client_id_value_value(it.data);
             if (pid > 0 && pid <= 0x7fffffffu) return static_cast<std::int32_t>(pid);
@@ -118,162 +115,187 @@ std::optional<std::int32_t> resourcePid(const XConnection& x, xcb_window_t windo
     return std::nullopt;
 }
 
-std::vector<WindowRecord> readWindows(const XConnection& x, const std::vector<xcb_window_t>& windows,
-                                      unsigned fields) {
+// Step one: every request the asked fields need for one window goes out; nothing waits.
+Pending ask(const XConnection& x, xcb_window_t w, unsigned fields) {
     xcb_connection_t* c = x.raw();
     const Atoms& a = x.atoms();
-    auto prop = [&](xcb_window_t w, xcb_atom_t p, xcb_atom_t type) {
-        return xcb_get_property(c, 0, w, p, type, 0, propertyLength);
+    auto prop = [&](xcb_atom_t property, xcb_atom_t type) {
+        return xcb_get_property(c, 0, w, property, type, 0, propertyLength);
     };
-    std::vector<Pending> pending(windows.size());
-    for (size_t i = 0; i < windows.size(); ++i) {
-        xcb_window_t w = windows[i];
-        Pending& p = pending[i];
-        p.attributes = xcb_get_window_attributes(c, w);
-        if (fields & readGeometry) p.geometry = xcb_get_geometry(c, w);
-        if (fields & readPid) p.pid = prop(w, a._NET_WM_PID, XCB_ATOM_CARDINAL);
-        if (fields & readTitle) {
-            p.netName = prop(w, a._NET_WM_NAME, a.UTF8_STRING);
-            p.name = prop(w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY);
-        }
-        if (fields & readClass) p.wmClass = prop(w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING);
-        if (fields & readWmState) p.wmState = prop(w, a.WM_STATE, a.WM_STATE);
-        if (fields & readTypes) p.types = prop(w, a._NET_WM_WINDOW_TYPE, XCB_ATOM_ATOM);
-        if (fields & readStates) p.states = prop(w, a._NET_WM_STATE, XCB_ATOM_ATOM);
-        if (fields & readTransient) p.transient = prop(w, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW);
-        if (fields & readSizeHints) p.sizeHints = prop(w, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS);
-        if (fields & readAppId) p.appId = prop(w, a._GTK_APPLICATION_ID, XCB_GET_PROPERTY_TYPE_ANY);
-        if (fields & readDesktop) p.desktop = prop(w, a._NET_WM_DESKTOP, XCB_ATOM_CARDINAL);
-        if (fields & readStrut) {
-            p.strutPartial = prop(w, a._NET_WM_STRUT_PARTIAL, XCB_ATOM_CARDINAL);
-            p.strut = prop(w, a._NET_WM_STRUT, XCB_ATOM_CARDINAL);
-        }
-        if (fields & readHints) p.hints = prop(w, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS);
-        if (fields & readProtocols) p.protocols = prop(w, a.WM_PROTOCOLS, XCB_ATOM_ATOM);
+    Pending p;
+    p.attributes = xcb_get_window_attributes(c, w);
+    if (fields & readGeometry) p.geometry = xcb_get_geometry(c, w);
+    if (fields & readPid) p.pid = prop(a._NET_WM_PID, XCB_ATOM_CARDINAL);
+    if (fields & readTitle) {
+        p.netName = prop(a._NET_WM_NAME, a.UTF8_STRING);
+        p.name = prop(XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY);
     }
+    if (fields & readClass) p.wmClass = prop(XCB_ATOM_WM_CLASS, XCB_ATOM_STRING);
+    if (fields & readWmState) p.wmState = prop(a.WM_STATE, a.WM_STATE);
+    if (fields & readTypes) p.types = prop(a._NET_WM_WINDOW_TYPE, XCB_ATOM_ATOM);
+    if (fields & readStates) p.states = prop(a._NET_WM_STATE, XCB_ATOM_ATOM);
+    if (fields & readTransient) p.transient = prop(XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW);
+    if (fields & readSizeHints) p.sizeHints = prop(XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS);
+    if (fields & readAppId) p.appId = prop(a._GTK_APPLICATION_ID, XCB_GET_PROPERTY_TYPE_ANY);
+    if (fields & readDesktop) p.desktop = prop(a._NET_WM_DESKTOP, XCB_ATOM_CARDINAL);
+    if (fields & readStrut) {
+        p.strutPartial = prop(a._NET_WM_STRUT_PARTIAL, XCB_ATOM_CARDINAL);
+        p.strut = prop(a._NET_WM_STRUT, XCB_ATOM_CARDINAL);
+    }
+    if (fields & readHints) p.hints = prop(XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS);
+    if (fields & readProtocols) p.protocols = prop(a.WM_PROTOCOLS, XCB_ATOM_ATOM);
+    return p;
+}
 
-    const double screenWidth = x.screen().width_in_pixels, screenHeight = x.screen().height_in_pixels;
+// Step two, what the window is: whether it exists, where it stands, whose it is, its names.
+void takeIdentity(const XConnection& x, Pending& p, unsigned fields, WindowRecord& r) {
+    xcb_connection_t* c = x.raw();
+    const Atoms& a = x.atoms();
+    if (auto attr = XReply<xcb_get_window_attributes_reply_t>(
+            xcb_get_window_attributes_reply(c, p.attributes, nullptr))) {
+        r.exists = true;
+        r.overrideRedirect = attr->override_redirect;
+        r.mapState = attr->map_state;
+    }
+    if (fields & readGeometry) {
+        if (auto g = XReply<xcb_get_geometry_reply_t>(xcb_get_geometry_reply(c, p.geometry, nullptr)))
+            r.frame = Rect(g->x, g->y, g->width, g->height);
+    }
+    if (fields & readPid) {
+        auto words = propertyReplyWords(take(c, p.pid).get());
+        if (!words.empty() && words[0] > 0 && words[0] <= 0x7fffffffu)
+            r.pid = static_cast<std::int32_t>(words[0]);
+    }
+    if (fields & readTitle) {
+        auto net = take(c, p.netName);
+        auto plain = take(c, p.name);
+        if (present(net))
+            r.title = propertyReplyText(net.get(), a.UTF8_STRING);
+        else if (present(plain))
+            r.title = propertyReplyText(plain.get(), a.UTF8_STRING);
+    }
+    if (fields & readClass) {
+        if (auto cls = take(c, p.wmClass); present(cls) && cls->format == 8) {
+            std::string raw(static_cast<const char*>(xcb_get_property_value(cls.get())),
+                            static_cast<size_t>(xcb_get_property_value_length(cls.get())));
+            size_t nul = raw.find('\0');
+            r.instanceName = latin1ToUtf8(raw.substr(0, nul));
+            if (nul != std::string::npos) {
+                std::string rest = raw.substr(nul + 1);
+                r.className = latin1ToUtf8(rest.substr(0, rest.find('\0')));
+            }
+        }
+    }
+    if (fields & readAppId) {
+        if (auto id = take(c, p.appId); present(id)) r.appId = propertyReplyText(id.get(), a.UTF8_STRING);
+    }
+}
+
+// Step three, what kind of window it is and what the window manager keeps on it: ICCCM state,
+// EWMH types and states, the window it belongs to, its desktop.
+void takeKind(const XConnection& x, Pending& p, unsigned fields, WindowRecord& r) {
+    xcb_connection_t* c = x.raw();
+    if (fields & readWmState) {
+        auto words = propertyReplyWords(take(c, p.wmState).get());
+        if (!words.empty())
+            r.wmState = words[0] == 1   ? WmState::normal
+                        : words[0] == 3 ? WmState::iconic
+                                        : WmState::withdrawn;
+    }
+    if (fields & readTypes) r.types = propertyReplyWords(take(c, p.types).get());
+    if (fields & readStates) r.states = propertyReplyWords(take(c, p.states).get());
+    if (fields & readTransient) {
+        auto words = propertyReplyWords(take(c, p.transient).get());
+        if (!words.empty()) r.transientFor = words[0];
+    }
+    if (fields & readDesktop) {
+        auto words = propertyReplyWords(take(c, p.desktop).get());
+        if (!words.empty()) r.desktop = words[0];
+    }
+}
+
+// Step four, what it asks of the window manager: sizes, the screen edges it reserves, input and
+// initial state, the protocols it speaks.
+void takeRequests(const XConnection& x, Pending& p, unsigned fields, WindowRecord& r) {
+    xcb_connection_t* c = x.raw();
+    const Atoms& a = x.atoms();
+    if (fields & readSizeHints) {
+        auto words = propertyReplyWords(take(c, p.sizeHints).get());
+        if (words.size() >= 9) {
+            if (words[0] & sizeHintMin) r.sizeHints.minimum = Size{double(words[5]), double(words[6])};
+            if (words[0] & sizeHintMax) r.sizeHints.maximum = Size{double(words[7]), double(words[8])};
+        }
+    }
+    if (fields & readStrut) {
+        const double screenWidth = x.screen().width_in_pixels, screenHeight = x.screen().height_in_pixels;
+        auto partial = propertyReplyWords(take(c, p.strutPartial).get());
+        auto full = propertyReplyWords(take(c, p.strut).get());
+        if (partial.size() >= 12)
+            r.strut = parseStrut(partial, screenWidth, screenHeight);
+        else if (full.size() >= 4)
+            r.strut = parseStrut(full, screenWidth, screenHeight);
+    }
+    if (fields & readHints) {
+        auto words = propertyReplyWords(take(c, p.hints).get());
+        if (words.size() >= 3) {
+            if (words[0] & hintInput) r.acceptsInput = words[1] != 0;
+            if (words[0] & hintState) r.startsIconic = words[2] == 3;
+        }
+    }
+    if (fields & readProtocols) {
+        for (xcb_atom_t protocol : propertyReplyWords(take(c, p.protocols).get())) {
+            if (protocol == a.WM_TAKE_FOCUS) r.takesFocus = true;
+            if (protocol == a.WM_DELETE_WINDOW) r.deletable = true;
+        }
+    }
+}
+
+// Step five: windows that do not say their process are asked about through the X-Resource
+// extension, again all requests first.
+void askResourcePids(const XConnection& x, std::vector<WindowRecord>& records) {
+    if (!x.hasResource()) return;
+    xcb_connection_t* c = x.raw();
+    std::vector<std::pair<size_t, xcb_res_query_client_ids_cookie_t>> asks;
+    for (size_t i = 0; i < records.size(); ++i) {
+        if (records[i].exists && !records[i].pid) {
+            xcb_res_client_id_spec_t spec{records[i].id, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+            asks.emplace_back(i, xcb_res_query_client_ids(c, 1, &spec));
+        }
+    }
+    for (auto& [i, cookie] : asks) {
+        auto reply =
+            XReply<xcb_res_query_client_ids_reply_t>(xcb_res_query_client_ids_reply(c, cookie, nullptr));
+        if (reply)
+            if (auto pid = pidInReply(reply.get())) records[i].pid = pid;
+    }
+}
+
+} // namespace
+
+std::optional<std::int32_t> resourcePid(const XConnection& x, xcb_window_t window) {
+    if (!x.hasResource()) return std::nullopt;
+    xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+    auto reply = XReply<xcb_res_query_client_ids_reply_t>(
+        xcb_res_query_client_ids_reply(x.raw(), xcb_res_query_client_ids(x.raw(), 1, &spec), nullptr));
+    if (!reply) return std::nullopt;
+    return pidInReply(reply.get());
+}
+
+std::vector<WindowRecord> readWindows(const XConnection& x, const std::vector<xcb_window_t>& windows,
+                                      unsigned fields) {
+    std::vector<Pending> pending;
+    pending.reserve(windows.size());
+    for (xcb_window_t w : windows)
+        pending.push_back(ask(x, w, fields));
+    // The first reply waits for one round trip; the others are in by then.
     std::vector<WindowRecord> records(windows.size());
     for (size_t i = 0; i < windows.size(); ++i) {
-        Pending& p = pending[i];
-        WindowRecord& r = records[i];
-        r.id = windows[i];
-        if (auto attr = XReply<xcb_get_window_attributes_reply_t>(
-                xcb_get_window_attributes_reply(c, p.attributes, nullptr))) {
-            r.exists = true;
-            r.overrideRedirect = attr->override_redirect;
-            r.mapState = attr->map_state;
-        }
-        if (fields & readGeometry) {
-            if (auto g = XReply<xcb_get_geometry_reply_t>(xcb_get_geometry_reply(c, p.geometry, nullptr)))
-                r.frame = Rect(g->x, g->y, g->width, g->height);
-        }
-        if (fields & readPid) {
-            auto words = propertyReplyWords(take(c, p.pid).get());
-            if (!words.empty() && words[0] > 0 && words[0] <= 0x7fffffffu)
-                r.pid = static_cast<std::int32_t>(words[0]);
-        }
-        if (fields & readTitle) {
-            auto net = take(c, p.netName);
-            auto plain = take(c, p.name);
-            if (present(net))
-                r.title = propertyReplyText(net.get(), a.UTF8_STRING);
-            else if (present(plain))
-                r.title = propertyReplyText(plain.get(), a.UTF8_STRING);
-        }
-        if (fields & readClass) {
-            if (auto cls = take(c, p.wmClass); present(cls) && cls->format == 8) {
-                std::string raw(static_cast<const char*>(xcb_get_property_value(cls.get())),
-                                static_cast<size_t>(xcb_get_property_value_length(cls.get())));
-                size_t nul = raw.find('\0');
-                r.instanceName = latin1ToUtf8(raw.substr(0, nul));
-                if (nul != std::string::npos) {
-                    std::string rest = raw.substr(nul + 1);
-                    r.className = latin1ToUtf8(rest.substr(0, rest.find('\0')));
-                }
-            }
-        }
-        if (fields & readWmState) {
-            auto words = propertyReplyWords(take(c, p.wmState).get());
-            if (!words.empty()) {
-                switch (words[0]) {
-                case 1:
-                    r.wmState = WmState::normal;
-                    break;
-                case 3:
-                    r.wmState = WmState::iconic;
-                    break;
-                default:
-                    r.wmState = WmState::withdrawn;
-                    break;
-                }
-            }
-        }
-        if (fields & readTypes) r.types = propertyReplyWords(take(c, p.types).get());
-        if (fields & readStates) r.states = propertyReplyWords(take(c, p.states).get());
-        if (fields & readTransient) {
-            auto words = propertyReplyWords(take(c, p.transient).get());
-            if (!words.empty()) r.transientFor = words[0];
-        }
-        if (fields & readSizeHints) {
-            auto words = propertyReplyWords(take(c, p.sizeHints).get());
-            if (words.size() >= 9) {
-                if (words[0] & sizeHintMin) r.sizeHints.minimum = Size{double(words[5]), double(words[6])};
-                if (words[0] & sizeHintMax) r.sizeHints.maximum = Size{double(words[7]), double(words[8])};
-            }
-        }
-        if (fields & readAppId) {
-            if (auto id = take(c, p.appId); present(id)) r.appId = propertyReplyText(id.get(), a.UTF8_STRING);
-        }
-        if (fields & readDesktop) {
-            auto words = propertyReplyWords(take(c, p.desktop).get());
-            if (!words.empty()) r.desktop = words[0];
-        }
-        if (fields & readStrut) {
-            auto partial = propertyReplyWords(take(c, p.strutPartial).get());
-            auto full = propertyReplyWords(take(c, p.strut).get());
-            if (partial.size() >= 12)
-                r.strut = parseStrut(partial, screenWidth, screenHeight);
-            else if (full.size() >= 4)
-                r.strut = parseStrut(full, screenWidth, screenHeight);
-        }
-        if (fields & readHints) {
-            auto words = propertyReplyWords(take(c, p.hints).get());
-            if (words.size() >= 3) {
-                if (words[0] & hintInput) r.acceptsInput = words[1] != 0;
-                if (words[0] & hintState) r.startsIconic = words[2] == 3;
-            }
-        }
-        if (fields & readProtocols) {
-            for (xcb_atom_t protocol : propertyReplyWords(take(c, p.protocols).get())) {
-                if (protocol == a.WM_TAKE_FOCUS) r.takesFocus = true;
-                if (protocol == a.WM_DELETE_WINDOW) r.deletable = true;
-            }
-        }
+        records[i].id = windows[i];
+        takeIdentity(x, pending[i], fields, records[i]);
+        takeKind(x, pending[i], fields, records[i]);
+        takeRequests(x, pending[i], fields, records[i]);
     }
-
-    // Windows that do not say their process: ask the X-Resource extension, again pipelined.
-    if ((fields & readPid) && x.hasResource()) {
-        std::vector<std::pair<size_t, xcb_res_query_client_ids_cookie_t>> asks;
-        for (size_t i = 0; i < records.size(); ++i) {
-            if (records[i].exists && !records[i].pid) {
-                xcb_res_client_id_spec_t spec{records[i].id, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-                asks.emplace_back(i, xcb_res_query_client_ids(c, 1, &spec));
-            }
-        }
-        for (auto& [i, cookie] : asks) {
-            auto reply =
-                XReply<xcb_res_query_client_ids_reply_t>(xcb_res_query_client_ids_reply(c, cookie, nullptr));
-            if (!reply) continue;
-            for (auto it = xcb_res_query_client_ids_ids_iterator(reply.get()); it.rem;
-                 xcb_res_client_id_value_next(&it)) {
-                if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) && it.data->length >= 4) {
-                    std::uint32_t pid = *xcb_res_client_id_value_value(it.data);
-                    if (pid > 0 && pid <= 0x7fffffffu) records[i].pid = static_cast<std::int32_t>(pid);
-                }
-            }
-        }
-    }
+    if (fields & readPid) askResourcePids(x, records);
     return records;
 }
 

@@ -25,6 +25,8 @@ struct WindowServerOptions {
     std::string name = "Varandel"; // published on the supporting-window-manager check window
     double retryInterval = 1.0;    // how often to look again while another window manager holds the screen
     std::uint16_t dragModifier = XCB_MOD_MASK_4; // Super: drag with button 1 moves, with button 3 resizes
+    // How long a new window waits for its first frame while new windows are held (see holdNewWindows).
+    double holdLimit = 0.1;
 };
 
 // A frame change for one window, as the batch writer takes it.
@@ -81,6 +83,15 @@ class WindowServer {
     // Asks the window to close (WM_DELETE_WINDOW), else disconnects its client.
     bool close(xcb_window_t window, double timeout = 2.0);
 
+    // While on, a new ordinary window (normal type, not transient, not modal) asks to be mapped and
+    // is taken on, given WM_STATE and, when it takes focus, made the active window, but it is
+    // mapped only once a position is written for it (its first frame) or `holdLimit` after its
+    // request, whichever comes first: so it is first seen where it belongs, as window managers that
+    // place a window before mapping it do. A size written meanwhile goes out with that position, in
+    // one configure request. Other windows are mapped at once. Off by default.
+    void holdNewWindows(bool on);
+    bool holdsNewWindows() const { return holding_.load(); }
+
     // The windows it manages, in the order they were first mapped (as _NET_CLIENT_LIST).
     std::vector<xcb_window_t> managedWindows() const;
     xcb_window_t activeWindow() const;
@@ -96,7 +107,16 @@ class WindowServer {
         bool takesFocus = false;
         bool deletable = false;
         bool focusable = true; // not a dock, desktop or notification
+        bool dock = false;     // kept above every other window
+        bool desktop = false;  // kept below every other window
         std::optional<Size> minimum, maximum;
+        // Where the window stands as far as this connection knows (its own configures and the
+        // server's notifications): a configure that would change nothing is not sent.
+        std::optional<Rect> frame;
+        // Held back from mapping until its first frame (see holdNewWindows): when it is mapped at
+        // the latest, and a size written meanwhile, sent with the position.
+        std::optional<double> heldUntil;
+        std::optional<Size> heldSize;
     };
     struct Drag {
         xcb_window_t window = XCB_WINDOW_NONE;
@@ -117,6 +137,12 @@ class WindowServer {
     void releaseScreen(bool clearProperties);
     void adoptExisting();
     void manage(xcb_window_t window, bool mapNow);
+    // Maps a held window now: it takes the focus it was given when it asked to be mapped.
+    void releaseHeld(xcb_window_t window);
+    void releaseExpiredHolds();
+    std::optional<double> nextHoldDeadline() const;
+    void centreOverParent(xcb_window_t window, xcb_window_t parent, const Rect& frame);
+    void keepLayers();
     void unmanage(xcb_window_t window, bool windowGone);
     void mapRequest(xcb_window_t window);
     void configureRequest(const xcb_configure_request_event_t* e);
@@ -143,6 +169,8 @@ class WindowServer {
     std::optional<Rect> frameOf(xcb_window_t window);
     Rect monitorFor(const Rect& frame);
 
+    void publishSupported();
+    void publishDesktops();
     void publishClientList();
     void publishStacking();
     void publishWorkarea();
@@ -155,6 +183,7 @@ class WindowServer {
     std::atomic<bool> granted_{false};
     std::atomic<int> attempts_{0};
     std::atomic<bool> dragging_{false};
+    std::atomic<bool> holding_{false};
     int wakeFd_ = -1;
 
     mutable std::mutex mutex_;

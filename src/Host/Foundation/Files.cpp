@@ -24,7 +24,12 @@ bool writeAll(int fd, std::string_view bytes) {
 
 bool writeFileAtomically(const std::filesystem::path& file, std::string_view bytes, mode_t mode) {
     if (file.filename().empty()) return false;
-    std::string temp = (file.parent_path() / ("." + file.filename().string() + ".XXXXXX")).string();
+    // Built by appending only: inserting at the front of a temporary string ("." + name) makes
+    // GCC's optimiser see a copy it cannot bound and warn about it.
+    std::string name = ".";
+    name += file.filename().string();
+    name += ".XXXXXX";
+    std::string temp = (file.parent_path() / name).string();
     int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return false;
     bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;

@@ -93,21 +93,35 @@ std::optional<WindowFacts> readWindowFacts(const host::AXElement& window) {
     WindowFacts facts;
     facts.handle = handleFor(window);
     facts.id = *id;
+    // The role, subrole and the rest come from one read of the window: the same values as asked
+    // one by one, without a trip to the X server for each.
+    namespace a = host::attributes;
+    std::vector<std::optional<host::AXValue>> v;
+    host::copyMultipleAttributeValues(
+        window, {a::role, a::subrole, a::title, a::minimized, a::fullScreen, a::position, a::size}, v);
+    auto text = [&](size_t i) -> std::optional<std::string> {
+        if (const auto* s = v[i] ? std::get_if<std::string>(&*v[i]) : nullptr) return *s;
+        return std::nullopt;
+    };
+    auto flag = [&](size_t i) -> std::optional<bool> {
+        if (const auto* b = v[i] ? std::get_if<bool>(&*v[i]) : nullptr) return *b;
+        return std::nullopt;
+    };
     // 2. The role; anything but a window gives the reduced record.
-    facts.isWindow = ax::string(window, host::attributes::role) == "AXWindow";
+    facts.isWindow = text(0) == "AXWindow";
     if (!facts.isWindow) return facts;
     // 3. The subrole; only a standard window is read further.
-    facts.standard = ax::string(window, host::attributes::subrole) == "AXStandardWindow";
+    facts.standard = text(1) == "AXStandardWindow";
     if (!facts.standard) return facts;
     // 4. The rest, in this order.
-    facts.title = ax::string(window, host::attributes::title).value_or("");
-    facts.minimized = ax::boolean(window, host::attributes::minimized).value_or(false);
-    facts.fullScreen = ax::boolean(window, host::attributes::fullScreen).value_or(false);
+    facts.title = text(2).value_or("");
+    facts.minimized = flag(3).value_or(false);
+    facts.fullScreen = flag(4).value_or(false);
     facts.fixedSize = WindowClassifier::isFixedSize(window);
-    if (auto origin = ax::position(window)) {
-        // The size is asked only once the position has been read.
-        if (auto size = ax::size(window)) facts.frame = Rect(*origin, *size);
-    }
+    const auto* origin = v[5] ? std::get_if<host::Point>(&*v[5]) : nullptr;
+    const auto* size = v[6] ? std::get_if<host::Size>(&*v[6]) : nullptr;
+    // The size counts only with the position.
+    if (origin && size) facts.frame = Rect(Point{origin->x, origin->y}, Size{size->width, size->height});
     facts.spaces = SkyLight::spaces(*id);
     facts.onTop = window.desktop() && WindowClassifier::isOnTop(*window.desktop(), *id);
     return facts;

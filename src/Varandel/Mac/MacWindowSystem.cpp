@@ -54,7 +54,8 @@ MacWindowSystem::MacWindowSystem(std::shared_ptr<FrameWriter> writer, std::share
     : writer_(std::move(writer)), desktop_(std::move(desktop)) {}
 
 MacWindowSystem::~MacWindowSystem() {
-    for (auto id : tokens_) desktop_->hub().removeListener(id);
+    for (auto id : tokens_)
+        desktop_->hub().removeListener(id);
     for (auto& [pid, quit] : quits_) {
         host::RunLoop::main().unwatchFd(quit.watch);
         close(quit.pidfd);
@@ -63,39 +64,64 @@ MacWindowSystem::~MacWindowSystem() {
 
 // ---- Trust, motion, start and stop -------------------------------------------------------------
 
-bool MacWindowSystem::isTrusted() const { return desktop_->isTrusted(); }
+bool MacWindowSystem::isTrusted() const {
+    return desktop_->isTrusted();
+}
 
 // The X desktop has no system-wide setting to reduce motion.
-bool MacWindowSystem::reduceMotion() const { return false; }
+bool MacWindowSystem::reduceMotion() const {
+    return false;
+}
 
 void MacWindowSystem::start(EventHandler handler) {
     events_ = std::move(handler);
     host::setMessagingTimeout(host::AXElement::systemWide(desktop_), messagingTimeout);
     desktop_->hub().attach(host::RunLoopThread::accessibility().runLoop());
+    // New windows are placed before they are shown: the window server maps each once its first
+    // frame is written (or after a tenth of a second).
+    if (auto* server = desktop_->windowServer()) server->holdNewWindows(true);
     std::weak_ptr<MacWindowSystem> weak = weak_from_this();
     tokens_.push_back(desktop_->hub().addWorkspaceListener(
         host::RunLoop::main(), [weak](const host::WorkspaceNotification& n) {
             auto self = weak.lock();
             if (!self || !self->events_) return;
             switch (n.event) {
-            case host::WorkspaceEvent::appLaunched: self->deliver(SystemEvent::AppLaunched{n.pid}); break;
-            case host::WorkspaceEvent::appTerminated: self->deliver(SystemEvent::AppTerminated{n.pid}); break;
-            case host::WorkspaceEvent::appActivated: self->deliver(SystemEvent::AppActivated{n.pid}); break;
-            case host::WorkspaceEvent::appHidden: self->deliver(SystemEvent::AppHidden{n.pid}); break;
-            case host::WorkspaceEvent::appShown: self->deliver(SystemEvent::AppShown{n.pid}); break;
-            case host::WorkspaceEvent::spaceChanged: self->deliver(SystemEvent::SpaceChanged{}); break;
-            case host::WorkspaceEvent::displaysChanged: self->deliver(SystemEvent::DisplaysChanged{}); break;
+            case host::WorkspaceEvent::appLaunched:
+                self->deliver(SystemEvent::AppLaunched{n.pid});
+                break;
+            case host::WorkspaceEvent::appTerminated:
+                self->deliver(SystemEvent::AppTerminated{n.pid});
+                break;
+            case host::WorkspaceEvent::appActivated:
+                self->deliver(SystemEvent::AppActivated{n.pid});
+                break;
+            case host::WorkspaceEvent::appHidden:
+                self->deliver(SystemEvent::AppHidden{n.pid});
+                break;
+            case host::WorkspaceEvent::appShown:
+                self->deliver(SystemEvent::AppShown{n.pid});
+                break;
+            case host::WorkspaceEvent::spaceChanged:
+                self->deliver(SystemEvent::SpaceChanged{});
+                break;
+            case host::WorkspaceEvent::displaysChanged:
+                self->deliver(SystemEvent::DisplaysChanged{});
+                break;
             }
         }));
 }
 
 void MacWindowSystem::stop() {
-    for (auto id : tokens_) desktop_->hub().removeListener(id);
+    if (auto* server = desktop_->windowServer()) server->holdNewWindows(false);
+    for (auto id : tokens_)
+        desktop_->hub().removeListener(id);
     tokens_.clear();
     observers_.clear();
     std::vector<ProcessID> watched;
-    for (const auto& [pid, quit] : quits_) watched.push_back(pid);
-    for (ProcessID pid : watched) unwatchQuit(pid);
+    for (const auto& [pid, quit] : quits_)
+        watched.push_back(pid);
+    for (ProcessID pid : watched)
+        unwatchQuit(pid);
     events_ = nullptr;
 }
 
@@ -105,7 +131,9 @@ void MacWindowSystem::deliver(const SystemEvent& event) {
 
 // ---- Connecting apps ---------------------------------------------------------------------------
 
-bool MacWindowSystem::isConnected(ProcessID pid) { return observers_.count(pid) > 0; }
+bool MacWindowSystem::isConnected(ProcessID pid) {
+    return observers_.count(pid) > 0;
+}
 
 void MacWindowSystem::connect(ProcessID pid, ConnectCompletion completion) {
     std::weak_ptr<MacWindowSystem> weak = weak_from_this();
@@ -113,7 +141,8 @@ void MacWindowSystem::connect(ProcessID pid, ConnectCompletion completion) {
     writer_->async(pid, [weak, desktop, pid, completion = std::move(completion)]() mutable {
         // Runs on the accessibility thread: it only compares the name, asks the button and hands
         // the event to the main queue, where the window system is looked up.
-        auto handler = [weak, desktop](const std::string& name, const host::AXElement& element, ProcessID from) {
+        auto handler = [weak, desktop](const std::string& name, const host::AXElement& element,
+                                       ProcessID from) {
             auto event = eventFor(name, *desktop);
             if (!event) return;
             host::MainQueue::shared().async([weak, event = *event, element, from] {
@@ -187,7 +216,8 @@ AppInfo infoOf(const host::RunningApp& app) {
 
 std::vector<AppInfo> MacWindowSystem::runningApps() {
     std::vector<AppInfo> apps;
-    for (const auto& app : desktop_->runningApps()) apps.push_back(infoOf(app));
+    for (const auto& app : desktop_->runningApps())
+        apps.push_back(infoOf(app));
     return apps;
 }
 
@@ -197,13 +227,21 @@ std::optional<AppInfo> MacWindowSystem::app(ProcessID pid) {
     return infoOf(*app);
 }
 
-std::optional<ProcessID> MacWindowSystem::frontmostApp() const { return desktop_->frontmostApp(); }
+std::optional<ProcessID> MacWindowSystem::frontmostApp() const {
+    return desktop_->frontmostApp();
+}
 
-void MacWindowSystem::activate(ProcessID pid) { desktop_->activate(pid); }
+void MacWindowSystem::activate(ProcessID pid) {
+    desktop_->activate(pid);
+}
 
-void MacWindowSystem::setHidden(ProcessID pid, bool hidden) { desktop_->setHidden(pid, hidden); }
+void MacWindowSystem::setHidden(ProcessID pid, bool hidden) {
+    desktop_->setHidden(pid, hidden);
+}
 
-void MacWindowSystem::launch(const std::string& bundleID) { desktop_->launch(bundleID); }
+void MacWindowSystem::launch(const std::string& bundleID) {
+    desktop_->launch(bundleID);
+}
 
 // ---- Displays and Spaces -----------------------------------------------------------------------
 
@@ -211,11 +249,17 @@ std::vector<Display> MacWindowSystem::displays() {
     return Displays::all(*desktop_);
 }
 
-bool MacWindowSystem::supportsSpaces() const { return SkyLight::isAvailable(); }
+bool MacWindowSystem::supportsSpaces() const {
+    return SkyLight::isAvailable();
+}
 
-SpaceID MacWindowSystem::currentSpace(const std::string& displayUUID) { return SkyLight::currentSpace(displayUUID); }
+SpaceID MacWindowSystem::currentSpace(const std::string& displayUUID) {
+    return SkyLight::currentSpace(displayUUID);
+}
 
-std::vector<SpaceID> MacWindowSystem::spaces(WindowID window) { return SkyLight::spaces(window); }
+std::vector<SpaceID> MacWindowSystem::spaces(WindowID window) {
+    return SkyLight::spaces(window);
+}
 
 // ---- The window list ---------------------------------------------------------------------------
 
@@ -228,7 +272,8 @@ std::optional<WindowID> MacWindowSystem::frontWindow(ProcessID pid) {
 std::optional<WindowID> MacWindowSystem::topWindow(Point at) {
     const ProcessID self = getpid();
     for (const auto& w : desktop_->windowList(host::WindowListOption::onScreenOnly))
-        if (w.layer == host::layers::normal && w.ownerPid != self && w.bounds.contains({at.x, at.y})) return w.number;
+        if (w.layer == host::layers::normal && w.ownerPid != self && w.bounds.contains({at.x, at.y}))
+            return w.number;
     return std::nullopt;
 }
 
@@ -243,21 +288,26 @@ std::vector<WindowFrame> MacWindowSystem::onScreenFrames() {
     std::vector<WindowFrame> frames;
     for (const auto& w : desktop_->windowList(host::WindowListOption::onScreenOnly))
         if (w.layer == host::layers::normal)
-            frames.push_back({w.number, Rect(w.bounds.x(), w.bounds.y(), w.bounds.width(), w.bounds.height())});
+            frames.push_back(
+                {w.number, Rect(w.bounds.x(), w.bounds.y(), w.bounds.width(), w.bounds.height())});
     return frames;
 }
 
-bool MacWindowSystem::focus(WindowID window, ProcessID pid) { return SkyLight::focus(pid, window); }
+bool MacWindowSystem::focus(WindowID window, ProcessID pid) {
+    return SkyLight::focus(pid, window);
+}
 
 // ---- Questions to one app, answered on the main queue ------------------------------------------
 
 template <class Answer>
-void MacWindowSystem::ask(ProcessID pid, std::function<Answer()> work, std::function<void(Answer)> completion) {
+void MacWindowSystem::ask(ProcessID pid, std::function<Answer()> work,
+                          std::function<void(Answer)> completion) {
     writer_->async(pid, [work = std::move(work), completion = std::move(completion)]() mutable {
         Answer answer = work();
-        host::MainQueue::shared().async([answer = std::move(answer), completion = std::move(completion)]() mutable {
-            if (completion) completion(std::move(answer));
-        });
+        host::MainQueue::shared().async(
+            [answer = std::move(answer), completion = std::move(completion)]() mutable {
+                if (completion) completion(std::move(answer));
+            });
     });
 }
 
@@ -274,22 +324,27 @@ void MacWindowSystem::windows(ProcessID pid, WindowsCompletion completion) {
 
 void MacWindowSystem::facts(const WindowHandle& window, ProcessID pid, FactsCompletion completion) {
     ask<std::optional<WindowFacts>>(
-        pid, [e = elementOf(window)] { return e.isNull() ? std::nullopt : readWindowFacts(e); }, std::move(completion));
+        pid, [e = elementOf(window)] { return e.isNull() ? std::nullopt : readWindowFacts(e); },
+        std::move(completion));
 }
 
 void MacWindowSystem::frame(const WindowHandle& window, ProcessID pid, FrameCompletion completion) {
-    ask<std::optional<Rect>>(pid, [e = elementOf(window)]() -> std::optional<Rect> {
+    ask<std::optional<Rect>>(
+        pid,
+        [e = elementOf(window)]() -> std::optional<Rect> {
             auto origin = ax::position(e);
             if (!origin) return std::nullopt; // the size is not asked when the position cannot be read
             auto size = ax::size(e);
             if (!size) return std::nullopt;
             return Rect(*origin, *size);
-        }, std::move(completion));
+        },
+        std::move(completion));
 }
 
 void MacWindowSystem::title(const WindowHandle& window, ProcessID pid, TitleCompletion completion) {
     ask<std::optional<std::string>>(
-        pid, [e = elementOf(window)] { return ax::string(e, host::attributes::title); }, std::move(completion));
+        pid, [e = elementOf(window)] { return ax::string(e, host::attributes::title); },
+        std::move(completion));
 }
 
 void MacWindowSystem::isFullScreen(const WindowHandle& window, ProcessID pid, FlagCompletion completion) {

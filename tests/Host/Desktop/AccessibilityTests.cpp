@@ -96,7 +96,9 @@ TEST_F(AccessibilityElements, WindowAttributesReadAsTheWindowsTellThem) {
     const std::vector<Case> cases = {
         {"", "AXStandardWindow", false},
         {"type=dialog", "AXDialog", false},
-        {"transient=first", "AXDialog", false}, // a normal window that belongs to another
+        // A normal window that belongs to another: the window server opens it centred over
+        // `first` (10,10 200x150), kept on the screen: at 0,0 (the case below checks that).
+        {"transient=first", "AXDialog", false},
         {"states=modal", "AXDialog", false},
         {"type=utility", "AXFloatingWindow", false},
         {"type=splash", "AXUnknown", false},
@@ -114,7 +116,8 @@ TEST_F(AccessibilityElements, WindowAttributesReadAsTheWindowsTellThem) {
         EXPECT_EQ(read<std::string>(e, "AXRole"), "AXWindow");
         EXPECT_EQ(read<std::string>(e, "AXSubrole"), cases[i].subrole) << cases[i].options;
         EXPECT_EQ(read<std::string>(e, "AXTitle"), "Window " + std::to_string(i));
-        EXPECT_EQ(read<Point>(e, "AXPosition"), (Point{10.0 * i, 30}));
+        const bool transient = cases[i].options == "transient=first";
+        EXPECT_EQ(read<Point>(e, "AXPosition"), (transient ? Point{0, 0} : Point{10.0 * i, 30}));
         EXPECT_EQ(read<Size>(e, "AXSize"), (Size{300, 200}));
         EXPECT_EQ(read<bool>(e, "AXMinimized"), false);
         EXPECT_EQ(read<bool>(e, "AXFullScreen"), false);

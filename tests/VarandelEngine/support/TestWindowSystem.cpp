@@ -520,6 +520,13 @@ void TestWindowSystem::retitle(WindowID id, std::string title) {
     emitWindow(WindowEvent::titleChanged, id);
 }
 
+std::optional<WindowID> TestWindowSystem::focusedWindowNow() const {
+    if (!frontmost_) return std::nullopt;
+    auto it = focusedByApp_.find(*frontmost_);
+    if (it == focusedByApp_.end() || !windows_.contains(it->second)) return std::nullopt;
+    return it->second;
+}
+
 void TestWindowSystem::userFocus(WindowID id) {
     TestWindow* w = window(id);
     if (!w) return;

@@ -123,6 +123,8 @@ class TestWindowSystem : public WindowSystem {
     TestApp* testApp(ProcessID pid);
     TestWindow* window(WindowID id);
     std::vector<WindowID> windowsOf(ProcessID pid) const;
+    // The window with the input focus: the front app's focused window, if it has one.
+    std::optional<WindowID> focusedWindowNow() const;
 
     // ---- How apps answer ----
     // Seconds before completions arrive (0: on the next run of the clock).

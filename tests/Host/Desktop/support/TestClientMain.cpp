@@ -296,6 +296,25 @@ std::string command(const std::string& line) {
         }
         return "ok " + open(words[1], options);
     }
+    if (verb == "burst" && words.size() >= 3) {
+        // "burst <prefix> <count> <options>": opens <prefix>0 … in one go, with no round trip in
+        // between, as a session restoring many windows does. With pidbase=N each window gets a
+        // process id of its own (N, N+1, …), as if every window were another app's.
+        std::map<std::string, std::string> options;
+        for (size_t i = 3; i < words.size(); ++i) {
+            size_t eq = words[i].find('=');
+            if (eq != std::string::npos) options[words[i].substr(0, eq)] = decode(words[i].substr(eq + 1));
+        }
+        const int count = std::stoi(words[2]);
+        const auto base = options.find("pidbase");
+        std::string answer = "ok";
+        for (int i = 0; i < count; ++i) {
+            auto each = options;
+            if (base != options.end()) each["pid"] = std::to_string(std::stoul(base->second) + unsigned(i));
+            answer += " " + open(words[1] + std::to_string(i), each);
+        }
+        return answer;
+    }
     if (verb == "sync") return "ok";
     if (verb == "become-wm") return becomeWm();
     if (verb == "release-wm") return releaseWm();

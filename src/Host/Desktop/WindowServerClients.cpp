@@ -1,0 +1,475 @@
+// The window server answering its clients: taking windows on and letting them go, map, configure
+// and client-message requests, focus, stacking, iconic and full-screen states, closing.
+
+#include "Host/Desktop/WindowServer.h"
+
+#include "Host/Desktop/Monitors.h"
+#include "Host/Desktop/RunLoop.h"
+#include "Host/Desktop/WindowRecord.h"
+#include "Host/Desktop/WindowServerInternal.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace host {
+
+using namespace windowserver;
+
+// ---- managing windows -----------------------------------------------------------------------
+
+void WindowServer::grabButtons(xcb_window_t window) {
+    // Clicks are taken synchronously and replayed to the window after focusing it.
+    for (std::uint8_t button : {std::uint8_t(1), std::uint8_t(2), std::uint8_t(3)})
+        xcb_grab_button(x_->raw(), 0, window, XCB_EVENT_MASK_BUTTON_PRESS, XCB_GRAB_MODE_SYNC,
+                        XCB_GRAB_MODE_ASYNC, XCB_WINDOW_NONE, XCB_NONE, button, XCB_MOD_MASK_ANY);
+}
+
+void WindowServer::manage(xcb_window_t window, bool mapNow) {
+    xcb_connection_t* c = x_->raw();
+    const Atoms& a = x_->atoms();
+    if (clients_.count(window)) return;
+    WindowRecord r =
+        readWindow(*x_, window,
+                   readAttributes | readGeometry | readWmState | readStates | readTypes | readHints |
+                       readProtocols | readSizeHints | readStrut | readTransient | readDesktop);
+    if (!r.exists || r.overrideRedirect) return;
+    Client client;
+    client.id = window;
+    client.acceptsInput = r.acceptsInput;
+    client.takesFocus = r.takesFocus;
+    client.deletable = r.deletable;
+    client.minimum = r.sizeHints.minimum;
+    client.maximum = r.sizeHints.maximum;
+    client.frame = r.frame;
+    WindowType type = r.type(a);
+    client.dock = type == WindowType::dock;
+    client.desktop = type == WindowType::desktop;
+    client.focusable =
+        type != WindowType::dock && type != WindowType::desktop && type != WindowType::notification;
+    clients_[window] = client;
+    clientOrder_.push_back(window);
+
+    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_FOCUS_CHANGE;
+    xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &mask);
+    grabButtons(window);
+    const std::uint32_t extents[4] = {0, 0, 0, 0};
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, a._NET_FRAME_EXTENTS, XCB_ATOM_CARDINAL, 32, 4,
+                        extents);
+    // On the one desktop, unless it names one itself (a desktop a pager of another session set).
+    if (!r.desktop) {
+        const std::uint32_t desktop = 0;
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, a._NET_WM_DESKTOP, XCB_ATOM_CARDINAL, 32, 1,
+                            &desktop);
+    }
+    clientListDirty_ = stackingDirty_ = true;
+    if (r.strut) workareaDirty_ = true;
+
+    if (!mapNow) {
+        if (r.viewable()) setWmState(window, wmStateNormal);
+        return;
+    }
+    if (r.startsIconic) {
+        clients_[window].iconic = true;
+        setWmState(window, wmStateIconic);
+        changeStates(window, {a._NET_WM_STATE_HIDDEN}, {});
+        return;
+    }
+    setWmState(window, wmStateNormal);
+    // Its states were just read: only a window still marked hidden needs its list written again.
+    if (r.hasState(a._NET_WM_STATE_HIDDEN)) changeStates(window, {}, {a._NET_WM_STATE_HIDDEN});
+    const bool fullScreen = r.hasState(a._NET_WM_STATE_FULLSCREEN);
+    if (fullScreen) {
+        clients_[window].restore = r.frame;
+        clients_[window].fullScreen = true;
+        Rect m = monitorFor(r.frame);
+        const std::uint32_t values[] = {static_cast<std::uint32_t>(static_cast<std::int32_t>(m.x())),
+                                        static_cast<std::uint32_t>(static_cast<std::int32_t>(m.y())),
+                                        static_cast<std::uint32_t>(m.width()),
+                                        static_cast<std::uint32_t>(m.height())};
+        xcb_configure_window(c, window,
+                             XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
+                                 XCB_CONFIG_WINDOW_HEIGHT,
+                             values);
+        clients_[window].frame = m;
+    } else if (r.transientFor != XCB_WINDOW_NONE && r.transientFor != x_->root() &&
+               r.transientFor != window) {
+        centreOverParent(window, r.transientFor, r.frame);
+    }
+    const bool takesFocus = client.focusable && (client.acceptsInput || client.takesFocus);
+    const bool ordinary = type == WindowType::normal && r.transientFor == XCB_WINDOW_NONE &&
+                          !r.hasState(a._NET_WM_STATE_MODAL) && !fullScreen;
+    if (holding_ && ordinary) {
+        // Placed first, then shown. The focus is decided now, so whoever places it knows it is the
+        // window in front; the input focus follows when it is mapped.
+        clients_[window].heldUntil = monotonicSeconds() + options_.holdLimit;
+        if (takesFocus) setActive(window);
+        return;
+    }
+    xcb_map_window(c, window);
+    if (client.desktop) {
+        const std::uint32_t below = XCB_STACK_MODE_BELOW;
+        xcb_configure_window(c, window, XCB_CONFIG_WINDOW_STACK_MODE, &below);
+    } else if (client.dock) {
+        raiseClient(window);
+    }
+    // A new window comes to the front with the focus, as a newly opened window does.
+    if (takesFocus) focusClient(window);
+}
+
+void WindowServer::releaseHeld(xcb_window_t window) {
+    auto it = clients_.find(window);
+    if (it == clients_.end() || !it->second.heldUntil) return;
+    Client& client = it->second;
+    client.heldUntil.reset();
+    if (client.heldSize) {
+        // Its size was written but no position came: the size goes out on its own.
+        auto w = toXSize(client.heldSize->width), h = toXSize(client.heldSize->height);
+        client.heldSize.reset();
+        if (w && h && client.frame && (*w != client.frame->width() || *h != client.frame->height())) {
+            const std::uint32_t values[] = {*w, *h};
+            xcb_configure_window(x_->raw(), window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                                 values);
+            client.frame->size = Size{double(*w), double(*h)};
+        }
+    }
+    xcb_map_window(x_->raw(), window);
+    // The focus it was given when it asked to be mapped, unless it has gone elsewhere meanwhile.
+    if (active_ == window)
+        focusClient(window);
+    else
+        raiseClient(window);
+}
+
+void WindowServer::releaseExpiredHolds() {
+    const double now = monotonicSeconds();
+    std::vector<xcb_window_t> due;
+    for (const auto& [id, client] : clients_)
+        if (client.heldUntil && *client.heldUntil <= now) due.push_back(id);
+    for (xcb_window_t id : due)
+        releaseHeld(id);
+}
+
+std::optional<double> WindowServer::nextHoldDeadline() const {
+    std::optional<double> next;
+    for (const auto& [id, client] : clients_)
+        if (client.heldUntil && (!next || *client.heldUntil < *next)) next = client.heldUntil;
+    return next;
+}
+
+void WindowServer::centreOverParent(xcb_window_t window, xcb_window_t parent, const Rect& frame) {
+    std::optional<Rect> over = frameOf(parent);
+    if (!over) return;
+    // Inside the visible frame of the display the parent is on (less docks' struts), even when the
+    // parent itself stands partly or wholly out of view.
+    const Point centre{over->x() + over->width() / 2, over->y() + over->height() / 2};
+    const Rect monitor = monitorFor(Rect(centre.x, centre.y, 1, 1));
+    const double sw = x_->screen().width_in_pixels, sh = x_->screen().height_in_pixels;
+    const Rect visible = visibleFrame(monitor, screenStruts(*x_), sw, sh);
+    double x = std::round(centre.x - frame.width() / 2), y = std::round(centre.y - frame.height() / 2);
+    x = std::max(visible.x(), std::min(x, visible.maxX() - frame.width()));
+    y = std::max(visible.y(), std::min(y, visible.maxY() - frame.height()));
+    auto px = toXPosition(x), py = toXPosition(y);
+    if (!px || !py) return;
+    const std::uint32_t values[] = {static_cast<std::uint32_t>(static_cast<std::int32_t>(*px)),
+                                    static_cast<std::uint32_t>(static_cast<std::int32_t>(*py))};
+    xcb_configure_window(x_->raw(), window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
+    clients_[window].frame = Rect(*px, *py, frame.width(), frame.height());
+}
+
+void WindowServer::unmanage(xcb_window_t window, bool windowGone) {
+    auto it = clients_.find(window);
+    if (it == clients_.end()) return;
+    if (drag_ && drag_->window == window) endDrag();
+    clients_.erase(it);
+    clientOrder_.erase(std::remove(clientOrder_.begin(), clientOrder_.end(), window), clientOrder_.end());
+    if (!windowGone) {
+        xcb_connection_t* c = x_->raw();
+        xcb_delete_property(c, window, x_->atoms().WM_STATE);
+        xcb_ungrab_button(c, XCB_BUTTON_INDEX_ANY, window, XCB_MOD_MASK_ANY);
+        const std::uint32_t none = 0;
+        xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &none);
+    }
+    clientListDirty_ = stackingDirty_ = workareaDirty_ = true;
+    if (active_ == window) focusTopmost(window);
+}
+
+void WindowServer::mapRequest(xcb_window_t window) {
+    auto it = clients_.find(window);
+    if (it == clients_.end()) {
+        manage(window, true);
+        return;
+    }
+    if (it->second.heldUntil) return; // mapped once placed
+    if (it->second.iconic)
+        deiconify(window);
+    else
+        xcb_map_window(x_->raw(), window);
+}
+
+void WindowServer::configureRequest(const xcb_configure_request_event_t* e) {
+    // Apps may place and size themselves, as they can elsewhere; grant exactly what was asked,
+    // except that a desktop window stays below everything and docks stay above the rest.
+    auto it = clients_.find(e->window);
+    const bool desktop = it != clients_.end() && it->second.desktop;
+    std::uint32_t values[7];
+    int n = 0;
+    std::uint16_t mask = e->value_mask;
+    if (desktop)
+        mask = static_cast<std::uint16_t>(mask & ~(XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE));
+    if (mask & XCB_CONFIG_WINDOW_X) values[n++] = static_cast<std::uint32_t>(static_cast<std::int32_t>(e->x));
+    if (mask & XCB_CONFIG_WINDOW_Y) values[n++] = static_cast<std::uint32_t>(static_cast<std::int32_t>(e->y));
+    if (mask & XCB_CONFIG_WINDOW_WIDTH) values[n++] = e->width;
+    if (mask & XCB_CONFIG_WINDOW_HEIGHT) values[n++] = e->height;
+    if (mask & XCB_CONFIG_WINDOW_BORDER_WIDTH) values[n++] = e->border_width;
+    if (mask & XCB_CONFIG_WINDOW_SIBLING) values[n++] = e->sibling;
+    if (mask & XCB_CONFIG_WINDOW_STACK_MODE) values[n++] = e->stack_mode;
+    xcb_configure_window(x_->raw(), e->window, mask, values);
+    if (it == clients_.end()) return;
+    Client& client = it->second;
+    if (client.frame) {
+        if (mask & XCB_CONFIG_WINDOW_X) client.frame->origin.x = e->x;
+        if (mask & XCB_CONFIG_WINDOW_Y) client.frame->origin.y = e->y;
+        if (mask & XCB_CONFIG_WINDOW_WIDTH) client.frame->size.width = e->width;
+        if (mask & XCB_CONFIG_WINDOW_HEIGHT) client.frame->size.height = e->height;
+    }
+    if (mask & XCB_CONFIG_WINDOW_STACK_MODE) {
+        stackingDirty_ = true;
+        if (!client.dock) keepLayers();
+    }
+}
+
+bool WindowServer::focusClient(xcb_window_t window) {
+    auto it = clients_.find(window);
+    if (it == clients_.end()) return false;
+    const Client& client = it->second;
+    if (!client.acceptsInput && !client.takesFocus) return false;
+    xcb_connection_t* c = x_->raw();
+    if (client.acceptsInput) xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+    if (client.takesFocus)
+        sendClientMessage(c, window, window, x_->atoms().WM_PROTOCOLS, XCB_EVENT_MASK_NO_EVENT,
+                          {x_->atoms().WM_TAKE_FOCUS, XCB_CURRENT_TIME, 0, 0, 0});
+    raiseClient(window);
+    setActive(window);
+    return true;
+}
+
+void WindowServer::focusNone() {
+    xcb_set_input_focus(x_->raw(), XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT,
+                        XCB_CURRENT_TIME);
+    setActive(XCB_WINDOW_NONE);
+}
+
+void WindowServer::focusTopmost(xcb_window_t except) {
+    std::vector<xcb_window_t> order = rootChildren(*x_);
+    std::vector<xcb_window_t> candidates;
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        auto c = clients_.find(*it);
+        if (*it != except && c != clients_.end() && !c->second.iconic && c->second.focusable &&
+            (c->second.acceptsInput || c->second.takesFocus))
+            candidates.push_back(*it);
+    }
+    for (const WindowRecord& r : readWindows(*x_, candidates, readAttributes)) {
+        if (r.exists && r.viewable()) {
+            focusClient(r.id);
+            return;
+        }
+    }
+    focusNone();
+}
+
+void WindowServer::raiseClient(xcb_window_t window) {
+    auto it = clients_.find(window);
+    // A desktop window stays below everything, however it is asked to come forward.
+    const std::uint32_t mode =
+        it != clients_.end() && it->second.desktop ? XCB_STACK_MODE_BELOW : XCB_STACK_MODE_ABOVE;
+    xcb_configure_window(x_->raw(), window, XCB_CONFIG_WINDOW_STACK_MODE, &mode);
+    stackingDirty_ = true;
+    if (it == clients_.end() || !it->second.dock) keepLayers();
+}
+
+void WindowServer::keepLayers() {
+    // Docks stay above every other window: whatever came forward goes back below them.
+    const std::uint32_t above = XCB_STACK_MODE_ABOVE;
+    for (const auto& [id, client] : clients_)
+        if (client.dock && !client.iconic)
+            xcb_configure_window(x_->raw(), id, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+}
+
+void WindowServer::iconify(xcb_window_t window) {
+    auto it = clients_.find(window);
+    if (it == clients_.end() || it->second.iconic) return;
+    if (drag_ && drag_->window == window) endDrag();
+    it->second.iconic = true;
+    // The state changes before the unmap, so whoever sees the unmap already reads the new state.
+    setWmState(window, wmStateIconic);
+    changeStates(window, {x_->atoms()._NET_WM_STATE_HIDDEN}, {});
+    WindowRecord r = readWindow(*x_, window, readAttributes);
+    if (r.viewable()) {
+        it->second.expectedUnmaps++;
+        xcb_unmap_window(x_->raw(), window);
+    }
+    if (active_ == window) focusTopmost(window);
+}
+
+void WindowServer::deiconify(xcb_window_t window) {
+    auto it = clients_.find(window);
+    if (it == clients_.end()) return;
+    bool was = it->second.iconic;
+    it->second.iconic = false;
+    if (was) {
+        setWmState(window, wmStateNormal);
+        changeStates(window, {}, {x_->atoms()._NET_WM_STATE_HIDDEN});
+    }
+    xcb_map_window(x_->raw(), window);
+    raiseClient(window);
+}
+
+Rect WindowServer::monitorFor(const Rect& frame) {
+    std::vector<MonitorRecord> monitors = readMonitors(*x_);
+    const MonitorRecord* best = &monitors.front();
+    double bestArea = -1;
+    for (const MonitorRecord& m : monitors) {
+        double area = m.frame.overlapArea(frame);
+        if (area > bestArea) {
+            bestArea = area;
+            best = &m;
+        }
+    }
+    return best->frame;
+}
+
+std::optional<Rect> WindowServer::frameOf(xcb_window_t window) {
+    auto g = XReply<xcb_get_geometry_reply_t>(
+        xcb_get_geometry_reply(x_->raw(), xcb_get_geometry(x_->raw(), window), nullptr));
+    if (!g) return std::nullopt;
+    return Rect(g->x, g->y, g->width, g->height);
+}
+
+void WindowServer::fullScreen(xcb_window_t window, bool on) {
+    auto it = clients_.find(window);
+    if (it == clients_.end() || it->second.fullScreen == on) {
+        // Keep the property truthful even when nothing else changes.
+        if (it != clients_.end())
+            changeStates(window,
+                         on ? std::vector<xcb_atom_t>{x_->atoms()._NET_WM_STATE_FULLSCREEN}
+                            : std::vector<xcb_atom_t>{},
+                         on ? std::vector<xcb_atom_t>{}
+                            : std::vector<xcb_atom_t>{x_->atoms()._NET_WM_STATE_FULLSCREEN});
+        return;
+    }
+    std::optional<Rect> frame = frameOf(window);
+    if (!frame) return;
+    Rect target;
+    if (on) {
+        it->second.restore = *frame;
+        target = monitorFor(*frame);
+        changeStates(window, {x_->atoms()._NET_WM_STATE_FULLSCREEN}, {});
+    } else {
+        target = it->second.restore;
+        changeStates(window, {}, {x_->atoms()._NET_WM_STATE_FULLSCREEN});
+    }
+    it->second.fullScreen = on;
+    auto px = toXPosition(target.x()), py = toXPosition(target.y());
+    auto w = toXSize(target.width()), h = toXSize(target.height());
+    if (px && py && w && h) {
+        const std::uint32_t values[] = {static_cast<std::uint32_t>(static_cast<std::int32_t>(*px)),
+                                        static_cast<std::uint32_t>(static_cast<std::int32_t>(*py)), *w, *h};
+        xcb_configure_window(x_->raw(), window,
+                             XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
+                                 XCB_CONFIG_WINDOW_HEIGHT,
+                             values);
+        it->second.frame = Rect(*px, *py, *w, *h);
+    }
+    if (on) raiseClient(window);
+}
+
+void WindowServer::closeClient(xcb_window_t window) {
+    WindowRecord r = readWindow(*x_, window, readProtocols);
+    if (r.deletable)
+        sendClientMessage(x_->raw(), window, window, x_->atoms().WM_PROTOCOLS, XCB_EVENT_MASK_NO_EVENT,
+                          {x_->atoms().WM_DELETE_WINDOW, XCB_CURRENT_TIME, 0, 0, 0});
+    else
+        xcb_kill_client(x_->raw(), window);
+}
+
+// ---- client messages ------------------------------------------------------------------------
+
+void WindowServer::clientMessage(const xcb_client_message_event_t* e) {
+    const Atoms& a = x_->atoms();
+    const std::uint32_t* d = e->data.data32;
+    auto it = clients_.find(e->window);
+    if (e->type == a._NET_ACTIVE_WINDOW) {
+        if (it == clients_.end()) return;
+        if (it->second.iconic) deiconify(e->window);
+        focusClient(e->window);
+    } else if (e->type == a.WM_CHANGE_STATE) {
+        if (it != clients_.end() && d[0] == wmStateIconic) iconify(e->window);
+    } else if (e->type == a._NET_WM_STATE) {
+        if (it == clients_.end()) return;
+        std::uint32_t action = d[0];
+        std::vector<xcb_atom_t> add, remove;
+        std::vector<std::uint32_t> current = propertyWords(*x_, e->window, a._NET_WM_STATE, XCB_ATOM_ATOM);
+        for (xcb_atom_t property : {d[1], d[2]}) {
+            if (property == XCB_ATOM_NONE || property == a._NET_WM_STATE_HIDDEN)
+                continue; // hidden is ours to set
+            bool has = std::find(current.begin(), current.end(), property) != current.end();
+            bool want = action == stateAdd || (action == stateToggle && !has);
+            if (action != stateRemove && action != stateAdd && action != stateToggle) continue;
+            if (property == a._NET_WM_STATE_FULLSCREEN) {
+                fullScreen(e->window, want);
+            } else if (want) {
+                add.push_back(property);
+            } else {
+                remove.push_back(property);
+            }
+        }
+        if (!add.empty() || !remove.empty()) changeStates(e->window, add, remove);
+    } else if (e->type == a._NET_WM_MOVERESIZE) {
+        if (it == clients_.end() || it->second.iconic) return;
+        if (d[2] == moveResizeCancel) {
+            endDrag();
+            return;
+        }
+        if (d[2] > moveResizeMove || drag_) return; // keyboard-driven forms are not offered
+        // Only while a button is still held: the drag ends with its release.
+        auto pointer = XReply<xcb_query_pointer_reply_t>(
+            xcb_query_pointer_reply(x_->raw(), xcb_query_pointer(x_->raw(), x_->root()), nullptr));
+        if (!pointer || !(pointer->mask & (XCB_BUTTON_MASK_1 | XCB_BUTTON_MASK_2 | XCB_BUTTON_MASK_3)))
+            return;
+        static const int edges[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}};
+        bool resize = d[2] != moveResizeMove;
+        beginDrag(e->window, resize, resize ? edges[d[2]][0] : 0, resize ? edges[d[2]][1] : 0,
+                  pointer->root_x, pointer->root_y, true);
+    } else if (e->type == a._NET_MOVERESIZE_WINDOW) {
+        std::uint16_t mask = 0;
+        std::uint32_t values[4];
+        int n = 0;
+        std::uint32_t flags = d[0];
+        if (flags & (1u << 8)) {
+            mask |= XCB_CONFIG_WINDOW_X;
+            values[n++] = d[1];
+        }
+        if (flags & (1u << 9)) {
+            mask |= XCB_CONFIG_WINDOW_Y;
+            values[n++] = d[2];
+        }
+        if (flags & (1u << 10)) {
+            mask |= XCB_CONFIG_WINDOW_WIDTH;
+            values[n++] = std::max<std::uint32_t>(1, d[3] & 0x7fff);
+        }
+        if (flags & (1u << 11)) {
+            mask |= XCB_CONFIG_WINDOW_HEIGHT;
+            values[n++] = std::max<std::uint32_t>(1, d[4] & 0x7fff);
+        }
+        if (mask) xcb_configure_window(x_->raw(), e->window, mask, values);
+        if (mask && it != clients_.end()) it->second.frame.reset(); // known again from its notification
+    } else if (e->type == a._NET_CLOSE_WINDOW) {
+        if (it != clients_.end()) closeClient(e->window);
+    } else if (e->type == a._NET_REQUEST_FRAME_EXTENTS) {
+        const std::uint32_t extents[4] = {0, 0, 0, 0};
+        xcb_change_property(x_->raw(), XCB_PROP_MODE_REPLACE, e->window, a._NET_FRAME_EXTENTS,
+                            XCB_ATOM_CARDINAL, 32, 4, extents);
+    }
+}
+
+} // namespace host
