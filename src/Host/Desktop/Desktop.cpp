@@ -52,6 +52,10 @@ bool Desktop::isTrusted() const {
     return !server_ || server_->isGranted();
 }
 
+bool Desktop::isLost() const {
+    return XConnection::anyLost() || x_->checkLost();
+}
+
 // ---- windows ------------------------------------------------------------------------------------
 
 int Desktop::layerOf(const WindowRecord& r) const {

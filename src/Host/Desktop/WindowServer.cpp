@@ -348,6 +348,7 @@ void WindowServer::threadMain() {
         if (!granted_ && monotonicSeconds() >= nextTry_) tryTakeScreen();
     }
 
+    x_->checkLost(); // a server that went away ends the process's desktop: reported, not hidden
     runCommands();
     if (!xcb_connection_has_error(c)) {
         if (granted_) releaseScreen(true);
