@@ -1,8 +1,10 @@
-// A soak of the running app: 10,000 windows opened and closed, 200 at a time, against the varandel
-// binary on a private X server, with the app's resident memory printed at the start, after every
-// 1,000 windows and once all have closed. Memory that grows with every window that ever lived (a
-// table nobody prunes) shows as a steady climb; the target is at most 1 MB between the first 1,000
-// windows and the last. With VARANDEL_BENCH_BRIEF set, 1,000 windows, printed every 200.
+// A soak of the running app: 10,000 windows opened and closed, 200 at a time from an app that
+// then quits, against the varandel binary on a private X server, with the app's resident memory printed at
+// the start, after every 1,000 windows and once all have closed. Memory that grows with every window that
+// ever lived (a table nobody prunes) shows as a steady climb; the target is at most 1 MB between the first
+// 1,000 windows and the last. With VARANDEL_BENCH_BRIEF set, 1,000 windows, printed every 200.
+// VARANDEL_SOAK_APP names a command to run in the app's place, such as a script that runs the app
+// under a heap profiler (the memory printed is then that command's).
 
 #include "Host/Desktop/support/Harness.h"
 #include "Host/Desktop/support/Spawn.h"
@@ -60,7 +62,9 @@ void WindowChurnSoak(benchmark::State& state) {
     options.quiet = true;
     desktoptest::XWatcher watcher(server.display());
     desktoptest::TestClient client(server.display());
-    const pid_t app = desktoptest::spawnProcess({VARANDEL_BINARY}, options, &error);
+    // VARANDEL_SOAK_APP runs another command in the app's place (the app under a heap profiler).
+    const char* other = std::getenv("VARANDEL_SOAK_APP");
+    const pid_t app = desktoptest::spawnProcess({other && *other ? other : VARANDEL_BINARY}, options, &error);
     if (app <= 0) {
         state.SkipWithError(("cannot start the app: " + error).c_str());
         return;
@@ -93,21 +97,26 @@ void WindowChurnSoak(benchmark::State& state) {
         int done = 0;
         bool ok = true;
         while (done < total && ok) {
+            // Each batch comes from an app of its own that quits afterwards, as apps come and go,
+            // so what is kept per app is churned as well as what is kept per window.
+            desktoptest::TestClient owner(server.display());
             std::vector<xcb_window_t> windows;
             std::vector<std::string> names;
             for (int i = 0; i < batch; ++i) {
                 names.push_back("w" + std::to_string(done + i));
-                windows.push_back(client.open(names.back(), "w=300 h=200"));
+                windows.push_back(owner.open(names.back(), "w=300 h=200"));
             }
             ok = watcher.waitUntil([&] { return tiled(windows); }, 60);
             for (const auto& name : names)
-                client.command("destroy " + name);
+                owner.command("destroy " + name);
+            owner.quit();
             done += batch;
             if (done % every == 0) {
                 ok = ok && probe();
                 const long now = residentKB(app);
                 if (done == every) afterFirst = now;
                 std::printf("resident memory after %d windows: %ld kB\n", done, now);
+                std::fflush(stdout);
             }
         }
         if (!ok) {
