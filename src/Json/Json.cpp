@@ -10,6 +10,10 @@ std::string_view skipByteOrderMark(std::string_view text) {
 
 template <class J> std::optional<J> parseAs(std::string_view text, int maxDepth) {
     text = skipByteOrderMark(text);
+    // No JSON text holds a NUL byte (not even inside a string, where control characters must be
+    // escaped), but the parser takes one for the end of input and would quietly drop whatever
+    // follows it, a valid document followed by junk among it.
+    if (text.find('\0') != std::string_view::npos) return std::nullopt;
     // Checked before nlohmann sees the text, so a hostile file never builds a value too deep for
     // the recursive code (copies, comparisons, our writer) that later walks it.
     if (nestingDepth(text, maxDepth) > maxDepth) return std::nullopt;

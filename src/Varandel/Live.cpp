@@ -1,24 +1,38 @@
 #include "Varandel/Live.h"
 
-#include "Varandel/Mac/DesktopAXCalls.h"
+#include "BrevantCore/Log.h"
 #include "Varandel/Mac/MacInput.h"
-#include "Varandel/PointerInput.h"
-#include "VarandelEngine/Platform/QuietOverlays.h"
 #include "Host/Desktop/RunLoop.h"
 #include "Host/Foundation/Queues.h"
+#include "Varandel/Mac/DesktopAXCalls.h"
 #include "Varandel/Mac/MacScheduler.h"
 #include "Varandel/Mac/SkyLight.h"
+#include "Varandel/PointerInput.h"
+#include "VarandelEngine/Platform/QuietOverlays.h"
 
 namespace varandel {
 
 Config storedConfig(const host::UserDefaults& defaults, std::vector<std::string>* fellBack) {
     std::optional<ConfigDecoding> decoded;
+    bool stored = false;
     // Kept as encoded data by the settings store; a plain JSON object is read too.
-    if (auto data = defaults.data(kConfigKey))
+    if (auto data = defaults.data(kConfigKey)) {
+        stored = true;
         decoded = Config::decode(std::string_view(*data));
-    else if (auto value = defaults.value(kConfigKey))
+    } else if (auto value = defaults.value(kConfigKey)) {
+        stored = true;
         decoded = Config::decode(*value);
-    if (!decoded) return Config{};
+    }
+    if (!decoded) {
+        // Something is stored that is no configuration at all: said so now, and kept for the user
+        // before anything could write over it.
+        if (stored) {
+            brevant::Log::lifecycle().error(std::string("The stored settings (\"") + kConfigKey +
+                                            "\") could not be decoded; the defaults are used.");
+            defaults.keepUnreadableCopy();
+        }
+        return Config{};
+    }
     if (fellBack) *fellBack = decoded->fellBack;
     return std::move(decoded->config);
 }
@@ -28,7 +42,8 @@ Live Live::build(std::shared_ptr<host::Desktop> desktop, std::shared_ptr<host::U
     Live live;
     live.desktop = desktop;
     live.writer = FrameWriter::create(std::make_shared<DesktopAXCalls>(desktop));
-    live.scheduler = std::make_shared<MacScheduler>(host::MainQueue::shared(), host::RunLoop::main(), desktop);
+    live.scheduler =
+        std::make_shared<MacScheduler>(host::MainQueue::shared(), host::RunLoop::main(), desktop);
     Config config = storedConfig(*defaults);
     // The Space and focus calls ask this desktop.
     SkyLight::setDesktop(desktop);
@@ -42,9 +57,14 @@ Live Live::build(std::shared_ptr<host::Desktop> desktop, std::shared_ptr<host::U
         live.input = std::make_shared<PointerInput>(desktop);
     live.overlays = std::make_shared<QuietOverlays>();
     live.sessionStore = SessionStore::create(std::move(sessionFile), live.scheduler);
+    // What is read from a desktop whose server is gone is no session: such saves are refused.
+    live.sessionStore->setDesktopCheck([weak = std::weak_ptr<host::Desktop>(desktop)] {
+        auto d = weak.lock();
+        return d && !d->isLost();
+    });
     live.defaults = std::move(defaults);
-    live.manager = WindowManager::create(std::move(config), live.system, live.writer, live.input, live.scheduler,
-                                         live.overlays, live.sessionStore, live.defaults);
+    live.manager = WindowManager::create(std::move(config), live.system, live.writer, live.input,
+                                         live.scheduler, live.overlays, live.sessionStore, live.defaults);
     return live;
 }
 

@@ -1,6 +1,10 @@
 // varandel: the scrolling window manager of the X display in $DISPLAY. It takes the screen as the
 // window manager, tiles the windows of every app into strips of columns, and on SIGINT or SIGTERM
-// stops tiling, gives every window back inside the screen, saves the session and exits.
+// stops tiling, gives every window back inside the screen, saves the session and exits. When the X
+// server goes away it stops at once without saving (there is nothing left to read a session from)
+// and exits with status 1.
+#include "BrevantCore/LastRun.h"
+#include "BrevantCore/Log.h"
 #include "Host/Desktop/Desktop.h"
 #include "Host/Desktop/RunLoop.h"
 #include "Host/Foundation/Queues.h"
@@ -8,15 +12,18 @@
 #include "Varandel/AppReports.h"
 #include "Varandel/CommandServer.h"
 #include "Varandel/Live.h"
-#include "Varandel/MainLoop.h"
 #include "Varandel/Mac/SkyLight.h"
+#include "Varandel/MainLoop.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <iostream>
 #include <string>
 #include <sys/signalfd.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -28,6 +35,16 @@ void usage(std::ostream& out) {
 }
 
 } // namespace
+
+namespace varandel {
+namespace {
+// Main thread only.
+std::function<void(const std::string&, const std::string&)> onDesktopLost;
+void desktopLost(const std::string& displayName, const std::string& reason) {
+    if (onDesktopLost) onDesktopLost(displayName, reason);
+}
+} // namespace
+} // namespace varandel
 
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
@@ -59,6 +76,15 @@ int main(int argc, char** argv) {
     }
 
     varandel::installMainQueueBridge();
+    // Whichever thread finds the X server gone hands it to the main thread. Should the main thread
+    // be held up in something that never returns, the process still ends within a second.
+    host::XConnection::setLossHandler([](const std::string& displayName, const std::string& reason) {
+        std::thread([] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(900));
+            std::_Exit(1);
+        }).detach();
+        host::RunLoop::main().post([displayName, reason] { varandel::desktopLost(displayName, reason); });
+    });
     std::string error;
     auto desktop = host::Desktop::open({}, &error);
     if (!desktop) {
@@ -69,15 +95,16 @@ int main(int argc, char** argv) {
     const char* displayVariable = std::getenv("DISPLAY");
     const std::string display = displayVariable ? displayVariable : "the display";
 
+    brevant::LastRun::begin();
     varandel::Live live = varandel::Live::build(desktop, host::UserDefaults::standard());
     varandel::beginReports(live, desktop);
     varandel::startCommandServer(live);
     auto& loop = host::RunLoop::main();
+    int status = 0;
 
     auto startTiling = [&] {
         live.manager->start();
-        if (live.manager->running)
-            std::cerr << "varandel: tiling the windows of " << display << "\n";
+        if (live.manager->running) std::cerr << "varandel: tiling the windows of " << display << "\n";
     };
     // Control is ours once the window-manager role holds the screen; another window manager
     // keeps it, and then we wait and look again every second.
@@ -104,14 +131,35 @@ int main(int argc, char** argv) {
         if (live.sessionStore) live.sessionStore->flush();
         if (wasRunning) {
             std::cerr << "varandel: stopped";
-            if (live.sessionStore && live.sessionStore->url)
-                std::cerr << "; session saved to " << live.sessionStore->url->string();
+            if (live.sessionStore && live.sessionStore->url) {
+                if (live.sessionStore->lastWriteSucceeded() == true)
+                    std::cerr << "; session saved to " << live.sessionStore->url->string();
+                else
+                    std::cerr << "; the session could not be saved, " << live.sessionStore->url->string()
+                              << " keeps its last state";
+            }
             std::cerr << "\n";
         }
+        brevant::LastRun::end();
         loop.stop();
     });
 
+    // The X server is gone: every read now fails, so tiling stops here. Its final save is refused
+    // by the session store (the desktop cannot be read), which leaves the file as it was.
+    varandel::onDesktopLost = [&](const std::string& displayName, const std::string& reason) {
+        if (status != 0) return;
+        status = 1;
+        brevant::Log::lifecycle().error("Lost the connection to the X display " +
+                                        (displayName.empty() ? display : displayName) + ": " + reason +
+                                        "; tiling stops and the session file is left as it was.");
+        if (waiting) waiting->cancel();
+        live.manager->stop();
+        brevant::LastRun::end();
+        loop.stop();
+    };
+
     loop.run();
+    varandel::onDesktopLost = nullptr;
     loop.unwatchFd(watch);
     close(signals);
     varandel::endReports();
@@ -123,5 +171,5 @@ int main(int argc, char** argv) {
     varandel::SkyLight::setDesktop(nullptr);
     host::Desktop::setShared(nullptr);
     desktop.reset();
-    return 0;
+    return status;
 }

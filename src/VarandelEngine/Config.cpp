@@ -8,8 +8,11 @@
 #include <cstring>
 #include <cwctype>
 #include <langinfo.h>
+#include <limits>
 #include <locale.h>
 #include <map>
+#include <mutex>
+#include <set>
 
 namespace varandel {
 
@@ -501,40 +504,93 @@ std::vector<std::string> Config::floatRules() const {
 
 // ---- Config: usable values ---------------------------------------------------------------------
 
+namespace {
+
+// A stored value the engine had to bound is said once per setting and value, not on every use.
+std::mutex boundedMutex;
+std::set<std::pair<std::string, std::string>>& boundedLogged() {
+    static std::set<std::pair<std::string, std::string>> logged;
+    return logged;
+}
+
+std::string numberText(double value) {
+    if (!std::isfinite(value)) return std::isnan(value) ? "nan" : (value > 0 ? "inf" : "-inf");
+    return json::formatDouble(value);
+}
+
+} // namespace
+
+void Config::noteBounded(std::string_view setting, double stored, double used) {
+    {
+        std::lock_guard lock(boundedMutex);
+        if (!boundedLogged().emplace(std::string(setting), numberText(stored)).second) return;
+    }
+    brevant::Log::lifecycle().error("The setting \"" + std::string(setting) + "\" is " + numberText(stored) +
+                                    ", which cannot be used as it is; " + numberText(used) +
+                                    " is used instead (the stored value is kept).");
+}
+
+void Config::resetBoundedNotesForTesting() {
+    std::lock_guard lock(boundedMutex);
+    boundedLogged().clear();
+}
+
 double Config::usableWidthFraction(double fraction) {
     if (std::isnan(fraction)) return 0.5;
     return std::clamp(fraction, minimumWidthFraction, 1.0);
 }
 
 double Config::usableGap() const {
-    if (!std::isfinite(gap)) return Config{}.gap;
-    return std::max(gap, 0.0);
+    const double used = std::isfinite(gap) ? std::max(gap, 0.0) : Config{}.gap;
+    if (!(used == gap)) noteBounded("gap", gap, used);
+    return used;
 }
 
 double Config::usableDefaultWidth() const {
-    return usableWidthFraction(defaultWidth);
+    const double used = usableWidthFraction(defaultWidth);
+    if (!(used == defaultWidth)) noteBounded("defaultWidth", defaultWidth, used);
+    return used;
 }
 
 std::vector<double> Config::usablePresetWidths() const {
     std::vector<double> out;
     out.reserve(presetWidths.size());
-    for (double w : presetWidths)
+    for (double w : presetWidths) {
         out.push_back(usableWidthFraction(w));
+        if (!(out.back() == w)) noteBounded("presetWidths", w, out.back());
+    }
     return out;
 }
 
 double Config::usableAnimationDuration() const {
-    if (!std::isfinite(animationDuration)) return Config{}.animationDuration;
-    return std::max(animationDuration, 0.0);
+    double used = std::isfinite(animationDuration)
+                      ? std::clamp(animationDuration, 0.0, maximumAnimationDuration)
+                      : Config{}.animationDuration;
+    if (!(used == animationDuration)) noteBounded("animationDuration", animationDuration, used);
+    return used;
 }
 
 double Config::usableSwipeSensitivity() const {
-    if (!std::isfinite(swipeSensitivity)) return Config{}.swipeSensitivity;
-    return std::max(swipeSensitivity, 0.0);
+    double used = std::isfinite(swipeSensitivity) ? std::clamp(swipeSensitivity, 0.0, maximumSwipeSensitivity)
+                                                  : Config{}.swipeSensitivity;
+    if (!(used == swipeSensitivity)) noteBounded("swipeSensitivity", swipeSensitivity, used);
+    return used;
+}
+
+double Config::usableGap(double visibleHeight, double viewportWidth) const {
+    const double gap = usableGap();
+    double limit = std::numeric_limits<double>::infinity();
+    if (std::isfinite(visibleHeight) && visibleHeight > 0) limit = std::min(limit, visibleHeight / 4);
+    if (std::isfinite(viewportWidth) && viewportWidth > 0) limit = std::min(limit, viewportWidth / 4);
+    if (!(gap > limit)) return gap;
+    noteBounded("gap", this->gap, limit);
+    return limit;
 }
 
 int Config::usableSwipeFingers() const {
-    return std::max(swipeFingers, minimumSwipeFingers);
+    const int used = std::max(swipeFingers, minimumSwipeFingers);
+    if (used != swipeFingers) noteBounded("swipeFingers", swipeFingers, used);
+    return used;
 }
 
 LayoutConfig Config::layout() const {

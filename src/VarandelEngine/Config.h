@@ -198,10 +198,21 @@ struct Config {
     double usableGap() const;                       // at least 0
     double usableDefaultWidth() const;              // 0.1 to 1
     std::vector<double> usablePresetWidths() const; // each 0.1 to 1, order kept
-    double usableAnimationDuration() const;         // at least 0
-    double usableSwipeSensitivity() const;          // at least 0
-    int usableSwipeFingers() const;                 // at least 2
+    double usableAnimationDuration() const;         // 0 to maximumAnimationDuration
+    double usableSwipeSensitivity() const;          // 0 to maximumSwipeSensitivity
+    // The gap for a display: at least 0 and at most a quarter of its visible height and of its
+    // viewport's width, so every window keeps a usable size whatever gap is stored.
+    double usableGap(double visibleHeight, double viewportWidth) const;
+    int usableSwipeFingers() const; // at least 2
     static double usableWidthFraction(double fraction);
+
+    // A slide longer than this reads as a hang, not a move.
+    static constexpr double maximumAnimationDuration = 2.0;
+    // Far past any useful speed, low enough that no swipe travel overflows.
+    static constexpr double maximumSwipeSensitivity = 10.0;
+    // Logs, once per setting and stored value, that the value was bounded where it is used.
+    static void noteBounded(std::string_view setting, double stored, double used);
+    static void resetBoundedNotesForTesting();
 
     // Gap, centring and the fixed tab-bar height, for the layout arithmetic.
     LayoutConfig layout() const;

@@ -60,6 +60,12 @@ SavedSession SessionStore::load() {
 SavedSession SessionStore::read() {
     std::error_code error;
     const auto status = std::filesystem::symlink_status(*url, error);
+    if (error && error != std::errc::no_such_file_or_directory && error != std::errc::not_a_directory) {
+        // A folder we may not look into: there may well be a session, and nothing can be set aside.
+        brevant::Log::lifecycle().error("The session file " + url->string() + " could not be read (" +
+                                        error.message() + "); the session starts empty.");
+        return {};
+    }
     if (error || !std::filesystem::exists(status)) return {}; // no session yet
     if (auto bytes = host::readFile(*url))
         if (auto session = SessionFile::decode(*bytes)) return *session;
@@ -85,24 +91,48 @@ void SessionStore::setAside() {
 
 // ---- Writing ----------------------------------------------------------------------------------
 
-void SessionStore::write(const SavedSession& session) {
-    if (!url) return;
-    auto bytes = SessionFile::encode(session);
-    if (!bytes) {
+bool SessionStore::write(const SavedSession& session) {
+    if (!url) return false;
+    bool ok = false;
+    DesktopCheck check;
+    {
+        std::lock_guard lock(checkMutex);
+        check = desktopCheck;
+    }
+    if (check && !check()) {
+        fail(Failure::unreadableDesktop, "The session was not saved: the desktop could not be read; " +
+                                             url->string() + " keeps its last state.");
+    } else if (auto bytes = SessionFile::encode(session); !bytes) {
         fail(Failure::encoding,
              "The session could not be encoded; " + url->string() + " keeps its last state.");
-        return;
-    }
-    if (!host::writeFileAtomically(*url, *bytes))
+    } else if (!host::writeFileAtomically(*url, *bytes)) {
         fail(Failure::writing,
              "The session could not be written to " + url->string() + "; it keeps its last state.");
+    } else {
+        ok = true;
+    }
+    lastWrite = ok ? 1 : 2;
+    return ok;
 }
 
-void SessionStore::saveNow(const SavedSession& session) {
+bool SessionStore::saveNow(const SavedSession& session) {
     if (pending) pending->cancel();
     pending.reset();
-    if (!url) return;
-    disk->sync([this, &session] { write(session); });
+    if (!url) return false;
+    bool ok = false;
+    disk->sync([this, &session, &ok] { ok = write(session); });
+    return ok;
+}
+
+void SessionStore::setDesktopCheck(DesktopCheck check) {
+    std::lock_guard lock(checkMutex);
+    desktopCheck = std::move(check);
+}
+
+std::optional<bool> SessionStore::lastWriteSucceeded() const {
+    const int state = lastWrite.load();
+    if (state == 0) return std::nullopt;
+    return state == 1;
 }
 
 void SessionStore::scheduleSave(Producer producer) {

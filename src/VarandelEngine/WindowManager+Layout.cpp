@@ -42,6 +42,14 @@ bool usable(const Rect& r) {
 
 } // namespace
 
+LayoutConfig WindowManager::layoutConfig() const {
+    LayoutConfig layout = config.layout();
+    // One gap for every strip: the one the smallest display can hold.
+    for (const Display& d : displays)
+        layout.gap = std::min(layout.gap, config.usableGap(d.visible.height(), d.visible.width()));
+    return layout;
+}
+
 Rect WindowManager::viewport(const Display& display, int columns) const {
     double reserved = overlays->reservedHeight(columns, display);
     if (!std::isfinite(reserved) || reserved < 0) reserved = 0;

@@ -218,7 +218,8 @@ class WindowManager : public std::enable_shared_from_this<WindowManager> {
     // ---- Layout application -------------------------------------------------------------------
 
     // The layout arithmetic's settings, the same for relayout, gestures and drags.
-    LayoutConfig layoutConfig() const { return config.layout(); }
+    // The configuration's layout with a gap every display can hold (see Config::usableGap).
+    LayoutConfig layoutConfig() const;
     // The part of a display the shown strip is laid out in: its visible frame less the height an
     // always-shown strip bar reserves at the bottom.
     Rect viewport(const Display& display, int columns) const;

@@ -9,7 +9,7 @@ varandel_test(VarandelWindowSystemTests
   LABELS desktop)
 
 varandel_test(VarandelEndToEndTests
-  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/EndToEndTests.cpp
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/EndToEndTests.cpp ${CMAKE_CURRENT_SOURCE_DIR}/AppProcessTests.cpp
   DEPS VarandelApp DesktopTestSupport
   LABELS desktop)
 target_compile_definitions(VarandelEndToEndTests PRIVATE VARANDEL_BINARY="$<TARGET_FILE:varandel>")

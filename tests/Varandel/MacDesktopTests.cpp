@@ -9,6 +9,7 @@
 #include "Varandel/Mac/SkyLight.h"
 
 #include <atomic>
+#include <deque>
 
 using desktoptest::DesktopTest;
 using desktoptest::Recorder;
@@ -43,10 +44,11 @@ class MacDesktop : public DesktopTest {
     }
     host::AXElement window(xcb_window_t w) { return host::AXElement::window(desktop, w); }
     bool viewable(xcb_window_t w) { return host::readWindow(x(), w, host::readAttributes).viewable(); }
+    // The flag is shared with the hub's loop, which may still set it after a wait that gave up.
     void catchUp() {
-        std::atomic<bool> caught{false};
-        desktop->hub().whenCaughtUp([&] { caught = true; });
-        ASSERT_TRUE(watcher().waitUntil([&] { return caught.load(); }));
+        auto caught = std::make_shared<std::atomic<bool>>(false);
+        desktop->hub().whenCaughtUp([caught] { *caught = true; });
+        ASSERT_TRUE(watcher().waitUntil([&] { return caught->load(); }));
     }
 
     struct Seen {
@@ -70,6 +72,11 @@ class MacDesktop : public DesktopTest {
         };
     }
 
+    // A recorder that outlives every observer calling into it: the fixture keeps it until the test
+    // object goes, after TearDown has released the observers.
+    Recorder<Seen>& recorder() { return recorders.emplace_back(); }
+
+    std::deque<Recorder<Seen>> recorders; // declared first: destroyed last
     std::shared_ptr<host::Desktop> desktop;
     std::vector<std::shared_ptr<AppObserver>> observers;
 };
@@ -173,7 +180,7 @@ TEST_F(MacDesktop, ReadersGiveTheEmptyValueForAnyFailure) {
 }
 
 TEST_F(MacDesktop, AppObserversDeliverOnTheEventThreadWithThePid) {
-    Recorder<Seen> seen;
+    Recorder<Seen>& seen = recorder();
     auto c = client();
     auto o = observe(3500, seen);
     ASSERT_TRUE(o);
@@ -206,7 +213,8 @@ TEST_F(MacDesktop, AppObserversDeliverOnTheEventThreadWithThePid) {
 }
 
 TEST_F(MacDesktop, AReleasedObserverIsNeverCalledAgain) {
-    Recorder<Seen> released, witness;
+    Recorder<Seen>& released = recorder();
+    Recorder<Seen>& witness = recorder();
     auto c = client();
     xcb_window_t w = c->open("w", "pid=3600");
     ASSERT_TRUE(watcher().waitUntil([&] { return viewable(w); }));

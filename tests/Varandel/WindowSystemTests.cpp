@@ -1,8 +1,8 @@
+#include "Varandel/AppDesktopTest.h"
 #include "Varandel/Mac/AXHandle.h"
 #include "Varandel/Mac/DesktopAXCalls.h"
 #include "Varandel/Mac/FrameWriter.h"
 #include "Varandel/Mac/MacWindowSystem.h"
-#include "Varandel/AppDesktopTest.h"
 
 #include <xcb/xcb.h>
 
@@ -27,7 +27,10 @@ class MacWindowSystemTest : public AppDesktopTest {
     void TearDown() override {
         if (system) system->stop();
         system.reset();
-        writer.reset();
+        writer.reset(); // its app queues finish first: nothing more reaches the main queue
+        // Completions still queued capture the finished test's locals: they are dropped, never run
+        // by the pumping that follows.
+        host::MainQueue::shared().clear();
         AppDesktopTest::TearDown();
     }
 
@@ -58,7 +61,8 @@ class MacWindowSystemTest : public AppDesktopTest {
     int count(WindowEvent kind, WindowID id) {
         int n = 0;
         for (const auto& e : events)
-            if (auto w = e.as<SystemEvent::Window>(); w && w->event == kind && unwrapElement(w->handle).windowID() == id)
+            if (auto w = e.as<SystemEvent::Window>();
+                w && w->event == kind && unwrapElement(w->handle).windowID() == id)
                 ++n;
         return n;
     }
@@ -77,7 +81,8 @@ class MacWindowSystemTest : public AppDesktopTest {
 TEST_F(MacWindowSystemTest, ConnectListsEveryWindowOfTheAppWithItsFactsOnlyWhileStarted) {
     auto app = client();
     const ProcessID pid = app->pid();
-    const xcb_window_t main = app->open("main", "title=" + TestClient::encode("Main Window") + " x=20 y=30 w=300 h=200");
+    const xcb_window_t main =
+        app->open("main", "title=" + TestClient::encode("Main Window") + " x=20 y=30 w=300 h=200");
     const xcb_window_t dialog = app->open("dialog", "type=dialog w=120 h=80");
     const xcb_window_t fixed = app->open("fixed", "min=200x100 max=200x100 w=200 h=100");
     ASSERT_TRUE(watcher().waitUntil([&] { return managed(main) && managed(dialog) && managed(fixed); }));
@@ -164,7 +169,8 @@ TEST_F(MacWindowSystemTest, WindowNotificationsBecomeEventsOnTheMainThreadAndMov
     input.release(1);
     input.keyUp(0xffeb);
     EXPECT_TRUE(movedWhileHeld);
-    EXPECT_TRUE(pumpUntil([&] { return frameOf(main) == Rect(210, 150, 320, 220); })) << "the drag moved the window";
+    EXPECT_TRUE(pumpUntil([&] { return frameOf(main) == Rect(210, 150, 320, 220); }))
+        << "the drag moved the window";
 
     app->command("destroy main");
     ASSERT_TRUE(pumpUntil([&] { return count(WindowEvent::destroyed, main) > 0; }));
@@ -233,7 +239,8 @@ TEST_F(MacWindowSystemTest, ReleaseFitsEveryWindowIntoItsAreaAndLeavesOnesInside
     const Rect area(0, 0, 1280, 800);
 
     system->releaseAll({}, 5.0); // nothing to wait for
-    system->releaseAll({{handleOf(outside, pid), pid, area}, {handleOf(inside, pid), pid, area},
+    system->releaseAll({{handleOf(outside, pid), pid, area},
+                        {handleOf(inside, pid), pid, area},
                         {handleOf(huge, pid), pid, area}},
                        5.0);
     // releaseAll returned after the writes: the server has them now.
@@ -248,11 +255,14 @@ TEST_F(MacWindowSystemTest, RaiseAndTheWindowListAnswerFrontToBack) {
     const ProcessID pid = app->pid();
     const xcb_window_t back = app->open("back", "x=100 y=100 w=300 h=300");
     const xcb_window_t front = other->open("front", "x=150 y=150 w=300 h=300");
-    const xcb_window_t mine = other->open("mine", "pid=" + std::to_string(::getpid()) + " x=180 y=180 w=50 h=50");
+    const xcb_window_t mine =
+        other->open("mine", "pid=" + std::to_string(::getpid()) + " x=180 y=180 w=50 h=50");
     const xcb_window_t iconic = app->open("iconic", "x=600 y=100 w=100 h=100 iconic=1");
-    ASSERT_TRUE(pumpUntil([&] { return managed(back) && managed(front) && managed(mine) && managed(iconic); }));
+    ASSERT_TRUE(
+        pumpUntil([&] { return managed(back) && managed(front) && managed(mine) && managed(iconic); }));
 
-    EXPECT_EQ(system->topWindow({200, 200}), std::optional<WindowID>(front)) << "our own window is never the answer";
+    EXPECT_EQ(system->topWindow({200, 200}), std::optional<WindowID>(front))
+        << "our own window is never the answer";
     EXPECT_EQ(system->frontWindow(pid), std::optional<WindowID>(back));
     EXPECT_FALSE(system->topWindow({1000, 700}).has_value());
 
@@ -261,7 +271,8 @@ TEST_F(MacWindowSystemTest, RaiseAndTheWindowListAnswerFrontToBack) {
     EXPECT_FALSE(writer->isBusy(pid)) << "a raise that was answered is no failure";
 
     const auto order = system->stackingOrder();
-    EXPECT_NE(std::find(order.begin(), order.end(), iconic), order.end()) << "iconic windows are in the order";
+    EXPECT_NE(std::find(order.begin(), order.end(), iconic), order.end())
+        << "iconic windows are in the order";
     EXPECT_EQ(order.front(), back);
     bool listed = false;
     for (const auto& f : system->onScreenFrames()) {
@@ -289,7 +300,8 @@ TEST_F(MacWindowSystemTest, ASizeTheWindowRefusesComesBackThroughTheFrameWriter)
     struct Case {
         Size asked, kept;
     };
-    for (Case c : {Case{{300, 200}, {500, 400}}, Case{{1000, 800}, {900, 700}}, Case{{640, 480}, {640, 480}}}) {
+    for (Case c :
+         {Case{{300, 200}, {500, 400}}, Case{{1000, 800}, {900, 700}}, Case{{640, 480}, {640, 480}}}) {
         reports.clear();
         writer->write(w, pid, handleOf(w, pid), Rect(Point{20, 30}, c.asked), true);
         ASSERT_TRUE(pumpUntil([&] { return !reports.empty(); }));
@@ -320,8 +332,8 @@ TEST_F(MacWindowSystemTest, AnAppThatQuitsIsReportedTerminated) {
 }
 
 TEST(DesktopAXCallsSteps, SizesAreRoundedDownToTheWindowsResizeSteps) {
-    auto hints = [](std::uint32_t flags, std::uint32_t minW, std::uint32_t minH, std::uint32_t incW, std::uint32_t incH,
-                    std::uint32_t baseW, std::uint32_t baseH) {
+    auto hints = [](std::uint32_t flags, std::uint32_t minW, std::uint32_t minH, std::uint32_t incW,
+                    std::uint32_t incH, std::uint32_t baseW, std::uint32_t baseH) {
         std::vector<std::uint32_t> h(18, 0);
         h[0] = flags;
         h[5] = minW;
@@ -342,14 +354,17 @@ TEST(DesktopAXCallsSteps, SizesAreRoundedDownToTheWindowsResizeSteps) {
         {"no hints", {}, {625, 780}, {625, 780}},
         {"no steps", hints(minimum, 100, 100, 0, 0, 0, 0), {625, 780}, {625, 780}},
         {"steps from the base", hints(steps | base, 0, 0, 7, 13, 20, 10), {625, 780}, {622, 777}},
-        {"steps from the minimum without a base", hints(steps | minimum, 30, 40, 10, 10, 0, 0), {625, 785},
+        {"steps from the minimum without a base",
+         hints(steps | minimum, 30, 40, 10, 10, 0, 0),
+         {625, 785},
          {620, 780}},
         {"steps from zero", hints(steps, 0, 0, 8, 16, 0, 0), {625, 780}, {624, 768}},
         {"below the base stays", hints(steps | base, 0, 0, 8, 8, 300, 300), {200, 250}, {200, 250}},
         {"steps of one change nothing", hints(steps, 0, 0, 1, 1, 0, 0), {625, 780}, {625, 780}},
         {"fractions are rounded first", hints(steps, 0, 0, 10, 10, 0, 0), {629.6, 780.2}, {630, 780}},
     };
-    for (const auto& c : cases) EXPECT_EQ(DesktopAXCalls::steppedSize(c.asked, c.hints), c.taken) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(DesktopAXCalls::steppedSize(c.asked, c.hints), c.taken) << c.name;
 }
 
 } // namespace

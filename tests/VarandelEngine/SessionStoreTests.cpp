@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <sys/stat.h>
 
@@ -209,6 +210,92 @@ TEST(SessionStore, FailuresAreLoggedOncePerKind) {
     store->flush();
     EXPECT_EQ(errorsMentioning(mention).size(), 2u) << "one line for every failed write together";
     EXPECT_EQ(host::readFile(blocker), "in the way") << "nothing was harmed";
+}
+
+// Anything after the document makes the file unreadable, a NUL byte included: the parser would take
+// the NUL for the end and drop what follows. Whitespace after the document is still a document.
+TEST(SessionTrailingBytes, AFileWithAnythingAfterItsDocumentIsSetAsideAsBad) {
+    const std::string document = R"({"strips":[],"setups":[]})";
+    const std::vector<std::string> damaged{
+        document + std::string("\0", 1),
+        document + std::string("\0junk", 5),
+        document + std::string("\0{}", 3),
+        document + " junk",
+        document + "\n{}",
+        document + document,
+    };
+    TempFolder folder;
+    const auto file = folder.sessionFile();
+    const auto bad = file.parent_path() / "session.json.bad";
+    auto store = SessionStore::create(file, std::make_shared<TestScheduler>());
+    for (const auto& bytes : damaged) {
+        SCOPED_TRACE(testing::PrintToString(bytes));
+        writeBytes(file, bytes);
+        EXPECT_TRUE(store->load().empty());
+        EXPECT_FALSE(std::filesystem::exists(file));
+        EXPECT_EQ(host::readFile(bad), bytes);
+    }
+    std::filesystem::remove(bad);
+    const std::string spaced = document + " \n\t\r\n";
+    writeBytes(file, spaced);
+    EXPECT_TRUE(store->load().empty());
+    EXPECT_EQ(host::readFile(file), spaced) << "trailing whitespace is part of a JSON text";
+    EXPECT_FALSE(std::filesystem::exists(bad));
+}
+
+// While the desktop cannot be read, no save replaces the file: a timed one and a final one are both
+// refused, logged once, and reported as failed; once it can be read again saves go through.
+TEST(SessionSaveHonest, SavesWhileTheDesktopCannotBeReadAreRefusedAndReportedAsFailed) {
+    TempFolder folder;
+    const auto file = folder.sessionFile();
+    auto scheduler = std::make_shared<TestScheduler>();
+    auto store = SessionStore::create(file, scheduler);
+    ASSERT_TRUE(store->saveNow(numbered(1)));
+    EXPECT_EQ(store->lastWriteSucceeded(), true);
+    const auto before = host::readFile(file);
+
+    std::atomic<bool> readable{false};
+    store->setDesktopCheck([&] { return readable.load(); });
+    const auto errors = errorsMentioning("the desktop could not be read").size();
+    store->scheduleSave([] { return std::optional<SavedSession>(SavedSession{}); });
+    scheduler->advance(2);
+    store->flush();
+    EXPECT_EQ(store->lastWriteSucceeded(), false);
+    EXPECT_FALSE(store->saveNow(SavedSession{}));
+    EXPECT_EQ(store->lastWriteSucceeded(), false);
+    EXPECT_EQ(host::readFile(file), before) << "the file keeps the session it held";
+    EXPECT_EQ(errorsMentioning("the desktop could not be read").size(), errors + 1);
+
+    readable = true;
+    EXPECT_TRUE(store->saveNow(numbered(2)));
+    EXPECT_EQ(store->lastWriteSucceeded(), true);
+    EXPECT_EQ(nameInFile(file), "snapshot 2");
+    store->setDesktopCheck(nullptr);
+}
+
+// A save that cannot be written says so; nothing before the first write claims anything.
+TEST(SessionSaveHonest, AFailedWriteIsReportedAsFailed) {
+    TempFolder folder;
+    const auto blocker = folder.path / "Varandel";
+    writeBytes(blocker, "in the way");
+    auto store = SessionStore::create(blocker / "session.json", std::make_shared<TestScheduler>());
+    EXPECT_EQ(store->lastWriteSucceeded(), std::nullopt);
+    EXPECT_FALSE(store->saveNow(numbered(1)));
+    EXPECT_EQ(store->lastWriteSucceeded(), false);
+}
+
+// A session folder that cannot be looked into is logged when the session is read, not passed over
+// as if there were no session.
+TEST(SessionSaveHonest, ASessionFolderThatCannotBeReadIsLogged) {
+    TempFolder folder;
+    const auto loop = folder.path / "Varandel";
+    std::filesystem::create_symlink(loop, loop); // every look inside it fails
+    auto store = SessionStore::create(loop / "session.json", std::make_shared<TestScheduler>());
+    const auto before = errorsMentioning((loop / "session.json").string()).size();
+    EXPECT_TRUE(store->load().empty());
+    const auto errors = errorsMentioning((loop / "session.json").string());
+    ASSERT_EQ(errors.size(), before + 1);
+    EXPECT_NE(errors.back().find("could not be read"), std::string::npos) << errors.back();
 }
 
 } // namespace

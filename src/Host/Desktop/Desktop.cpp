@@ -3,13 +3,31 @@
 #include "Host/Desktop/EventHub.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <unistd.h>
 
 namespace host {
 
 namespace {
 std::mutex sharedMutex;
+
+// What is kept per process goes once the process has ended, so these tables hold no more than the
+// processes running now (looked over whenever one of them gains an entry, under the desktop's lock).
+void forgetEndedProcesses(std::map<std::int32_t, double>& timeouts, std::set<std::int32_t>& hidden,
+                          std::map<std::int32_t, std::vector<xcb_window_t>>& hiddenWindows) {
+    auto ended = [](std::int32_t pid) { return pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH; };
+    std::erase_if(timeouts, [&](const auto& entry) { return ended(entry.first); });
+    for (auto it = hidden.begin(); it != hidden.end();) {
+        if (ended(*it)) {
+            hiddenWindows.erase(*it);
+            it = hidden.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
 std::shared_ptr<Desktop> sharedDesktop;
 
 constexpr unsigned listFields = readAttributes | readGeometry | readPid | readTitle | readClass |
@@ -50,6 +68,10 @@ void Desktop::setShared(std::shared_ptr<Desktop> desktop) {
 
 bool Desktop::isTrusted() const {
     return !server_ || server_->isGranted();
+}
+
+bool Desktop::isLost() const {
+    return XConnection::anyLost() || x_->checkLost();
 }
 
 // ---- windows ------------------------------------------------------------------------------------
@@ -266,6 +288,7 @@ bool Desktop::setHidden(std::int32_t pid, bool hide) {
         {
             std::lock_guard lock(mutex_);
             if (hidden_.count(pid)) return true;
+            forgetEndedProcesses(timeouts_, hidden_, hiddenWindows_);
             hidden_.insert(pid);
             hiddenWindows_[pid] = taken;
         }
@@ -350,9 +373,10 @@ void Desktop::setTimeout(std::optional<std::int32_t> pid, double seconds) {
     // Zero means the default, as it does for a messaging time-out.
     if (!pid)
         defaultTimeout_ = seconds > 0 ? seconds : 2.0;
-    else if (seconds > 0)
+    else if (seconds > 0) {
+        forgetEndedProcesses(timeouts_, hidden_, hiddenWindows_);
         timeouts_[*pid] = seconds;
-    else
+    } else
         timeouts_.erase(*pid);
 }
 

@@ -104,6 +104,9 @@ class Desktop : public std::enable_shared_from_this<Desktop> {
     // Control of other apps' windows: the window-server role holds the screen. Without a window
     // server of our own, whoever manages the screen answers our requests, so control counts as given.
     bool isTrusted() const;
+    // The X server is gone (this process lost one of its connections): nothing read from the
+    // desktop now describes it.
+    bool isLost() const;
 
     // ---- windows ----
     std::vector<WindowInfo> windowList(WindowListOption option) const;

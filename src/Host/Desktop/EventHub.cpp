@@ -37,8 +37,8 @@ EventHub::~EventHub() {
         listeners_.clear();
     }
     if (!loop) return;
-    loop->unwatchFd(watch);
-    loop->cancelTimer(monitorTimer_);
+    if (watch) loop->unwatchFd(watch);
+    if (monitorTimer_) loop->cancelTimer(monitorTimer_);
     // Wait until the hub's loop is past any pass that may still be reading our events.
     if (!loop->isCurrentThread()) {
         auto done = std::make_shared<std::promise<void>>();
@@ -84,7 +84,16 @@ void EventHub::setMonitorCheckInterval(double seconds) {
 }
 
 void EventHub::checkMonitors() {
+    // No answer from a lost server is a change of displays.
+    if (x_->checkLost()) {
+        stopWatching();
+        return;
+    }
     std::vector<MonitorRecord> monitors = readMonitors(*x_);
+    if (x_->checkLost()) {
+        stopWatching();
+        return;
+    }
     if (monitors == monitors_) return;
     bool first = monitors_.empty();
     monitors_ = std::move(monitors);
@@ -286,12 +295,33 @@ void EventHub::readEvents() {
         std::free(event);
     }
     xcb_flush(x_->raw());
+    // A dead connection's descriptor stays readable forever: stop watching it rather than spin on
+    // reads that can only fail, and stop looking at monitors that can no longer be read.
+    if (x_->checkLost()) stopWatching();
+}
+
+void EventHub::stopWatching() {
+    RunLoop* loop;
+    RunLoop::Id watch, timer;
+    {
+        std::lock_guard lock(mutex_);
+        loop = loop_;
+        watch = watch_;
+        timer = monitorTimer_;
+        watch_ = 0;
+        monitorTimer_ = 0;
+    }
+    if (!loop) return;
+    if (watch) loop->unwatchFd(watch);
+    if (timer) loop->cancelTimer(timer);
 }
 
 void EventHub::handle(xcb_generic_event_t* event) {
     const std::uint8_t type = event->response_type & 0x7f;
     const Atoms& a = x_->atoms();
     if (type == 0) return; // a window went away while we asked about it
+    // Once the server is gone every read fails, and a failed read would look like windows going.
+    if (x_->hasError()) return;
     if (x_->hasRandr() && (type == x_->randrEventBase() + XCB_RANDR_SCREEN_CHANGE_NOTIFY ||
                            type == x_->randrEventBase() + XCB_RANDR_NOTIFY)) {
         monitors_ = readMonitors(*x_);

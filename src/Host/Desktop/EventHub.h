@@ -97,6 +97,7 @@ class EventHub {
     };
 
     void readEvents();
+    void stopWatching();
     void handle(xcb_generic_event_t* event);
     void snapshot();
     Tracked& track(xcb_window_t window, bool overrideRedirect);

@@ -388,6 +388,7 @@ void WindowServer::threadMain() {
         if (granted_) releaseExpiredHolds();
     }
 
+    x_->checkLost(); // a server that went away ends the process's desktop: reported, not hidden
     runCommands();
     if (!xcb_connection_has_error(c)) {
         if (granted_) releaseScreen(true);

@@ -3,10 +3,64 @@
 #include <xcb/randr.h>
 #include <xcb/res.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 namespace host {
+
+namespace {
+std::mutex lossMutex;
+XConnection::LossHandler& lossHandler() {
+    static XConnection::LossHandler handler;
+    return handler;
+}
+std::atomic<bool> lost{false};
+} // namespace
+
+void XConnection::setLossHandler(LossHandler handler) {
+    std::lock_guard lock(lossMutex);
+    lossHandler() = std::move(handler);
+}
+
+bool XConnection::anyLost() {
+    return lost.load();
+}
+
+bool XConnection::checkLost() const {
+    const int code = xcb_connection_has_error(connection_);
+    if (code == 0) return false;
+    if (lost.exchange(true)) return true;
+    LossHandler handler;
+    {
+        std::lock_guard lock(lossMutex);
+        handler = lossHandler();
+    }
+    if (handler) handler(displayName_, errorText(code));
+    return true;
+}
+
+std::string XConnection::errorText(int code) {
+    switch (code) {
+    case XCB_CONN_ERROR:
+        return "the connection broke (the server closed it or went away)";
+    case XCB_CONN_CLOSED_EXT_NOTSUPPORTED:
+        return "the server does not support an extension we need";
+    case XCB_CONN_CLOSED_MEM_INSUFFICIENT:
+        return "out of memory";
+    case XCB_CONN_CLOSED_REQ_LEN_EXCEED:
+        return "a request was longer than the server accepts";
+    case XCB_CONN_CLOSED_PARSE_ERR:
+        return "the display name could not be parsed";
+    case XCB_CONN_CLOSED_INVALID_SCREEN:
+        return "the server has no such screen";
+    case XCB_CONN_CLOSED_FDPASSING_FAILED:
+        return "passing a file descriptor failed";
+    default:
+        return "error " + std::to_string(code);
+    }
+}
 
 std::shared_ptr<XConnection> XConnection::open(const std::string& displayName, std::string* error) {
     int screenNumber = 0;

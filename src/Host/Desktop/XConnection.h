@@ -5,6 +5,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,6 +32,19 @@ class XConnection {
     const std::string& displayName() const { return displayName_; }
     int fd() const;
     bool hasError() const;
+
+    // Losing the X server is final for every connection of the process: the desktop the rest of
+    // the system reads is gone, and whatever it would read now describes nothing. Whichever thread
+    // first finds one of its connections failed reports it here; the handler runs once per
+    // process, on that thread, with the reason in words.
+    using LossHandler = std::function<void(const std::string& displayName, const std::string& reason)>;
+    static void setLossHandler(LossHandler handler);
+    // Whether any connection of this process has been found failed.
+    static bool anyLost();
+    // True when this connection has failed; the first failure in the process is reported.
+    bool checkLost() const;
+    // The words for an xcb connection error code.
+    static std::string errorText(int code);
 
     // RandR and X-Resource, when the server has them.
     bool hasRandr() const { return randrEventBase_ >= 0; }

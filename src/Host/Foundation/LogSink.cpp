@@ -1,5 +1,7 @@
 #include "Host/Foundation/LogSink.h"
 
+#include <cmath>
+
 #include "Host/Foundation/WallClock.h"
 
 #include <atomic>
@@ -54,12 +56,30 @@ std::string_view logLevelName(LogLevel level) {
     return "info";
 }
 
-RecentLogStore::RecentLogStore(std::size_t capacity) : capacity_(capacity == 0 ? 1 : capacity) {}
+RecentLogStore::RecentLogStore(std::size_t capacity, std::size_t maxBytes, double maxAge)
+    : capacity_(capacity == 0 ? 1 : capacity), maxBytes_(maxBytes),
+      maxAge_(std::isfinite(maxAge) ? maxAge : 0) {}
+
+std::size_t RecentLogStore::sizeOf(const LogRecord& record) {
+    return sizeof(LogRecord) + record.subsystem.size() + record.category.size() + record.message.size();
+}
 
 void RecentLogStore::add(LogRecord record) {
     std::lock_guard lock(mutex_);
-    if (records_.size() >= capacity_) records_.pop_front();
+    const double oldest = record.time - maxAge_;
+    bytes_ += sizeOf(record);
     records_.push_back(std::move(record));
+    // The newest record always stays, however large: it is what someone looking wants to see.
+    while (records_.size() > 1 &&
+           (records_.size() > capacity_ || bytes_ > maxBytes_ || records_.front().time < oldest)) {
+        bytes_ -= sizeOf(records_.front());
+        records_.pop_front();
+    }
+}
+
+std::size_t RecentLogStore::bytes() const {
+    std::lock_guard lock(mutex_);
+    return bytes_;
 }
 
 std::vector<LogRecord> RecentLogStore::since(double since, std::string_view subsystem) const {
@@ -79,6 +99,7 @@ std::size_t RecentLogStore::size() const {
 void RecentLogStore::clear() {
     std::lock_guard lock(mutex_);
     records_.clear();
+    bytes_ = 0;
 }
 
 struct LogSink::Console {

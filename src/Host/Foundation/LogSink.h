@@ -27,22 +27,34 @@ struct LogRecord {
 };
 
 // A bounded, thread-safe store of the latest records, oldest first, so the app can show and export
-// what it logged lately without reading any file.
+// what it logged lately without reading any file. Bounded three ways, so that neither a flood of
+// lines nor a few huge ones nor a long run makes it grow without end: at most `capacity` records,
+// about `maxBytes` bytes of them, and none older than `maxAge` seconds before the newest.
 class RecentLogStore {
   public:
-    explicit RecentLogStore(std::size_t capacity = 20000);
+    explicit RecentLogStore(std::size_t capacity = 20000, std::size_t maxBytes = 4u << 20,
+                            double maxAge = 24 * 3600.0);
 
     void add(LogRecord record);
     // Records at or after `since`, oldest first; only those of `subsystem` unless it is empty.
     std::vector<LogRecord> since(double since, std::string_view subsystem = {}) const;
     std::size_t size() const;
     std::size_t capacity() const { return capacity_; }
+    // What the kept records take, as counted against maxBytes.
+    std::size_t bytes() const;
+    std::size_t maxBytes() const { return maxBytes_; }
+    double maxAge() const { return maxAge_; }
     void clear();
+
+    static std::size_t sizeOf(const LogRecord& record);
 
   private:
     std::size_t capacity_;
+    std::size_t maxBytes_;
+    double maxAge_;
     mutable std::mutex mutex_;
     std::deque<LogRecord> records_;
+    std::size_t bytes_ = 0;
 };
 
 // Where every log channel writes: standard error through spdlog, and the recent-log store.

@@ -223,28 +223,66 @@ void FileDefaults::refreshLocked() const {
     everLoaded_ = true;
     loaded_ = now;
     unreadable_ = false;
+    keptAside_ = false;
     entries_ = json::Value::object();
     if (!now.exists) return;
     auto text = readFile(file_, maxDefaultsFile);
     auto parsed = text ? json::parse(*text) : std::nullopt;
-    if (parsed && parsed->is_object())
+    if (parsed && parsed->is_object()) {
         entries_ = std::move(*parsed);
-    else
-        unreadable_ = true;
+        return;
+    }
+    unreadable_ = true;
+    if (!text) {
+        // Nothing to copy: a folder in its place, no permission, or far too large to be ours.
+        LogSink::shared().write(LogLevel::error, "host", "defaults",
+                                "The settings file " + file_.string() +
+                                    " could not be read; the defaults are used until it is replaced.");
+        return;
+    }
+    const bool kept = copyAsideLocked(*text);
+    LogSink::shared().write(LogLevel::error, "host", "defaults",
+                            "The settings file " + file_.string() + " is not a settings document; " +
+                                (kept ? "its bytes are kept as " + unreadableCopy().string()
+                                      : "its bytes could not be kept aside") +
+                                " and the defaults are used.");
+}
+
+std::filesystem::path FileDefaults::unreadableCopy() const {
+    auto aside = file_;
+    aside += ".unreadable";
+    return aside;
+}
+
+bool FileDefaults::copyAsideLocked(const std::string& bytes) const {
+    keptAside_ = writeFileAtomically(unreadableCopy(), bytes, privateFileMode);
+    return keptAside_;
+}
+
+void FileDefaults::keepUnreadableCopy() const {
+    std::lock_guard lock(mutex_);
+    refreshLocked();
+    if (keptAside_) return;
+    auto text = readFile(file_, maxDefaultsFile);
+    if (!text) return;
+    if (copyAsideLocked(*text))
+        LogSink::shared().write(LogLevel::error, "host", "defaults",
+                                "A setting in " + file_.string() +
+                                    " could not be read; the file is kept as " + unreadableCopy().string() +
+                                    ".");
 }
 
 void FileDefaults::storeLocked() {
     if (!Folders::ensureFolder(file_.parent_path())) return;
-    if (unreadable_) {
+    if (unreadable_ && !keptAside_) {
         // Keep what we could not read for the user to recover, instead of overwriting it.
-        auto aside = file_;
-        aside += ".unreadable";
+        auto aside = unreadableCopy();
         if (std::rename(file_.c_str(), aside.c_str()) == 0) {
             LogSink::shared().write(LogLevel::error, "host", "defaults",
                                     "Moved an unreadable defaults file aside to " + aside.string());
         }
-        unreadable_ = false;
     }
+    unreadable_ = false;
     auto text = json::write(entries_, {true, true, false});
     if (text && writeFileAtomically(file_, *text + "\n", privateFileMode)) loaded_ = stamp();
 }

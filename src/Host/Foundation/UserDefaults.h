@@ -46,6 +46,10 @@ class UserDefaults {
     void setNumber(const std::string& key, double number) { setValue(key, json::Value(number)); }
     void setBoolean(const std::string& key, bool flag) { setValue(key, json::Value(flag)); }
 
+    // For a stored value its reader could not decode: keeps a copy of what is stored now beside the
+    // store, so the user can recover it whatever is written later. Stores without a file keep nothing.
+    virtual void keepUnreadableCopy() const {}
+
     // The app's own domain, named after the main bundle's identifier, kept in a file. Tests put an
     // in-memory store in its place; passing nothing restores the file.
     static std::shared_ptr<UserDefaults> standard();
@@ -72,8 +76,9 @@ class InMemoryDefaults final : public UserDefaults {
 
 // One JSON file per domain: <config>/<domain>/defaults.json, private (0600 in a 0700 folder),
 // replaced atomically on every change. Changes made by another process are picked up on the next
-// access. A file that cannot be read as a JSON object is moved aside to "defaults.json.unreadable"
-// before the first write replaces it, so nothing is silently lost.
+// access. A file that cannot be read as a JSON object is logged as an error when it is read, and
+// its bytes are copied at once to "defaults.json.unreadable" (one copy, private); the defaults are
+// used meanwhile, and the first write replaces the file, so nothing is silently lost.
 class FileDefaults final : public UserDefaults {
   public:
     explicit FileDefaults(std::filesystem::path file);
@@ -85,6 +90,9 @@ class FileDefaults final : public UserDefaults {
     void set(const std::string& key, DefaultsValue value) override;
     void remove(const std::string& key) override;
     std::vector<std::string> keys() const override;
+    void keepUnreadableCopy() const override;
+
+    std::filesystem::path unreadableCopy() const;
 
   private:
     struct Stamp {
@@ -95,12 +103,14 @@ class FileDefaults final : public UserDefaults {
     Stamp stamp() const;
     void refreshLocked() const;
     void storeLocked();
+    bool copyAsideLocked(const std::string& bytes) const;
 
     std::filesystem::path file_;
     mutable std::mutex mutex_;
     mutable Stamp loaded_;
     mutable bool everLoaded_ = false;
     mutable bool unreadable_ = false;
+    mutable bool keptAside_ = false; // the unreadable file's bytes are already copied aside
     mutable json::Value entries_ = json::Value::object(); // stored form, decoded on access
 };
 

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <deque>
 #include <thread>
 
 using desktoptest::DesktopTest;
@@ -74,12 +75,18 @@ class AccessibilityFixture : public DesktopTest {
                                [&](const Seen& s) { return s.name == name && s.window == window; });
         };
     }
+    // The flag is shared with the hub's loop, which may still set it after a wait that gave up.
     void catchUp() {
-        std::atomic<bool> caught{false};
-        desktop->hub().whenCaughtUp([&] { caught = true; });
-        ASSERT_TRUE(watcher().waitUntil([&] { return caught.load(); }));
+        auto caught = std::make_shared<std::atomic<bool>>(false);
+        desktop->hub().whenCaughtUp([caught] { *caught = true; });
+        ASSERT_TRUE(watcher().waitUntil([&] { return caught->load(); }));
     }
 
+    // A recorder that outlives every observer calling into it: the fixture keeps it until the test
+    // object goes, after TearDown has released the observers.
+    Recorder<Seen>& recorder() { return recorders.emplace_back(); }
+
+    std::deque<Recorder<Seen>> recorders; // declared first: destroyed last
     std::shared_ptr<Desktop> desktop;
     std::vector<std::shared_ptr<AXObserver>> observers;
 };
@@ -280,7 +287,7 @@ TEST_F(AccessibilityElements, MinimizeFullScreenRaiseAndMainThroughAttributes) {
 using AXObserverNotifications = AccessibilityFixture;
 
 TEST_F(AXObserverNotifications, WindowLifeArrivesOnTheEventThread) {
-    Recorder<Seen> seen;
+    Recorder<Seen>& seen = recorder();
     auto c = client();
     xcb_window_t first = c->open("first", "pid=9100");
     ASSERT_TRUE(watcher().waitUntil([&] { return viewable(first); }));
@@ -327,7 +334,8 @@ TEST_F(AXObserverNotifications, WindowLifeArrivesOnTheEventThread) {
 }
 
 TEST_F(AXObserverNotifications, OnlyTheAppsOwnWindowsAndOnlyWhatWasAskedFor) {
-    Recorder<Seen> mine, theirs;
+    Recorder<Seen>& mine = recorder();
+    Recorder<Seen>& theirs = recorder();
     auto c = client();
     auto o1 = observe(9200, mine);
     auto o2 = observe(9201, theirs);
@@ -349,7 +357,8 @@ TEST_F(AXObserverNotifications, OnlyTheAppsOwnWindowsAndOnlyWhatWasAskedFor) {
 }
 
 TEST_F(AXObserverNotifications, NothingArrivesAfterTheSourceIsRemoved) {
-    Recorder<Seen> removed, control;
+    Recorder<Seen>& removed = recorder();
+    Recorder<Seen>& control = recorder();
     auto c = client();
     xcb_window_t w = c->open("w", "pid=9300");
     ASSERT_TRUE(watcher().waitUntil([&] { return viewable(w); }));
@@ -377,7 +386,7 @@ TEST_F(AXObserverNotifications, NothingArrivesAfterTheSourceIsRemoved) {
 }
 
 TEST_F(AXObserverNotifications, AWindowRegistrationEndsWithTheWindow) {
-    Recorder<Seen> seen;
+    Recorder<Seen>& seen = recorder();
     auto c = client();
     xcb_window_t w = c->open("w", "pid=9400");
     ASSERT_TRUE(watcher().waitUntil([&] { return viewable(w); }));

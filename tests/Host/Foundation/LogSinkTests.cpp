@@ -39,6 +39,29 @@ TEST_F(LogSinkTest, RecentStoreKeepsTheNewestAndFiltersByTimeAndSubsystem) {
     EXPECT_TRUE(store.since(0).empty());
 }
 
+// However many lines, however long and however long the run, the store stays within its bounds;
+// the newest record is always kept.
+TEST_F(LogSinkTest, RecentStoreIsBoundedByTimeAndBySize) {
+    const std::size_t one =
+        RecentLogStore::sizeOf(LogRecord{0, LogLevel::info, "s", "c", std::string(100, 'x')});
+    RecentLogStore store(1000, one * 4, 62);
+    for (int i = 0; i < 10; ++i)
+        store.add(LogRecord{100.0 + i, LogLevel::info, "s", "c", std::string(100, 'x')});
+    EXPECT_EQ(store.size(), 4u) << "four records fill the bytes";
+    EXPECT_EQ(store.bytes(), one * 4);
+    EXPECT_EQ(store.since(0).front().time, 106);
+
+    store.add(LogRecord{170.0, LogLevel::info, "s", "c", "late"});
+    auto kept = store.since(0);
+    ASSERT_EQ(kept.size(), 3u) << "records more than 62 s older than the newest go";
+    EXPECT_EQ(kept[0].time, 108);
+    EXPECT_EQ(kept.back().message, "late");
+
+    store.add(LogRecord{171.0, LogLevel::info, "s", "c", std::string(one * 10, 'y')});
+    ASSERT_EQ(store.size(), 1u) << "a record larger than the bound pushes out all the rest";
+    EXPECT_EQ(store.since(0).front().time, 171);
+}
+
 TEST_F(LogSinkTest, WritesStampedRecordsAndSkipsDebugUntilEnabled) {
     useClock();
     LogSink sink;

@@ -2,6 +2,7 @@
 
 #include "Host/Foundation/Files.h"
 #include "Host/Foundation/FoundationTestSupport.h"
+#include "Host/Foundation/LogSink.h"
 
 #include <gtest/gtest.h>
 
@@ -228,6 +229,73 @@ TEST(UserDefaultsStoredForm, TagsAndBase64) {
             bytes.push_back(static_cast<char>(i * 37 + n));
         EXPECT_EQ(host::base64Decode(host::base64Encode(bytes)), bytes);
     }
+}
+
+} // namespace
+
+namespace {
+
+std::vector<std::string> defaultsErrorsMentioning(const std::string& text) {
+    std::vector<std::string> out;
+    for (const auto& record : host::LogSink::shared().recent().since(-1e300))
+        if (record.level == host::LogLevel::error && record.message.find(text) != std::string::npos)
+            out.push_back(record.message);
+    return out;
+}
+
+using UnreadableSettings = FileDefaultsTest;
+
+// A settings file that cannot be read is an error the moment it is read, and its bytes are copied
+// aside then (one private copy), while the file itself stays as it is until something is written.
+TEST_F(UnreadableSettings, AFileThatIsNoSettingsDocumentIsLoggedAndCopiedAsideWhenRead) {
+    std::filesystem::create_directories(file().parent_path());
+    const auto aside = std::filesystem::path(file().string() + ".unreadable");
+    for (const std::string& damaged :
+         std::vector<std::string>{"garbage", "[1,2]", "\"config\"", std::string("{\"a\":1}\0x", 8)}) {
+        SCOPED_TRACE(damaged);
+        std::filesystem::remove(aside);
+        { std::ofstream(file(), std::ios::binary) << damaged; }
+        const auto before = defaultsErrorsMentioning(file().string()).size();
+        FileDefaults defaults(file());
+        EXPECT_TRUE(defaults.keys().empty());
+        EXPECT_EQ(defaultsErrorsMentioning(file().string()).size(), before + 1);
+        EXPECT_EQ(slurp(aside), damaged);
+        EXPECT_EQ(modeOf(aside), 0600u);
+        EXPECT_EQ(slurp(file()), damaged) << "reading changes nothing stored";
+        // Read again unchanged: no second line, still one copy.
+        EXPECT_FALSE(defaults.string("a"));
+        EXPECT_EQ(defaultsErrorsMentioning(file().string()).size(), before + 1);
+        defaults.setString("a", "b");
+        EXPECT_EQ(slurp(aside), damaged) << "the write keeps the copy";
+        EXPECT_EQ(defaults.string("a"), "b");
+    }
+    int copies = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(file().parent_path()))
+        copies += entry.path().filename().string().find("unreadable") != std::string::npos;
+    EXPECT_EQ(copies, 1);
+}
+
+// A folder where the file belongs has no bytes to keep, but is logged all the same.
+TEST_F(UnreadableSettings, AFolderInPlaceOfTheFileIsLoggedWhenRead) {
+    std::filesystem::create_directories(file());
+    const auto before = defaultsErrorsMentioning(file().string()).size();
+    FileDefaults defaults(file());
+    EXPECT_TRUE(defaults.keys().empty());
+    const auto errors = defaultsErrorsMentioning(file().string());
+    ASSERT_EQ(errors.size(), before + 1);
+    EXPECT_NE(errors.back().find("could not be read"), std::string::npos) << errors.back();
+}
+
+// A value its reader cannot decode has the whole file copied aside, once, on request.
+TEST_F(UnreadableSettings, AValueThatCannotBeDecodedHasTheFileKeptAside) {
+    FileDefaults defaults(file());
+    defaults.setString("config", "config");
+    const std::string stored = slurp(file());
+    defaults.keepUnreadableCopy();
+    EXPECT_EQ(slurp(file().string() + ".unreadable"), stored);
+    EXPECT_EQ(modeOf(file().string() + ".unreadable"), 0600u);
+    InMemoryDefaults memory;
+    memory.keepUnreadableCopy(); // nothing to keep, nothing happens
 }
 
 } // namespace

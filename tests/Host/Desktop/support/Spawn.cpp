@@ -6,7 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
@@ -16,18 +16,30 @@ extern char** environ;
 
 namespace desktoptest {
 
-pid_t spawnProcess(const std::vector<std::string>& args, const SpawnOptions& options, std::string* error) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    for (auto [from, to] : options.dupFds)
-        posix_spawn_file_actions_adddup2(&actions, from, to);
-    if (options.quiet) {
-        // Nothing of ours stays open in a quiet child, so no pipe of ours waits on it.
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    }
+namespace {
 
+// The program's path as execve needs it: as given when it holds a "/", else the first executable
+// of that name along PATH. Worked out before forking, where the child may only make system calls.
+std::string resolveProgram(const std::string& name, const std::vector<std::string>& env) {
+    if (name.find('/') != std::string::npos) return name;
+    std::string path = "/usr/local/bin:/usr/bin:/bin";
+    for (const auto& e : env)
+        if (e.rfind("PATH=", 0) == 0) path = e.substr(5);
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t colon = path.find(':', start);
+        if (colon == std::string::npos) colon = path.size();
+        std::string dir = path.substr(start, colon - start);
+        std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+        start = colon + 1;
+    }
+    return name;
+}
+
+} // namespace
+
+pid_t spawnProcess(const std::vector<std::string>& args, const SpawnOptions& options, std::string* error) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         std::string entry(*e);
@@ -43,12 +55,59 @@ pid_t spawnProcess(const std::vector<std::string>& args, const SpawnOptions& opt
     for (auto& e : env)
         envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
+    const std::string program = resolveProgram(args.front(), env);
 
-    pid_t pid = -1;
-    int rc = posix_spawnp(&pid, args.front().c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
-        if (error) *error = "cannot start " + args.front() + ": " + std::strerror(rc);
+    // The child reports a failed exec through this pipe; a successful exec closes it unwritten.
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) {
+        if (error) *error = std::string("pipe: ") + std::strerror(errno);
+        return -1;
+    }
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        if (error) *error = std::string("fork: ") + std::strerror(errno);
+        ::close(report[0]);
+        ::close(report[1]);
+        return -1;
+    }
+    if (pid == 0) {
+        // Only async-signal-safe calls from here on. A test that crashes or is killed takes its
+        // servers and clients with it: the kernel sends them SIGKILL when the thread that started
+        // them ends (tests start them from the main thread, which lives as long as the process).
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) ::_exit(127); // the parent is already gone
+        for (auto [from, to] : options.dupFds) {
+            if (from == to)
+                ::fcntl(to, F_SETFD, 0); // kept open across exec
+            else
+                ::dup2(from, to);
+        }
+        if (options.quiet) {
+            for (int fd = 0; fd <= 2; ++fd) {
+                const int null = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+                if (null >= 0 && null != fd) {
+                    ::dup2(null, fd);
+                    ::close(null);
+                }
+            }
+        }
+        ::execve(program.c_str(), argv.data(), envp.data());
+        const int failure = errno;
+        ssize_t written = ::write(report[1], &failure, sizeof failure);
+        (void)written;
+        ::_exit(127);
+    }
+    ::close(report[1]);
+    int failure = 0;
+    ssize_t n;
+    do {
+        n = ::read(report[0], &failure, sizeof failure);
+    } while (n < 0 && errno == EINTR);
+    ::close(report[0]);
+    if (n == static_cast<ssize_t>(sizeof failure)) {
+        ::waitpid(pid, nullptr, 0);
+        if (error) *error = "cannot start " + args.front() + ": " + std::strerror(failure);
         return -1;
     }
     return pid;

@@ -14,8 +14,9 @@ struct SpawnOptions {
     bool quiet = false;                             // standard input, output and error on /dev/null
 };
 
-// Starts a program by path or name (searched in PATH) with posix_spawn, never through a shell.
-// Gives the process id, or -1 with the reason.
+// Starts a program by path or name (searched in PATH), never through a shell, with a parent-death
+// signal: the program is killed when the test process ends, however it ends, so a crashed test
+// leaves no server or client behind. Gives the process id, or -1 with the reason.
 pid_t spawnProcess(const std::vector<std::string>& args, const SpawnOptions& options, std::string* error);
 
 // SIGTERM, then SIGKILL when it has not ended after `grace` seconds; reaps it either way.

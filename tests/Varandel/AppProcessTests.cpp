@@ -1,0 +1,186 @@
+// The app as a user runs it, as its own process on a private X server of the test's own, so the
+// server can be taken away under it or its session folder made unwritable.
+#include "Host/Desktop/XConnection.h"
+#include "Host/Desktop/support/Harness.h"
+#include "Host/Desktop/support/Spawn.h"
+#include "Host/Desktop/support/TestClient.h"
+#include "Host/Desktop/support/XvfbServer.h"
+#include "Host/Foundation/Files.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <poll.h>
+#include <sstream>
+#include <string>
+#include <sys/inotify.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readAll(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+// One run of the varandel binary with a home of its own and its standard error kept in a file.
+class AppProcess : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        // The test's own clients lose their server too; writing to one that has gone must not end
+        // the test.
+        std::signal(SIGPIPE, SIG_IGN);
+        std::string error;
+        ASSERT_TRUE(server.start(&error)) << error;
+        home = fs::temp_directory_path() / ("varandel-app-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(home);
+        fs::create_directories(home / ".local/share/Varandel");
+        watcher = std::make_unique<desktoptest::XWatcher>(server.display());
+    }
+
+    void TearDown() override {
+        if (app > 0) desktoptest::stopProcess(app, 5);
+        client.reset();
+        watcher.reset();
+        server.stop();
+        std::error_code ec;
+        fs::remove_all(home, ec);
+    }
+
+    fs::path sessionFolder() const { return home / ".local/share/Varandel"; }
+    fs::path sessionFile() const { return sessionFolder() / "session.json"; }
+    fs::path errorLog() const { return home / "stderr.txt"; }
+
+    void openWindows() {
+        client = std::make_unique<desktoptest::TestClient>(server.display());
+        for (const char* name : {"a", "b"})
+            windows.push_back(client->open(name, std::string("title=") + name + " w=400 h=300"));
+        ASSERT_TRUE(windows[0] && windows[1]);
+    }
+
+    void startApp() {
+        const int err = ::open(errorLog().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ASSERT_GE(err, 0);
+        desktoptest::SpawnOptions options;
+        options.environment = {{"DISPLAY", server.display()},
+                               {"HOME", home.string()},
+                               {"XDG_CONFIG_HOME", (home / ".config").string()},
+                               {"XDG_DATA_HOME", (home / ".local/share").string()},
+                               {"XDG_CACHE_HOME", (home / ".cache").string()}};
+        options.dupFds = {{err, 1}, {err, 2}};
+        std::string error;
+        app = desktoptest::spawnProcess({VARANDEL_BINARY}, options, &error);
+        ::close(err);
+        ASSERT_GT(app, 0) << error;
+    }
+
+    // Every window tiled: as tall as the visible frame less the gaps, under the top gap.
+    bool tiled() {
+        for (xcb_window_t w : windows) {
+            const host::Rect r = desktoptest::geometryOf(watcher->x(), w);
+            if (r.height() != 780 || r.y() != 10) return false;
+        }
+        return true;
+    }
+
+    // Ends the app and gives its exit status; -1 when it did not end within ten seconds.
+    int waitForExit() {
+        int status = 0;
+        if (!desktoptest::waitProcess(app, 10, &status)) return -1;
+        app = -1;
+        return status;
+    }
+
+    desktoptest::XvfbServer server;
+    std::unique_ptr<desktoptest::XWatcher> watcher;
+    std::unique_ptr<desktoptest::TestClient> client;
+    std::vector<xcb_window_t> windows;
+    fs::path home;
+    pid_t app = -1;
+};
+
+// Watches the session folder for files put in place (the store replaces the file by renaming).
+class FolderWatch {
+  public:
+    explicit FolderWatch(const fs::path& folder) {
+        fd_ = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+        if (fd_ >= 0) inotify_add_watch(fd_, folder.c_str(), IN_MOVED_TO | IN_CLOSE_WRITE);
+    }
+    ~FolderWatch() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    // Waits at most `seconds` for a change; true when one came.
+    bool changedWithin(double seconds) {
+        pollfd p{fd_, POLLIN, 0};
+        if (poll(&p, 1, static_cast<int>(seconds * 1000)) <= 0) return false;
+        char buffer[4096];
+        while (::read(fd_, buffer, sizeof buffer) > 0) {
+        }
+        return true;
+    }
+
+  private:
+    int fd_ = -1;
+};
+
+using ServerLoss = AppProcess;
+
+// The server goes away under a running app: it says so, ends with a failing status, and the session
+// file is exactly what it was, not a session read from a desktop that is no longer there.
+TEST_F(ServerLoss, KillingTheServerEndsTheAppWithAnErrorAndLeavesTheSessionFileAsItWas) {
+    openWindows();
+    FolderWatch saves(sessionFolder());
+    startApp();
+    ASSERT_TRUE(watcher->waitUntil([&] { return tiled(); }, 15)) << "the app never tiled the windows";
+    // The app saves a second after its last change; once it is quiet the file is what it keeps.
+    ASSERT_TRUE(saves.changedWithin(10)) << "the app never saved its session";
+    for (int i = 0; i < 20 && saves.changedWithin(2.5); ++i) {
+    }
+    const std::string before = readAll(sessionFile());
+    ASSERT_NE(before.find("\"windows\":[{"), std::string::npos) << before;
+
+    server.stop();
+    const int status = waitForExit();
+    ASSERT_NE(status, -1) << "the app did not end when its X server went away";
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_NE(WEXITSTATUS(status), 0);
+    const std::string log = readAll(errorLog());
+    EXPECT_NE(log.find("Lost the connection to the X display"), std::string::npos) << log;
+    EXPECT_EQ(log.find("session saved"), std::string::npos) << log;
+    EXPECT_EQ(readAll(sessionFile()), before);
+}
+
+using SessionSaveHonest = AppProcess;
+
+// A file stands where the session folder belongs, so no save can succeed (whoever runs the test):
+// stopping says the session could not be saved, never that it was.
+TEST_F(SessionSaveHonest, AStopWhoseSaveFailsDoesNotSayTheSessionWasSaved) {
+    openWindows();
+    fs::remove_all(sessionFolder());
+    ASSERT_TRUE(host::writeFileAtomically(sessionFolder(), "not a folder"));
+    startApp();
+    ASSERT_TRUE(watcher->waitUntil([&] { return tiled(); }, 15)) << "the app never tiled the windows";
+    kill(app, SIGTERM);
+    const int status = waitForExit();
+    ASSERT_NE(status, -1) << "the app did not end on SIGTERM";
+    const std::string log = readAll(errorLog());
+    EXPECT_EQ(log.find("session saved"), std::string::npos) << log;
+    EXPECT_NE(log.find("the session could not be saved"), std::string::npos) << log;
+    EXPECT_NE(log.find("could not be written"), std::string::npos) << log;
+    EXPECT_EQ(readAll(sessionFolder()), "not a folder");
+}
+
+} // namespace
