@@ -6,6 +6,7 @@
 #include "Host/Foundation/Files.h"
 #include "Host/Foundation/LogSink.h"
 #include "Host/Foundation/Queues.h"
+#include "Host/Foundation/Text.h"
 #include "Host/Foundation/WallClock.h"
 #include "Json/Json.h"
 
@@ -18,11 +19,7 @@ namespace brevant {
 
 namespace {
 
-std::string lowered(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
+using host::lowered;
 
 Commands::Command entry(std::string name, std::string summary, bool links, bool launches, double timeout,
                         Commands::Handler run) {

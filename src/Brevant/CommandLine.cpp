@@ -2,6 +2,7 @@
 #include "Brevant/ControlSocket.h"
 
 #include "BrevantCore/AppIdentity.h"
+#include "Host/Foundation/Text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -20,11 +21,7 @@ namespace brevant {
 
 namespace {
 
-std::string lowered(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
+using host::lowered;
 
 std::mutex launcherMutex;
 std::function<bool()> launcher;

@@ -2,6 +2,7 @@
 
 #include "BrevantCore/AppIdentity.h"
 #include "Host/Foundation/Folders.h"
+#include "Host/Foundation/Text.h"
 
 #include <algorithm>
 #include <atomic>
@@ -16,11 +17,7 @@ namespace brevant {
 
 namespace {
 
-std::string lowered(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
+using host::lowered;
 
 std::size_t characterCount(const std::string& text) {
     return static_cast<std::size_t>(std::count_if(

@@ -2,6 +2,7 @@
 
 #include "BrevantCore/AppIdentity.h"
 #include "BrevantCore/Log.h"
+#include "Host/Foundation/Text.h"
 #include "Json/Json.h"
 
 #include <algorithm>
@@ -11,11 +12,7 @@ namespace brevant {
 
 namespace {
 
-std::string lowered(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
+using host::lowered;
 
 int hexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';

@@ -4,6 +4,7 @@
 #include "BrevantCore/AppIdentity.h"
 #include "BrevantCore/Log.h"
 #include "Host/Foundation/Folders.h"
+#include "Host/Foundation/Text.h"
 #include "Host/Foundation/WallClock.h"
 
 #include <cctype>
@@ -56,10 +57,7 @@ std::optional<std::filesystem::path> RecentLog::file() {
     auto caches = host::Folders::caches();
     if (!caches) return std::nullopt;
     std::string name = AppIdentity::current().name;
-    std::string lower;
-    for (char c : name)
-        lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
-    return *caches / name / (lower + ".log");
+    return *caches / name / (host::lowered(name) + ".log");
 }
 
 std::optional<std::filesystem::path> RecentLog::write(double minutes) {

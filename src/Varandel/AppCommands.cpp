@@ -6,6 +6,7 @@
 #include "Host/Foundation/Files.h"
 #include "Host/Foundation/Folders.h"
 #include "Host/Foundation/Queues.h"
+#include "Host/Foundation/Text.h"
 #include "Varandel/AppRuleChange.h"
 #include "Varandel/Settings.h"
 #include "Varandel/SettingsPane.h"
@@ -34,11 +35,7 @@ using Arguments = std::vector<std::string>;
 constexpr const char* ruleWords = "float|tile|full|start|end|beside|strip=<name>|strip=|remove";
 constexpr const char* noWindow = "No window with that id. `varandel windows` lists them.";
 
-std::string lowered(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
+using host::lowered;
 
 std::string trimmed(const std::string& text) {
     const auto first = text.find_first_not_of(" \t");

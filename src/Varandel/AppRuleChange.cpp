@@ -1,5 +1,6 @@
 #include "Varandel/AppRuleChange.h"
 
+#include "Host/Foundation/Text.h"
 #include "Varandel/Settings.h"
 
 #include <algorithm>
@@ -11,11 +12,7 @@ namespace varandel {
 
 namespace {
 
-std::string lowered(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
+using host::lowered;
 
 std::string trimmed(const std::string& text) {
     auto blank = [](unsigned char c) { return std::isspace(c) != 0; };

@@ -1,4 +1,5 @@
 #include "Host/Desktop/DesktopEntries.h"
+#include "Host/Foundation/Text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -23,12 +24,6 @@ std::string trim(const std::string& s) {
     if (a == std::string::npos) return {};
     size_t b = s.find_last_not_of(" \t\r");
     return s.substr(a, b - a + 1);
-}
-
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
 }
 
 // Values of string keys may carry the escapes \s \n \t \r \\ .
@@ -193,9 +188,9 @@ std::optional<DesktopEntry> DesktopEntries::byId(const std::string& id) const {
 
 std::optional<DesktopEntry> DesktopEntries::byWMClass(const std::string& wmClass) const {
     if (wmClass.empty()) return std::nullopt;
-    std::string wanted = lower(wmClass);
+    std::string wanted = host::lowered(wmClass);
     for (const DesktopEntry& e : entries_)
-        if (!e.startupWMClass.empty() && lower(e.startupWMClass) == wanted) return e;
+        if (!e.startupWMClass.empty() && host::lowered(e.startupWMClass) == wanted) return e;
     return std::nullopt;
 }
 
