@@ -266,12 +266,7 @@ int InputListener::pressedButtons() const {
     auto p = XReply<xcb_query_pointer_reply_t>(
         xcb_query_pointer_reply(x_->raw(), xcb_query_pointer(x_->raw(), x_->root()), nullptr));
     catchUpLater();
-    if (!p) return 0;
-    int buttons = 0;
-    if (p->mask & XCB_BUTTON_MASK_1) buttons |= 1;
-    if (p->mask & XCB_BUTTON_MASK_3) buttons |= 2;
-    if (p->mask & XCB_BUTTON_MASK_2) buttons |= 4;
-    return buttons;
+    return p ? host::pressedButtons(p->mask) : 0;
 }
 
 void InputListener::warp(Point to) {

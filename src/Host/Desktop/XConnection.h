@@ -89,4 +89,14 @@ std::vector<std::uint32_t> propertyReplyWords(const xcb_get_property_reply_t* re
 std::string sanitizedUtf8(const std::string& bytes);
 std::string latin1ToUtf8(const std::string& bytes);
 
+// The mouse buttons held in a pointer or event state mask, as the app counts them: left 1,
+// right 2, middle 4.
+inline int pressedButtons(std::uint16_t mask) {
+    int buttons = 0;
+    if (mask & XCB_BUTTON_MASK_1) buttons |= 1;
+    if (mask & XCB_BUTTON_MASK_3) buttons |= 2;
+    if (mask & XCB_BUTTON_MASK_2) buttons |= 4;
+    return buttons;
+}
+
 } // namespace host
