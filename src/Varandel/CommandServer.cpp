@@ -3,8 +3,8 @@
 #include "Brevant/Commands.h"
 #include "Host/Foundation/Queues.h"
 #include "Varandel/AppCommands.h"
-#include "Varandel/Settings.h"
 #include "Varandel/Mac/MacInput.h"
+#include "Varandel/Settings.h"
 #include "Varandel/WindowManagerCommands.h"
 
 #include <memory>

@@ -118,7 +118,8 @@ void WindowManagerCommands::forget(const LearnedFact& fact) {
     for (const auto& item : m.learned())
         if (item.kind == fact.kind && item.app == fact.bundleID) m.forget(item);
 }
-void WindowManagerCommands::explain(WindowID id, std::function<void(std::optional<std::vector<std::string>>)> done) {
+void WindowManagerCommands::explain(WindowID id,
+                                    std::function<void(std::optional<std::vector<std::string>>)> done) {
     manager().explain(id, std::move(done));
 }
 void WindowManagerCommands::perform(Action action) {

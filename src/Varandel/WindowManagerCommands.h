@@ -11,7 +11,8 @@ namespace varandel {
 class WindowManagerCommands final : public AppCommandTarget {
   public:
     // `swipeAvailable` says whether the trackpad swipes are heard, for the state dump.
-    explicit WindowManagerCommands(std::weak_ptr<WindowManager> manager, std::function<bool()> swipeAvailable = {})
+    explicit WindowManagerCommands(std::weak_ptr<WindowManager> manager,
+                                   std::function<bool()> swipeAvailable = {})
         : manager_(std::move(manager)), swipeAvailable_(std::move(swipeAvailable)) {}
 
     void debugState(std::function<void(json::Value)> done) override;

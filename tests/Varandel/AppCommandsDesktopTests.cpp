@@ -198,6 +198,65 @@ TEST_F(AppCommandsDesktopTest, AppCommandsOnTheDesktopRulesWidthsStripNamesAndSe
     EXPECT_EQ(live.manager->strips[*key].name, std::optional<std::string>("Work"));
 }
 
+TEST_F(AppCommandsDesktopTest, AppCommandsOnTheDesktopDumpListExplainAndSetWidths) {
+    auto app = client();
+    const xcb_window_t a = app->open("a", "title=A w=400 h=300");
+    const xcb_window_t b = app->open("b", "title=B w=400 h=300");
+    startApp({a, b});
+    const auto order = columnOrder();
+    ASSERT_EQ(order.size(), 2u);
+
+    Finished r = run({"windows"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    auto rows = json::parse(r.out);
+    ASSERT_TRUE(rows && rows->is_array()) << r.out;
+    ASSERT_EQ(rows->size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ((*rows)[i]["id"], order[i]);
+        EXPECT_EQ((*rows)[i]["column"], i + 1);
+        EXPECT_EQ((*rows)[i]["row"], 1);
+        EXPECT_EQ((*rows)[i]["floating"], false);
+    }
+    EXPECT_EQ((*rows)[0]["title"], live.manager->windows.at(order[0])->title);
+    auto listed = json::parse(slurp(folder / "cache" / "Varandel" / "windows.json"));
+    EXPECT_EQ(listed, rows) << "what was printed is the file left behind";
+
+    r = run({"state"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    auto state = json::parse(r.out);
+    ASSERT_TRUE(state && state->is_object()) << r.out;
+    EXPECT_EQ((*state)["running"], true);
+    EXPECT_TRUE((*state)["swipe"].is_boolean());
+    EXPECT_TRUE((*state)["strips"].is_array());
+    EXPECT_TRUE(std::filesystem::exists(folder / "cache" / "Varandel" / "state.json"));
+
+    r = run({"learned"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Nothing learned yet.\n");
+    r = run({"forget", "all"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Nothing like that was learned.\n");
+
+    r = run({"focus-window", std::to_string(order[1])});
+    ASSERT_TRUE(pumpUntil([&] { return live.manager->focusedID() == order[1]; }));
+    r = run({"width", "3/4"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const auto key = live.manager->workingKey();
+    ASSERT_TRUE(key);
+    ASSERT_EQ(live.manager->strips[*key].columns.size(), 2u);
+    EXPECT_EQ(live.manager->strips[*key].columns[1].width, 0.75);
+
+    r = run({"why", std::to_string(order[0])});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string heading =
+        live.manager->windows.at(order[0])->appName + ", window " + std::to_string(order[0]) + ":\n";
+    EXPECT_EQ(r.out.substr(0, heading.size()), heading);
+    EXPECT_GT(r.out.size(), heading.size()) << "the reasons follow the heading";
+    r = run({"why", "4242"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "No window with that id. `varandel windows` lists them.\n");
+}
+
 TEST_F(AppCommandsDesktopTest, AppCommandsOnTheDesktopRefuseALinkToACommandLineCommand) {
     auto app = client();
     const xcb_window_t a = app->open("a", "title=A w=400 h=300");
