@@ -107,7 +107,7 @@ double Layout::columnWidth(double fraction, double viewportWidth, double gap) {
     const double w = std::round((viewportWidth - gap) * fraction - gap);
     // A fraction that is not a number falls to the minimum rather than into every frame.
     if (!std::isfinite(w)) return minimumColumnWidth;
-    return std::max(w, minimumColumnWidth);
+    return std::clamp(w, minimumColumnWidth, maximumColumnWidth);
 }
 
 double Layout::fractionForWidth(double width, double viewportWidth, double gap) {

@@ -508,7 +508,7 @@ double Config::usableWidthFraction(double fraction) {
 
 double Config::usableGap() const {
     if (!std::isfinite(gap)) return Config{}.gap;
-    return std::max(gap, 0.0);
+    return std::clamp(gap, 0.0, maximumGap);
 }
 
 double Config::usableDefaultWidth() const {

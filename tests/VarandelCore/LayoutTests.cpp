@@ -47,6 +47,7 @@ TEST(LayoutWidths, ColumnWidthRoundsAndKeepsTheMinimum) {
         {kNaN, 1440, 10, 120}, // an unusable fraction falls to the minimum, never into
                                // a frame
         {kInf, 1440, 10, 120},
+        {1e305, 1440, 10, 1000000}, // a nonsense fraction stays a finite width a million points wide
     };
     for (const auto& c : cases)
         EXPECT_EQ(Layout::columnWidth(c.fraction, c.vw, c.gap), c.expect) << c.fraction << " of " << c.vw;
@@ -337,6 +338,17 @@ TEST(LayoutPlacements, HeightCapsApplyOnlyToAWindowAloneInItsColumn) {
         Layout::placements(s, {0, 0, kVW, 1000}, config(CenterMode::never), kNone, {{1, kNaN}, {2, kInf}});
     EXPECT_EQ(uncapped[0].frame.height(), 980) << "an unusable cap is ignored";
     EXPECT_EQ(uncapped[1].frame.height(), 980);
+}
+
+TEST(LayoutPlacements, HugeFractionsStillGiveFiniteFrames) {
+    // Three columns at 1e305: unbounded, each would be 1.43e308 points and the third would start
+    // past the largest double. Bounded at a million points they start at 10, 1000020 and 2000030.
+    Strip s = makeStrip({{1}, {2}, {3}}, 0, std::nullopt, 1e305);
+    const auto placed = Layout::placements(s, {0, 0, kVW, 1000}, config(CenterMode::never), kNone, kNone);
+    ASSERT_EQ(placed.size(), 3u);
+    EXPECT_EQ(placed[0].frame, Rect(10, 10, 1000000, 980));
+    EXPECT_EQ(placed[1].frame, Rect(1000020, 10, 1000000, 980));
+    EXPECT_EQ(placed[2].frame, Rect(2000030, 10, 1000000, 980));
 }
 
 TEST(LayoutPlacements, OrderAndColumnsFollowTheStrip) {
