@@ -12,6 +12,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace varandel;
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    fuzzcheck::quietLog();
     fuzzcheck::noThrow("configuration", [&] {
         if (auto decoded = Config::decode(bytes)) {
             fuzzcheck::checkConfig(decoded->config);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FuzzCheck.h"
+#include "Host/Foundation/LogSink.h"
 #include "VarandelCore/Layout.h"
 #include "VarandelEngine/Config.h"
 
@@ -8,6 +9,15 @@
 #include <cmath>
 
 namespace fuzzcheck {
+
+// The configuration logs every value it could not read; millions of runs need no such lines.
+inline void quietLog() {
+    static const bool quiet = [] {
+        host::LogSink::shared().setStderrLevel(std::nullopt);
+        return true;
+    }();
+    (void)quiet;
+}
 
 // What a decoded configuration must never do, whatever was stored: bring a number that is not
 // finite into the layout. A strip of three columns opened at the default width, then cycled

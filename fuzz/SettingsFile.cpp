@@ -12,6 +12,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using File = brevant::SettingsFile<varandel::Config>;
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    fuzzcheck::quietLog();
     fuzzcheck::noThrow("settings file", [&] {
         auto result = File::settingsFrom(bytes);
         if (auto error = std::get_if<brevant::SettingsFileError>(&result)) {
