@@ -73,7 +73,8 @@ void placeColumn(const Column& column, int index, const Span& span, double scrol
 
     const double available = height - (n - 1) * config.gap;
     const bool usable = static_cast<int>(column.weights.size()) == n && weightsUsable(column.weights);
-    double sum = 0;
+    // Unusable weights count as equal ones.
+    double sum = usable ? 0 : n;
     if (usable)
         for (double w : column.weights)
             sum += w;
@@ -81,8 +82,13 @@ void placeColumn(const Column& column, int index, const Span& span, double scrol
     for (int k = 0; k < n; ++k) {
         double h;
         if (k < n - 1) {
-            const double share = usable ? column.weights[k] / sum : 1.0 / n;
-            h = std::round(share * available);
+            // Multiplied before dividing: a row that is exactly a half point (3 * 885.5 / 11) must
+            // not land just below it and round the wrong way.
+            const double weight = usable ? column.weights[k] : 1.0;
+            double exact = weight * available / sum;
+            // A weight near the largest double overflows the product; its share alone still fits.
+            if (!std::isfinite(exact)) exact = weight / sum * available;
+            h = std::round(exact);
         } else {
             h = top + height - y;
         }
@@ -101,7 +107,7 @@ double Layout::columnWidth(double fraction, double viewportWidth, double gap) {
     const double w = std::round((viewportWidth - gap) * fraction - gap);
     // A fraction that is not a number falls to the minimum rather than into every frame.
     if (!std::isfinite(w)) return minimumColumnWidth;
-    return std::max(w, minimumColumnWidth);
+    return std::clamp(w, minimumColumnWidth, maximumColumnWidth);
 }
 
 double Layout::fractionForWidth(double width, double viewportWidth, double gap) {

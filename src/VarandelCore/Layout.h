@@ -48,8 +48,12 @@ struct Layout {
     Layout() = delete;
 
     static constexpr double minimumColumnWidth = 120;
+    // No display is a million points wide. Fractions are not range-checked (width presets are used
+    // as they are), and without this bound a few absurd ones would add up past the largest double.
+    static constexpr double maximumColumnWidth = 1'000'000;
 
-    // Width in points of a column with this fraction of a viewport: rounded, never below the minimum.
+    // Width in points of a column with this fraction of a viewport: rounded, never below the minimum
+    // and never above the maximum.
     static double columnWidth(double fraction, double viewportWidth, double gap);
     // The fraction that gives this width (before rounding and the minimum).
     static double fractionForWidth(double width, double viewportWidth, double gap);

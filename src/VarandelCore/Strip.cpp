@@ -407,10 +407,12 @@ bool Strip::toggleTabbed() {
 bool Strip::cycleWidth(std::span<const double> presets) {
     Column* column = focusedColumnMutable();
     if (!column) return false;
+    // Presets are taken as they are: the layout lays out any fraction, and the settings do not
+    // range-check them.
     std::vector<double> sorted;
     sorted.reserve(presets.size());
     for (double p : presets)
-        if (std::isfinite(p)) sorted.push_back(clampWidth(p));
+        if (std::isfinite(p)) sorted.push_back(p);
     if (sorted.empty()) return false;
     std::sort(sorted.begin(), sorted.end());
     double next = sorted.front();
@@ -429,7 +431,8 @@ bool Strip::toggleFullWidth() {
     Column* column = focusedColumnMutable();
     if (!column) return false;
     if (column->savedWidth && std::isfinite(*column->savedWidth)) {
-        column->width = clampWidth(*column->savedWidth);
+        // Restored exactly as it was saved.
+        column->width = *column->savedWidth;
         column->savedWidth.reset();
     } else {
         column->savedWidth = column->width;

@@ -15,7 +15,8 @@ namespace varandel {
 // A window is known to the model only by its window-server number.
 using WindowID = std::uint32_t;
 
-// Smallest and largest width fraction a column can have after any edit.
+// The width range that inserting a column and adjusting a width keep to. Width presets and a saved
+// width restored by toggling full width are taken as they are; the layout handles any fraction.
 inline constexpr double kMinColumnWidth = 0.1;
 inline constexpr double kMaxColumnWidth = 1.0;
 
@@ -135,6 +136,8 @@ struct Strip {
 
     // Structure edits.
     bool remove(WindowID window);
+    // Moving the focused column onto the index it already has is no edit: it returns false and, like
+    // the focus edits that change nothing, leaves `previous` alone.
     bool moveColumnTo(int index);
     bool moveColumnBy(int offset);
     bool moveWindowVertically(int offset);
@@ -144,8 +147,9 @@ struct Strip {
 
     // Column shape edits.
     bool toggleTabbed();
-    // Non-finite presets are ignored and the others brought into 0.1...1.0.
+    // Non-finite presets are ignored; the others are used as they are, even outside 0.1...1.0.
     bool cycleWidth(std::span<const double> presets);
+    // Restores a saved width exactly as saved; a non-finite one is dropped and full width saves again.
     bool toggleFullWidth();
     // A non-finite delta is refused.
     bool adjustWidth(double delta);

@@ -174,11 +174,10 @@ void Animator::tick() {
         if (now - flight.start >= flight.duration) {
             flights.erase(it);
             const bool resized = flight.from.size != flight.to.size;
-            auto s = sent.find(window);
-            const bool alreadyThere = s != sent.end() && s->second == flight.to;
             sent[window] = flight.to;
-            // The size is written once more at the end; a window already resting there gets nothing.
-            if (resized || !alreadyThere) emit(window, flight.to, resized);
+            // The landing is always written, even when the last step already reached it: it is what
+            // puts a window that missed a step where it belongs. The size goes once more too.
+            emit(window, flight.to, resized);
             continue;
         }
         Rect frame = flight.frameAt(now);

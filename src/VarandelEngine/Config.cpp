@@ -541,7 +541,7 @@ double Config::usableWidthFraction(double fraction) {
 }
 
 double Config::usableGap() const {
-    const double used = std::isfinite(gap) ? std::max(gap, 0.0) : Config{}.gap;
+    const double used = std::isfinite(gap) ? std::clamp(gap, 0.0, maximumGap) : Config{}.gap;
     if (!(used == gap)) noteBounded("gap", gap, used);
     return used;
 }

@@ -164,6 +164,9 @@ struct Config {
     static constexpr double tabBarHeight = 26;
     static constexpr double minimumWidthFraction = 0.1;
     static constexpr int minimumSwipeFingers = 2;
+    // A gap wider than any display leaves no room for windows; bounded, the layout's sums of gaps
+    // stay finite however large the stored number.
+    static constexpr double maximumGap = 10'000;
 
     bool operator==(const Config&) const = default;
 
@@ -195,7 +198,7 @@ struct Config {
 
     // Values as the engine may use them. Stored values stay as they are; these keep layout and
     // timing sane whatever was stored.
-    double usableGap() const;                       // at least 0
+    double usableGap() const;                       // 0 to maximumGap
     double usableDefaultWidth() const;              // 0.1 to 1
     std::vector<double> usablePresetWidths() const; // each 0.1 to 1, order kept
     double usableAnimationDuration() const;         // 0 to maximumAnimationDuration

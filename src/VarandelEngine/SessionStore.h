@@ -77,6 +77,9 @@ class SessionStore : public std::enable_shared_from_this<SessionStore> {
     // Where a damaged file is kept.
     std::optional<std::filesystem::path> badCopyURL() const;
 
+    // The queue every read and write goes through, so a test can hold it and force an order.
+    host::SerialQueue& diskQueue() { return *disk; }
+
     static constexpr double saveDelay = 1.0;
 
   private:

@@ -289,7 +289,8 @@ TEST_F(CrashReportFolderTest, OneSecondOfSlackBeforeSince) {
         double modified;
         bool found;
     };
-    for (const Case& c : {Case{since - 0.5, true}, Case{since - 2, false}, Case{since + 5, true}}) {
+    for (const Case& c : {Case{since - 0.5, true}, Case{since - 0.99, true}, Case{since - 1.01, false},
+                          Case{since - 2, false}, Case{since + 5, true}}) {
         write("Varandel-x.ips", valid("X"), c.modified);
         EXPECT_EQ(CrashReport::latest(since).has_value(), c.found) << c.modified - since;
     }

@@ -1,5 +1,6 @@
 #include "Varandel/Demo/DemoRun.h"
 #include "Varandel/Demo/Png.h"
+#include "Json/Json.h"
 
 #include <gtest/gtest.h>
 
@@ -54,12 +55,17 @@ TEST(DemoScreenshot, ColumnsStandApartWhileParkedSliversMayOverlap) {
           {3, "C", "", Rect(1279, 10, 625, 780)},
           {4, "D", "", Rect(1279, 10, 625, 780)}},
          true},
-        {"a sliver on the left", {{1, "A", "", Rect(-624, 10, 625, 780)}, {2, "B", "", Rect(10, 10, 625, 780)}}, true},
-        {"overlapping windows", {{1, "A", "", Rect(10, 10, 625, 780)}, {2, "B", "", Rect(600, 10, 625, 780)}}, false},
+        {"a sliver on the left",
+         {{1, "A", "", Rect(-624, 10, 625, 780)}, {2, "B", "", Rect(10, 10, 625, 780)}},
+         true},
+        {"overlapping windows",
+         {{1, "A", "", Rect(10, 10, 625, 780)}, {2, "B", "", Rect(600, 10, 625, 780)}},
+         false},
         {"nothing in view", {{1, "A", "", Rect(1279, 10, 625, 780)}}, false},
         {"no windows", {}, false},
     };
-    for (const auto& c : cases) EXPECT_EQ(standAsColumns(c.windows, screen), c.columns) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(standAsColumns(c.windows, screen), c.columns) << c.name;
 }
 
 TEST(DemoScreenshot, FramesAreListedLeftToRightWithTheirVisibleWidth) {
@@ -67,12 +73,21 @@ TEST(DemoScreenshot, FramesAreListedLeftToRightWithTheirVisibleWidth) {
     const std::vector<DemoWindow> windows = {{3, "XLogo", "logo", Rect(1279, 10, 625, 780)},
                                              {1, "XClock", "clock \"1\"", Rect(10, 10, 625, 780)}};
     const std::string json = framesJson(windows, screen);
-    const auto clock = json.find("\"XClock\""), logo = json.find("\"XLogo\"");
-    ASSERT_NE(clock, std::string::npos);
-    ASSERT_NE(logo, std::string::npos);
-    EXPECT_LT(clock, logo);
-    EXPECT_NE(json.find("\"visibleWidth\" : 625"), std::string::npos);
-    EXPECT_NE(json.find("\"visibleWidth\" : 1"), std::string::npos);
+    const auto parsed = json::parse(json);
+    ASSERT_TRUE(parsed.has_value()) << json;
+    ASSERT_TRUE(parsed->is_array());
+    ASSERT_EQ(parsed->size(), 2u);
+    const auto& first = (*parsed)[0];
+    const auto& second = (*parsed)[1];
+    EXPECT_EQ(first.at("class"), "XClock") << "listed left to right";
+    EXPECT_EQ(first.at("window"), 1);
+    EXPECT_EQ(first.at("title"), "clock \"1\"");
+    EXPECT_EQ(first.at("frame"), (json::Value{10, 10, 625, 780}));
+    EXPECT_EQ(first.at("visibleWidth"), 625);
+    EXPECT_EQ(second.at("class"), "XLogo");
+    EXPECT_EQ(second.at("window"), 3);
+    EXPECT_EQ(second.at("frame"), (json::Value{1279, 10, 625, 780}));
+    EXPECT_EQ(second.at("visibleWidth"), 1) << "a parked sliver shows one point";
     EXPECT_NE(json.find("clock \\\"1\\\""), std::string::npos) << "titles are escaped";
     const std::string table = framesTable(windows, screen);
     EXPECT_LT(table.find("XClock"), table.find("XLogo"));

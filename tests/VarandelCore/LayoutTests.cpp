@@ -37,11 +37,17 @@ TEST(LayoutWidths, ColumnWidthRoundsAndKeepsTheMinimum) {
         double fraction, vw, gap, expect;
     };
     const Case cases[] = {
-        {0.5, 1440, 10, 705},  {0.5, 1001, 10, 486},                         // 485.5 rounds away from zero
-        {0.05, 1440, 10, 120}, {1.0, 1440, 10, 1420}, {0.25, 1440, 10, 348}, // 347.5
-        {0.5, 100, 10, 120},   {kNaN, 1440, 10, 120}, // an unusable fraction falls to the minimum, never into
-                                                      // a frame
+        {0.5, 1440, 10, 705},
+        {0.5, 1001, 10, 486}, // 485.5 rounds away from zero
+        {0.5, 1003, 10, 487}, // 486.5: away from zero, where rounding halves to even would give 486
+        {0.05, 1440, 10, 120},
+        {1.0, 1440, 10, 1420},
+        {0.25, 1440, 10, 348}, // 347.5
+        {0.5, 100, 10, 120},
+        {kNaN, 1440, 10, 120}, // an unusable fraction falls to the minimum, never into
+                               // a frame
         {kInf, 1440, 10, 120},
+        {1e305, 1440, 10, 1000000}, // a nonsense fraction stays a finite width a million points wide
     };
     for (const auto& c : cases)
         EXPECT_EQ(Layout::columnWidth(c.fraction, c.vw, c.gap), c.expect) << c.fraction << " of " << c.vw;
@@ -231,6 +237,10 @@ struct HeightCase {
     double viewportHeight;
     std::vector<double> ys;
     std::vector<double> heights;
+    double gap = kGap;
+    // The column's frame x and width: a half-width column at gap 10 on 1440 is 705 wide at 10.
+    double x = 10;
+    double width = 705;
 };
 
 class LayoutPlacementsRows : public testing::TestWithParam<HeightCase> {};
@@ -243,17 +253,18 @@ TEST_P(LayoutPlacementsRows, SplitsTheColumnByWeight) {
         ids.push_back(WindowID(i + 1));
     s.columns.emplace_back(ids, 0.5, false, c.weights);
     const Rect viewport{0, 0, kVW, c.viewportHeight};
-    const auto placed = Layout::placements(s, viewport, config(CenterMode::never), kNone, kNone);
+    const LayoutConfig layout{c.gap, CenterMode::never, 26};
+    const auto placed = Layout::placements(s, viewport, layout, kNone, kNone);
     ASSERT_EQ(placed.size(), c.ys.size());
     for (std::size_t k = 0; k < placed.size(); ++k) {
         EXPECT_EQ(placed[k].id, ids[k]);
         EXPECT_TRUE(placed[k].frame.isFinite()) << k;
-        EXPECT_EQ(placed[k].frame, Rect(10, c.ys[k], 705, c.heights[k])) << "row " << k;
+        EXPECT_EQ(placed[k].frame, Rect(c.x, c.ys[k], c.width, c.heights[k])) << "row " << k;
         EXPECT_FALSE(placed[k].hiddenTab);
         EXPECT_EQ(placed[k].column, 0);
     }
     const auto& lastFrame = placed.back().frame;
-    EXPECT_EQ(lastFrame.maxY(), c.viewportHeight - kGap) << "the last row ends one gap above the bottom";
+    EXPECT_EQ(lastFrame.maxY(), c.viewportHeight - c.gap) << "the last row ends one gap above the bottom";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -262,12 +273,25 @@ INSTANTIATE_TEST_SUITE_P(
                     HeightCase{"Weighted", {1, 1, 2}, 1000, {10, 260, 510}, {240, 240, 480}},
                     HeightCase{"LastTakesRemainder", {1, 1, 1}, 1001, {10, 340, 670}, {320, 320, 321}},
                     HeightCase{"Single", {1}, 1000, {10}, {980}},
+                    // Gap 7.5 on 1440 x 923: H = 908, avail = 885.5, and 3 * 885.5 / 11 is exactly
+                    // 241.5, which rounds away from zero to 242; the last row takes 915.5 - 756.
+                    // The column is round(716.25 - 7.5) = 709 wide at round(7.5) = 8.
+                    HeightCase{"HalfRowsRoundAwayFromZero",
+                               {3, 3, 3, 2},
+                               923,
+                               {7.5, 257, 506.5, 756},
+                               {242, 242, 242, 159.5},
+                               7.5,
+                               8,
+                               709},
                     // Unusable weights are equal shares: 970 / 2 each.
                     HeightCase{"ZeroWeights", {0, 0}, 1000, {10, 505}, {485, 485}},
                     HeightCase{"NegativeWeight", {-1, 3}, 1000, {10, 505}, {485, 485}},
                     HeightCase{"NaNWeight", {kNaN, 1}, 1000, {10, 505}, {485, 485}},
                     HeightCase{"InfiniteWeight", {kInf, 1}, 1000, {10, 505}, {485, 485}},
-                    HeightCase{"OverflowingSum", {1e308, 1e308}, 1000, {10, 505}, {485, 485}}),
+                    HeightCase{"OverflowingSum", {1e308, 1e308}, 1000, {10, 505}, {485, 485}},
+                    // 1e308 * 970 overflows; the share 1e308 / (1e308 + 1) is 1, so all 970 points.
+                    HeightCase{"HugeWeight", {1e308, 1}, 1000, {10, 990}, {970, 0}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LayoutPlacements, TabbedColumnsShareOneFrameBelowTheBar) {
@@ -314,6 +338,17 @@ TEST(LayoutPlacements, HeightCapsApplyOnlyToAWindowAloneInItsColumn) {
         Layout::placements(s, {0, 0, kVW, 1000}, config(CenterMode::never), kNone, {{1, kNaN}, {2, kInf}});
     EXPECT_EQ(uncapped[0].frame.height(), 980) << "an unusable cap is ignored";
     EXPECT_EQ(uncapped[1].frame.height(), 980);
+}
+
+TEST(LayoutPlacements, HugeFractionsStillGiveFiniteFrames) {
+    // Three columns at 1e305: unbounded, each would be 1.43e308 points and the third would start
+    // past the largest double. Bounded at a million points they start at 10, 1000020 and 2000030.
+    Strip s = makeStrip({{1}, {2}, {3}}, 0, std::nullopt, 1e305);
+    const auto placed = Layout::placements(s, {0, 0, kVW, 1000}, config(CenterMode::never), kNone, kNone);
+    ASSERT_EQ(placed.size(), 3u);
+    EXPECT_EQ(placed[0].frame, Rect(10, 10, 1000000, 980));
+    EXPECT_EQ(placed[1].frame, Rect(1000020, 10, 1000000, 980));
+    EXPECT_EQ(placed[2].frame, Rect(2000030, 10, 1000000, 980));
 }
 
 TEST(LayoutPlacements, OrderAndColumnsFollowTheStrip) {
@@ -395,6 +430,28 @@ INSTANTIATE_TEST_SUITE_P(
                     DropCase{"NextToOwnPlaceIsNoOp", 10 + 600, 500, 1, false, std::nullopt},
                     DropCase{"UnknownWindow", 725 + 352.5, 500, 77, true, std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A stack row is chosen against the same frames `placements` gives. Column 0 holds [1, 2, 3, 4]
+// weighted [3, 3, 3, 2] on 1440 x 923 at gap 7.5: rows at y 7.5, 257, 506.5 and 756, 242 high but
+// the last, so their midpoints are 128.5, 378, 627.5 and 835.75. Window 5 is dragged from column 1.
+TEST(LayoutDropTargetRows, StackRowsUseThePlacedFrames) {
+    struct Case {
+        double y;
+        int row;
+    };
+    Strip s;
+    s.columns.emplace_back(std::vector<WindowID>{1, 2, 3, 4}, 0.5, false, std::vector<double>{3, 3, 3, 2});
+    s.columns.emplace_back(std::vector<WindowID>{5}, 0.5);
+    const LayoutConfig layout{7.5, CenterMode::never, 26};
+    const Rect viewport{0, 0, 1440, 923};
+    // Column 0 spans 7.5...716.5 (709 wide); x 362 is half way across.
+    for (const auto& c : {Case{128, 0}, Case{129, 1}, Case{377, 1}, Case{378, 1}, Case{379, 2},
+                          Case{627.5, 2}, Case{628, 3}, Case{836, 4}}) {
+        const std::optional<DropTarget> expected = DropStack{0, c.row};
+        EXPECT_EQ(Layout::dropTarget({362, c.y}, 5, s, viewport, layout, kNone, true), expected)
+            << "y " << c.y;
+    }
+}
 
 // MARK: Swipes
 

@@ -626,8 +626,9 @@ TEST(StripModelShape, CycleWidthThroughSortedPresets) {
         {0.667, {0.5, 0.333, 0.667}, 0.333}, // wraps to the smallest
         {0.5, {0.5}, 0.5},
         {0.2, {kNaN, 0.6, kInf}, 0.6}, // unusable presets are skipped
-        {0.5, {4.0, 0.05}, 1.0},       // presets are kept inside 0.1...1.0
-        {1.0, {4.0, 0.05}, 0.1},
+        {0.5, {1.2, 0.05}, 1.2},       // presets are used as they are, outside 0.1...1.0 too
+        {1.2, {1.2, 0.05}, 0.05},
+        {0.05, {1.2, 0.05}, 1.2},
     };
     for (const auto& c : cases) {
         Strip s = makeStrip({{1}}, 0, std::nullopt, c.width);
@@ -640,6 +641,26 @@ TEST(StripModelShape, CycleWidthThroughSortedPresets) {
     EXPECT_FALSE(s.cycleWidth(std::vector<double>{}));
     EXPECT_FALSE(s.cycleWidth(std::vector<double>{kNaN}));
     EXPECT_EQ(s, makeStrip({{1}}));
+}
+
+TEST(StripModelShape, CycleWidthTakesPresetsOutsideTheAdjustableRange) {
+    Strip s = makeStrip({{1}, {2}});
+    const std::vector<double> presets{0.05, 1.2};
+    ASSERT_TRUE(s.cycleWidth(presets));
+    EXPECT_EQ(s.columns[0].width, 1.2);
+    ASSERT_TRUE(s.cycleWidth(presets));
+    EXPECT_EQ(s.columns[0].width, 0.05);
+    EXPECT_EQ(s.columns[1].width, 0.5) << "only the focused column cycles";
+}
+
+TEST(StripModelShape, FullWidthToggleRestoresTheSavedWidthAsSaved) {
+    for (double saved : {0.05, 1.2, 0.333}) {
+        Strip s = makeStrip({{1}}, 0, std::nullopt, 1.0);
+        s.columns[0].savedWidth = saved;
+        EXPECT_TRUE(s.toggleFullWidth()) << saved;
+        EXPECT_EQ(s.columns[0].width, saved);
+        EXPECT_EQ(s.columns[0].savedWidth, std::nullopt) << saved;
+    }
 }
 
 TEST(StripModelShape, FullWidthToggleRestoresUnlessAnotherWidthEditCameBetween) {

@@ -83,6 +83,23 @@ TEST(AnimatorMove, FlightFollowsTheEasedPathInWholePointsAndLandsOnTarget) {
     EXPECT_EQ(rig.animator->target(A), home);
 }
 
+// Three points over 0.25 s at 60 frames a second: the eased x is 3p, 0.24 at the first frame, 0.72
+// at the second (1), 1.67 at the fourth (2) and 2.51 at the seventh (3, the target). The landing at
+// the end is written again although the seventh frame already reached it.
+TEST(AnimatorMove, AFlightEndsWithItsLandingWrittenEvenWhenAlreadyThere) {
+    AnimatorRig rig;
+    const Rect from{0, 100, 400, 300};
+    const Rect to{3, 100, 400, 300};
+    rig.animator->assume(A, from);
+    rig.animator->move({{A, to}}, true, 0.25);
+    ASSERT_TRUE(rig.scheduler->runUntilIdle(2));
+    EXPECT_EQ(rig.take(), (std::vector<Sent>{{A, {1, 100, 400, 300}, false},
+                                             {A, {2, 100, 400, 300}, false},
+                                             {A, {3, 100, 400, 300}, false},
+                                             {A, {3, 100, 400, 300}, false}}));
+    EXPECT_EQ(rig.animator->current(A), to);
+}
+
 TEST(AnimatorMove, EasingValues) {
     struct Case {
         double x, p;

@@ -490,6 +490,7 @@ TEST(ConfigUsableValues, ClampedWhereUsedNotWhereStored) {
         {-5, 5, {0, 2, 0.5}, -1, -2, 1, 0, 1, {0.1, 1, 0.5}, 0, 0, 2},
         {0, 0.01, {}, 0, 0, 0, 0, 0.1, {}, 0, 0, 2},
         {40, 1, {1}, 0.45, 2.5, 4, 40, 1, {1}, 0.45, 2.5, 4},
+        {1e308, 0.5, {0.5}, 0.22, 1, 3, 10000, 0.5, {0.5}, 0.22, 1, 3}, // a gap past any display
     };
     for (const auto& c : cases) {
         Config cfg;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -380,6 +381,21 @@ TEST(DragDisplays, ReleasingOnAnotherDisplayMovesTheWindowThereUnlessItIsDisable
         EXPECT_EQ(joined.focusedWindow(), a);
         EXPECT_EQ(window.key, right);
         EXPECT_EQ(e.wm->activeKey, right);
+
+        // Worked out by hand: x 2000 is 560 into the right display's strip, inside column 0 (10 to
+        // 573 plus its gap), so the window goes first. Columns of 0.3 on the 1920 wide display are
+        // round(1910 * 0.3 - 10) = 563 wide at 1440 + 10 and 1440 + 583; the visible frame starts at
+        // y 25 and is 1055 high, so windows stand at y 35, 1035 high. On the left display b is
+        // alone: round(1430 * 0.3 - 10) = 419 wide at 10, 855 high.
+        EXPECT_EQ(joined.columns[0].windows, std::vector<WindowID>{a});
+        EXPECT_EQ(joined.columns[1].windows, std::vector<WindowID>{c});
+        e.platform.advance(2);
+        const std::map<WindowID, Rect> landed{
+            {a, {1450, 35, 563, 1035}}, {c, {2023, 35, 563, 1035}}, {b, {10, 35, 419, 855}}};
+        for (const auto& [id, frame] : landed) {
+            EXPECT_EQ(e.wm->animator->target(id), frame) << id;
+            EXPECT_EQ(e.system().window(id)->frame, frame) << id;
+        }
     }
 }
 

@@ -77,8 +77,18 @@ TEST(ScrollSettle, SwipesLandOnTheColumnTheirFlingReaches) {
 }
 
 TEST(ScrollSettle, TheFlingIsAProjectionOfTheVelocity) {
-    // A chord scroll is not scaled: 1000 pt/s projects 120 pt, a huge velocity at most half a width.
-    for (double velocity : {1000.0, -1000.0, 1e9, -1e9}) {
+    // A chord scroll is not scaled: 1000 pt/s projects 120 pt, a huge velocity at most half a width
+    // (500). From scroll 600 the resting places are the column edges 0, 495 and 990 (and -495 and
+    // 1485, outside the strip). 600 - 120 = 480 and 600 + 120 = 720 come to 495, where columns 1 and
+    // 2 show whole, as wide and as far from the centre: the first wins. 100 comes to 0 (column 0),
+    // 1100 to 990, where columns 2 and 3 show whole and column 2 wins.
+    struct Case {
+        double velocity;
+        double scroll;
+        int focused;
+    };
+    for (const Case& c : {Case{1000, 495, 1}, Case{-1000, 495, 1}, Case{1e9, 0, 0}, Case{-1e9, 990, 2}}) {
+        const double velocity = c.velocity;
         SCOPED_TRACE(velocity);
         WideDesk desk;
         ASSERT_TRUE(desk.e.input().send(InputEvent{InputEvent::ScrollBegan{}}));
@@ -91,6 +101,8 @@ TEST(ScrollSettle, TheFlingIsAProjectionOfTheVelocity) {
         EXPECT_DOUBLE_EQ(desk.strip().scroll, Layout::snapScroll(before, 600 - fling, 1000, config, {}));
         before.scroll = desk.strip().scroll;
         EXPECT_EQ(desk.strip().focused, *Layout::settledColumn(before, 1000, config, {}));
+        EXPECT_EQ(desk.strip().scroll, c.scroll);
+        EXPECT_EQ(desk.strip().focused, c.focused);
     }
 }
 

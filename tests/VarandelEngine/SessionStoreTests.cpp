@@ -8,8 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
+#include <future>
 #include <sys/stat.h>
+#include <thread>
 
 namespace varandel {
 namespace {
@@ -111,9 +114,26 @@ TEST(SessionStore, AFinalSaveLandsAfterATimedSaveAlreadyQueued) {
     TempFolder folder;
     auto scheduler = std::make_shared<TestScheduler>();
     auto store = SessionStore::create(folder.sessionFile(), scheduler);
+    // Hold the disk queue shut, so the timed save is certainly still waiting when the final save
+    // comes, and let it go only once the final save is queued behind it.
+    std::promise<void> entered, open;
+    std::shared_future<void> gate = open.get_future().share();
+    store->diskQueue().async([&entered, gate] {
+        entered.set_value();
+        gate.wait();
+    });
+    entered.get_future().wait();
     store->scheduleSave([] { return std::optional<SavedSession>(numbered(1)); });
-    scheduler->advance(1.0); // the timed save is handed to the disk queue and may still be running
-    store->saveNow(numbered(2));
+    scheduler->advance(1.0); // the timed save is handed to the disk queue
+    ASSERT_EQ(store->diskQueue().pending(), 1u);
+    std::thread final([&] { store->saveNow(numbered(2)); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (store->diskQueue().pending() < 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    const std::size_t queued = store->diskQueue().pending();
+    open.set_value();
+    final.join();
+    EXPECT_EQ(queued, 2u) << "the final save waits on the queue behind the timed one";
     EXPECT_EQ(nameInFile(folder.sessionFile()), "snapshot 2");
 }
 

@@ -90,14 +90,76 @@ TEST(Relayout, ScrollPoliciesMoveTheShownStripAsTheLayoutSays) {
         }
 }
 
+// The same scene with every frame worked out by hand. Columns of 0.5 on 1440 with gap 10 are 705
+// wide; the second, widened to its window's 900, pushes the others right: spans at 10, 725, 1635
+// and 2350, a strip 3065 wide, so edge-clamped scrolls run 0...1625. Column 3 centres at 1982.5;
+// column 0 at -357.5. Frames are 855 high at y 35 (visible frame 875 high at y 25, less two gaps);
+// a frame with at most one point on the display is parked one point inside the edge it leans to
+// (x -704 for a 705 wide column on the left, -899 for the 900 wide one, 1439 on the right).
+TEST(Relayout, ScrollPoliciesPinnedFrames) {
+    using Frames = std::vector<Rect>;
+    const auto at = [](double x, double width) { return Rect(x, 35, width, 855); };
+    const Frames scrolledToEnd{at(-704, 705), at(-899, 900), at(10, 705), at(725, 705)};
+    const Frames atStart{at(10, 705), at(725, 900), at(1439, 705), at(1439, 705)};
+    const Frames leftAsItWas{at(60, 705), at(775, 900), at(1439, 705), at(1439, 705)};
+    // Scroll 1982.5: x -1972.5 and -1257.5 are parked; -347.5 and 367.5 round away from zero.
+    const Frames centred{at(-704, 705), at(-899, 900), at(-348, 705), at(368, 705)};
+    struct Case {
+        CenterMode mode;
+        Policy policy;
+        double scroll;
+        Frames frames;
+    };
+    const Case cases[] = {
+        {CenterMode::onOverflow, Policy::reveal, 1625, scrolledToEnd},
+        {CenterMode::onOverflow, Policy::clamp, 0, atStart},
+        {CenterMode::onOverflow, Policy::revealWithoutCentering, 1625, scrolledToEnd},
+        {CenterMode::onOverflow, Policy::keep, -50, leftAsItWas},
+        {CenterMode::always, Policy::reveal, 1982.5, centred},
+        {CenterMode::always, Policy::clamp, -50, leftAsItWas}, // inside the centre clamp's -357.5
+        {CenterMode::always, Policy::revealWithoutCentering, 1625, scrolledToEnd},
+        {CenterMode::always, Policy::keep, -50, leftAsItWas},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(toString(c.mode)) + " " + std::to_string(static_cast<int>(c.policy)));
+        Config config;
+        config.centerMode = c.mode;
+        Engine e(config);
+        Desk desk(e);
+        std::vector<Column> columns;
+        for (WindowID id : desk.main)
+            columns.push_back(wmtest::column({id}, 0.5));
+        e.wm->strips[kMainKey] = Strip(columns, 3, -50);
+        e.wm->minWidths[desk.main[1]] = 900;
+
+        e.wm->relayout({kMainKey}, false, c.policy, true, false);
+        EXPECT_EQ(e.strip(kMainKey).scroll, c.scroll);
+        for (std::size_t k = 0; k < desk.main.size(); ++k)
+            EXPECT_EQ(e.wm->animator->target(desk.main[k]), c.frames[k]) << "column " << k;
+    }
+}
+
 TEST(Relayout, HiddenLevelsParkAtOnceAndKeepTheirScroll) {
     Engine e;
     Desk desk(e, true);
     const StripKey hidden = kMainKey;
-    e.wm->strips[hidden].scroll = 37;
-    std::map<WindowID, Rect> targets;
+    // Half-width columns at 10, 725, 1440 and 2155 on the main display, with the side display to
+    // its right: the first two show at y 35, 705 by 855; the last two would only touch the right
+    // edge, and parked there they would reach onto the side display, so they park on the left
+    // edge at x 1 - 705 = -704.
+    std::vector<Column> columns;
     for (WindowID id : desk.main)
-        targets[id] = *e.wm->animator->target(id);
+        columns.push_back(wmtest::column({id}, 0.5));
+    e.wm->strips[hidden] = Strip(columns, 0, 0);
+    e.wm->relayout({hidden}, false, Policy::keep, true, false);
+    const Rect leftParked{-704, 35, 705, 855};
+    const std::map<WindowID, Rect> targets{{desk.main[0], {10, 35, 705, 855}},
+                                           {desk.main[1], {725, 35, 705, 855}},
+                                           {desk.main[2], leftParked},
+                                           {desk.main[3], leftParked}};
+    for (WindowID id : desk.main)
+        ASSERT_EQ(e.wm->animator->target(id), targets.at(id)) << id;
+    e.wm->strips[hidden].scroll = 37;
 
     e.wm->shownLevels[kMainKey.place()] = 1; // another level is shown on the main display now
     e.writer().clearRecords();
@@ -107,10 +169,11 @@ TEST(Relayout, HiddenLevelsParkAtOnceAndKeepTheirScroll) {
     // clear of the side display.
     EXPECT_FALSE(e.wm->animator->clockRunning());
     e.platform.runDue(); // the apps take the frames
+    // The first column leans left and parks there; the second leans right, where parking would
+    // reach onto the side display, so it parks on the left too; the others are parked there already.
     for (WindowID id : desk.main) {
-        const Rect t = targets[id];
-        const auto side = t.midX() < kMain.frame.midX() ? Parking::Side::left : Parking::Side::right;
-        const Rect parked = Parking::park(t, side, kMain.frame, std::vector<Rect>{kSide.frame});
+        const Rect t = targets.at(id);
+        const Rect parked = leftParked;
         // A window already parked there is not written again.
         EXPECT_EQ(e.writer().callsFor(id).size(), parked == t ? 0u : 1u) << id;
         EXPECT_EQ(e.wm->animator->target(id), parked) << id;

@@ -96,6 +96,8 @@ std::optional<DesktopEntry> parseDesktopEntry(const std::string& id, const std::
 }
 
 std::optional<std::vector<std::string>> execArguments(const std::string& exec) {
+    // The arguments go to posix_spawn as C strings, where a NUL would cut one short unseen.
+    if (exec.find('\0') != std::string::npos) return std::nullopt;
     std::vector<std::string> args;
     std::string current;
     bool inQuotes = false, hasArg = false;

@@ -23,7 +23,7 @@ std::optional<DesktopEntry> parseDesktopEntry(const std::string& id, const std::
 
 // Splits an Exec value into arguments by the entry's quoting rules and drops the field codes
 // (%f %F %u %U and the rest; "%%" is a percent sign). Gives none for a value that is malformed
-// (an unterminated quote), so nothing half-understood is ever run.
+// (an unterminated quote, or a NUL byte), so nothing half-understood is ever run.
 std::optional<std::vector<std::string>> execArguments(const std::string& exec);
 
 // The folders searched for entries, most important first: $XDG_DATA_HOME/applications, then

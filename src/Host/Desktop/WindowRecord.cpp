@@ -1,9 +1,12 @@
 #include "Host/Desktop/WindowRecord.h"
 
+#include "Host/Desktop/PropertyDecoders.h"
+
 #include <xcb/res.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <tuple>
 
 namespace host {
 
@@ -12,10 +15,6 @@ namespace {
 constexpr std::uint32_t propertyLength = 1u << 16; // in 32-bit units; titles and lists fit easily
 
 // Flags of WM_NORMAL_HINTS and WM_HINTS (ICCCM).
-constexpr std::uint32_t sizeHintMin = 16;
-constexpr std::uint32_t sizeHintMax = 32;
-constexpr std::uint32_t hintInput = 1;
-constexpr std::uint32_t hintState = 2;
 
 struct Pending {
     xcb_get_window_attributes_cookie_t attributes{};
@@ -26,10 +25,6 @@ struct Pending {
 
 XReply<xcb_get_property_reply_t> take(xcb_connection_t* c, xcb_get_property_cookie_t cookie) {
     return XReply<xcb_get_property_reply_t>(xcb_get_property_reply(c, cookie, nullptr));
-}
-
-bool present(const XReply<xcb_get_property_reply_t>& r) {
-    return r && r->type != XCB_ATOM_NONE;
 }
 
 } // namespace
@@ -150,7 +145,6 @@ Pending ask(const XConnection& x, xcb_window_t w, unsigned fields) {
 // Step two, what the window is: whether it exists, where it stands, whose it is, its names.
 void takeIdentity(const XConnection& x, Pending& p, unsigned fields, WindowRecord& r) {
     xcb_connection_t* c = x.raw();
-    const Atoms& a = x.atoms();
     if (auto attr = XReply<xcb_get_window_attributes_reply_t>(
             xcb_get_window_attributes_reply(c, p.attributes, nullptr))) {
         r.exists = true;
@@ -161,34 +155,18 @@ void takeIdentity(const XConnection& x, Pending& p, unsigned fields, WindowRecor
         if (auto g = XReply<xcb_get_geometry_reply_t>(xcb_get_geometry_reply(c, p.geometry, nullptr)))
             r.frame = Rect(g->x, g->y, g->width, g->height);
     }
-    if (fields & readPid) {
-        auto words = propertyReplyWords(take(c, p.pid).get());
-        if (!words.empty() && words[0] > 0 && words[0] <= 0x7fffffffu)
-            r.pid = static_cast<std::int32_t>(words[0]);
-    }
+    // Other clients' property bytes are decoded by the pure readers of PropertyDecoders.h.
+    if (fields & readPid) r.pid = decodePid(propertyBytes(take(c, p.pid).get()));
     if (fields & readTitle) {
         auto net = take(c, p.netName);
         auto plain = take(c, p.name);
-        if (present(net))
-            r.title = propertyReplyText(net.get(), a.UTF8_STRING);
-        else if (present(plain))
-            r.title = propertyReplyText(plain.get(), a.UTF8_STRING);
+        r.title = decodeTitle(propertyBytes(net.get()), propertyBytes(plain.get()));
     }
     if (fields & readClass) {
-        if (auto cls = take(c, p.wmClass); present(cls) && cls->format == 8) {
-            std::string raw(static_cast<const char*>(xcb_get_property_value(cls.get())),
-                            static_cast<size_t>(xcb_get_property_value_length(cls.get())));
-            size_t nul = raw.find('\0');
-            r.instanceName = latin1ToUtf8(raw.substr(0, nul));
-            if (nul != std::string::npos) {
-                std::string rest = raw.substr(nul + 1);
-                r.className = latin1ToUtf8(rest.substr(0, rest.find('\0')));
-            }
-        }
+        auto cls = take(c, p.wmClass);
+        std::tie(r.instanceName, r.className) = decodeClass(propertyBytes(cls.get()));
     }
-    if (fields & readAppId) {
-        if (auto id = take(c, p.appId); present(id)) r.appId = propertyReplyText(id.get(), a.UTF8_STRING);
-    }
+    if (fields & readAppId) r.appId = decodePropertyText(propertyBytes(take(c, p.appId).get()));
 }
 
 // Step three, what kind of window it is and what the window manager keeps on it: ICCCM state,
@@ -202,12 +180,10 @@ void takeKind(const XConnection& x, Pending& p, unsigned fields, WindowRecord& r
                         : words[0] == 3 ? WmState::iconic
                                         : WmState::withdrawn;
     }
-    if (fields & readTypes) r.types = propertyReplyWords(take(c, p.types).get());
-    if (fields & readStates) r.states = propertyReplyWords(take(c, p.states).get());
-    if (fields & readTransient) {
-        auto words = propertyReplyWords(take(c, p.transient).get());
-        if (!words.empty()) r.transientFor = words[0];
-    }
+    if (fields & readTypes) r.types = decodeAtoms(propertyBytes(take(c, p.types).get()));
+    if (fields & readStates) r.states = decodeAtoms(propertyBytes(take(c, p.states).get()));
+    if (fields & readTransient)
+        r.transientFor = decodeTransientFor(propertyBytes(take(c, p.transient).get()));
     if (fields & readDesktop) {
         auto words = propertyReplyWords(take(c, p.desktop).get());
         if (!words.empty()) r.desktop = words[0];
@@ -219,28 +195,18 @@ void takeKind(const XConnection& x, Pending& p, unsigned fields, WindowRecord& r
 void takeRequests(const XConnection& x, Pending& p, unsigned fields, WindowRecord& r) {
     xcb_connection_t* c = x.raw();
     const Atoms& a = x.atoms();
-    if (fields & readSizeHints) {
-        auto words = propertyReplyWords(take(c, p.sizeHints).get());
-        if (words.size() >= 9) {
-            if (words[0] & sizeHintMin) r.sizeHints.minimum = Size{double(words[5]), double(words[6])};
-            if (words[0] & sizeHintMax) r.sizeHints.maximum = Size{double(words[7]), double(words[8])};
-        }
-    }
+    if (fields & readSizeHints) r.sizeHints = decodeSizeHints(propertyBytes(take(c, p.sizeHints).get()));
     if (fields & readStrut) {
         const double screenWidth = x.screen().width_in_pixels, screenHeight = x.screen().height_in_pixels;
-        auto partial = propertyReplyWords(take(c, p.strutPartial).get());
-        auto full = propertyReplyWords(take(c, p.strut).get());
-        if (partial.size() >= 12)
-            r.strut = parseStrut(partial, screenWidth, screenHeight);
-        else if (full.size() >= 4)
-            r.strut = parseStrut(full, screenWidth, screenHeight);
+        auto partial = take(c, p.strutPartial);
+        auto full = take(c, p.strut);
+        r.strut =
+            decodeStrut(propertyBytes(partial.get()), propertyBytes(full.get()), screenWidth, screenHeight);
     }
     if (fields & readHints) {
-        auto words = propertyReplyWords(take(c, p.hints).get());
-        if (words.size() >= 3) {
-            if (words[0] & hintInput) r.acceptsInput = words[1] != 0;
-            if (words[0] & hintState) r.startsIconic = words[2] == 3;
-        }
+        const InputHints hints = decodeHints(propertyBytes(take(c, p.hints).get()));
+        r.acceptsInput = hints.acceptsInput;
+        r.startsIconic = hints.startsIconic;
     }
     if (fields & readProtocols) {
         for (xcb_atom_t protocol : propertyReplyWords(take(c, p.protocols).get())) {

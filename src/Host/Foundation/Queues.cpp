@@ -13,10 +13,10 @@ namespace {
 
 thread_local const SerialQueue* currentQueue = nullptr;
 
-TaskList::Clock::time_point dueIn(double seconds) {
-    if (!(seconds > 0)) return TaskList::Clock::now();
+TaskList::Clock::time_point dueIn(double seconds, TaskList::Clock::time_point now = TaskList::Clock::now()) {
+    if (!(seconds > 0)) return now;
     seconds = std::min(seconds, 1e9);
-    return TaskList::Clock::now() +
+    return now +
            std::chrono::duration_cast<TaskList::Clock::duration>(std::chrono::duration<double>(seconds));
 }
 
@@ -112,6 +112,11 @@ bool SerialQueue::isCurrent() const {
     return currentQueue == this;
 }
 
+std::size_t SerialQueue::pending() const {
+    std::lock_guard lock(mutex_);
+    return tasks_.size();
+}
+
 void SerialQueue::run() {
     nameThread(label_);
     currentQueue = this;
@@ -155,7 +160,7 @@ void MainQueue::added() {
 void MainQueue::async(Task task) {
     {
         std::lock_guard lock(mutex_);
-        tasks_.add(std::move(task), Clock::now());
+        tasks_.add(std::move(task), now());
     }
     added();
 }
@@ -163,16 +168,28 @@ void MainQueue::async(Task task) {
 void MainQueue::asyncAfter(double seconds, Task task) {
     {
         std::lock_guard lock(mutex_);
-        tasks_.add(std::move(task), dueIn(seconds));
+        tasks_.add(std::move(task), dueIn(seconds, now()));
     }
     added();
+}
+
+MainQueue::Clock::time_point MainQueue::now() const {
+    return clock_ ? clock_() : Clock::now();
+}
+
+void MainQueue::setClockForTesting(std::function<Clock::time_point()> clock) {
+    {
+        std::lock_guard lock(mutex_);
+        clock_ = std::move(clock);
+    }
+    changed_.notify_all();
 }
 
 bool MainQueue::runOne() {
     std::optional<Task> task;
     {
         std::lock_guard lock(mutex_);
-        task = tasks_.takeDue(Clock::now());
+        task = tasks_.takeDue(now());
     }
     if (!task) return false;
     runGuarded(*task, "main");
@@ -187,14 +204,17 @@ int MainQueue::drain() {
 }
 
 bool MainQueue::waitForWork(std::chrono::milliseconds timeout) {
+    // The timeout is real time; when a task falls due is asked of the queue's clock, which a test
+    // may move by hand, so then the wait looks again every millisecond.
     auto deadline = Clock::now() + timeout;
     std::unique_lock lock(mutex_);
     while (true) {
-        auto now = Clock::now();
         auto due = tasks_.nextDue();
-        if (due && *due <= now) return true;
-        if (now >= deadline) return false;
-        auto until = due ? std::min(*due, deadline) : deadline;
+        if (due && *due <= now()) return true;
+        const auto real = Clock::now();
+        if (real >= deadline) return false;
+        auto until = clock_ ? std::min(real + std::chrono::milliseconds(1), deadline)
+                            : (due ? std::min(*due, deadline) : deadline);
         changed_.wait_until(lock, until);
     }
 }

@@ -59,12 +59,14 @@ class SerialQueue {
     // Runs the task on the queue and waits for it. Called from the queue itself, it runs at once.
     void sync(const Task& task);
     bool isCurrent() const;
+    // Tasks queued and not yet started (delayed ones included).
+    std::size_t pending() const;
 
   private:
     void run();
 
     std::string label_;
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::condition_variable wake_;
     TaskList tasks_;
     bool stopping_ = false;
@@ -101,15 +103,22 @@ class MainQueue {
     void setMainThread(std::thread::id id);
     bool isMainThread() const;
 
+    // Replaces the clock that delays are measured on, so tests decide when a delayed task falls
+    // due; an empty function restores the steady clock.
+    void setClockForTesting(std::function<Clock::time_point()> clock);
+
   private:
     MainQueue();
     void added();
+    // Reads the clock; call with the mutex held.
+    Clock::time_point now() const;
 
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     TaskList tasks_;
     Task wake_;
     std::thread::id mainThread_;
+    std::function<Clock::time_point()> clock_;
 };
 
 // Shared background workers for slow, independent jobs (searching crash reports, assembling a

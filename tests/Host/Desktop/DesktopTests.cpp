@@ -230,6 +230,9 @@ TEST(DesktopEntryExec, SplitsArgumentsAndDropsFieldCodes) {
         {"app \"unterminated", std::nullopt},
         {"   ", std::nullopt},
         {"%F", std::nullopt},
+        // A NUL would cut an argument short on its way to posix_spawn.
+        {std::string("app --x\0--y", 11), std::nullopt},
+        {std::string("app \"a\0b\"", 9), std::nullopt},
     };
     for (const Case& c : cases)
         EXPECT_EQ(host::execArguments(c.exec), c.args) << c.exec;

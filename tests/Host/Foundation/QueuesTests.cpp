@@ -89,6 +89,7 @@ class MainQueueTest : public ::testing::Test {
   protected:
     void SetUp() override { MainQueue::shared().clear(); }
     void TearDown() override {
+        MainQueue::shared().setClockForTesting(nullptr);
         MainQueue::shared().setWakeHandler(nullptr);
         MainQueue::shared().clear();
     }
@@ -116,11 +117,19 @@ TEST_F(MainQueueTest, NothingRunsUntilDrainedByHand) {
 
 TEST_F(MainQueueTest, DelayedTasksWaitForTheirTime) {
     auto& main = MainQueue::shared();
+    // The queue's clock stands still until the test moves it, so a stalled machine changes nothing.
+    std::atomic<MainQueue::Clock::time_point> clock{MainQueue::Clock::time_point{} + 1000s};
+    main.setClockForTesting([&] { return clock.load(); });
     bool ran = false;
     main.asyncAfter(0.05, [&] { ran = true; });
     EXPECT_EQ(main.drain(), 0);
+    EXPECT_FALSE(main.waitForWork(1ms));
+    clock = clock.load() + 49ms;
+    EXPECT_EQ(main.drain(), 0) << "not due a millisecond early";
     EXPECT_FALSE(ran);
     ASSERT_TRUE(main.nextDue().has_value());
+    EXPECT_EQ(*main.nextDue(), MainQueue::Clock::time_point{} + 1000s + 50ms);
+    clock = clock.load() + 1ms;
     EXPECT_TRUE(main.waitForWork(5000ms));
     EXPECT_EQ(main.drain(), 1);
     EXPECT_TRUE(ran);
