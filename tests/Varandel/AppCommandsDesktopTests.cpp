@@ -1,4 +1,5 @@
 #include "Brevant/Commands.h"
+#include "CommandLineSupport.h"
 #include "Host/Desktop/RunLoop.h"
 #include "Host/Foundation/LogSink.h"
 #include "Host/Foundation/UserDefaults.h"
@@ -14,31 +15,15 @@
 
 #include <algorithm>
 #include <csignal>
-#include <fcntl.h>
-#include <fstream>
-#include <spawn.h>
-#include <sstream>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace varandel {
 namespace {
 
-struct Finished {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string slurp(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using commandtest::Finished;
+using commandtest::slurp;
 
 // The app as it runs, over the private server, with its command server; the built varandel is
 // run beside it as a user would from a terminal, while the main loop keeps serving.
@@ -87,42 +72,16 @@ class AppCommandsDesktopTest : public AppDesktopTest {
     }
 
     Finished run(const std::vector<std::string>& arguments) {
-        Finished result;
-        const auto out = folder / "out.txt", err = folder / "err.txt";
-        posix_spawn_file_actions_t files;
-        posix_spawn_file_actions_init(&files);
-        posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        posix_spawn_file_actions_addopen(&files, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        posix_spawn_file_actions_addchdir_np(&files, folder.c_str());
-        std::vector<std::string> all{VARANDEL_BINARY};
-        all.insert(all.end(), arguments.begin(), arguments.end());
-        std::vector<char*> argv;
-        for (auto& a : all)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        pid_t pid = 0;
-        const int failed = posix_spawn(&pid, VARANDEL_BINARY, &files, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&files);
-        EXPECT_EQ(failed, 0);
-        if (failed) return result;
-        const int exited = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+        auto started = commandtest::startVarandel(arguments, folder, folder);
+        if (!started) return Finished{};
+        const int exited = static_cast<int>(syscall(SYS_pidfd_open, started->pid, 0));
         bool done = false;
         auto& loop = host::RunLoop::main();
         const auto watch = loop.watchFd(exited, [&] { done = true; });
         const bool finished = pumpUntil([&] { return done; });
         loop.unwatchFd(watch);
         close(exited);
-        if (!finished) kill(pid, SIGKILL);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        EXPECT_TRUE(finished) << "varandel did not finish";
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        result.out = slurp(out);
-        result.err = slurp(err);
-        return result;
+        return commandtest::collect(*started, finished);
     }
 
     std::vector<WindowID> columnOrder() {

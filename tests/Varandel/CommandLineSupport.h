@@ -46,6 +46,53 @@ inline std::string slurp(const std::filesystem::path& file) {
     return text.str();
 }
 
+// A started run of the built varandel: its process, and the files its output goes to.
+struct Started {
+    pid_t pid = 0;
+    std::filesystem::path out;
+    std::filesystem::path err;
+};
+
+// Starts the built varandel with these arguments in `workDir`, reading nothing, its output going to
+// files in `folder`; nothing when it could not be started.
+inline std::optional<Started> startVarandel(const std::vector<std::string>& arguments,
+                                            const std::filesystem::path& folder,
+                                            const std::filesystem::path& workDir) {
+    Started started{0, folder / "out.txt", folder / "err.txt"};
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, started.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    posix_spawn_file_actions_addopen(&files, STDERR_FILENO, started.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    posix_spawn_file_actions_addchdir_np(&files, workDir.c_str());
+    std::vector<std::string> all{VARANDEL_BINARY};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& a : all)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const int failed = posix_spawn(&started.pid, VARANDEL_BINARY, &files, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&files);
+    EXPECT_EQ(failed, 0);
+    if (failed) return std::nullopt;
+    return started;
+}
+
+// Collects a run that `finished` in time, or kills one that did not: its status and output.
+inline Finished collect(const Started& started, bool finished) {
+    if (!finished) kill(started.pid, SIGKILL);
+    int status = 0;
+    waitpid(started.pid, &status, 0);
+    EXPECT_TRUE(finished) << "varandel did not finish";
+    Finished result;
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.out = slurp(started.out);
+    result.err = slurp(started.err);
+    return result;
+}
+
 // Runs the built varandel with HOME and the XDG folders in a private folder. Commands the app's
 // server hands to its main thread are queued here and run on the test's thread while the child
 // runs, as the app's main loop would run them.
@@ -106,29 +153,10 @@ class CommandLineFixture : public ::testing::Test {
     }
 
     Finished run(const std::vector<std::string>& arguments) {
-        Finished result;
-        const auto out = folder / "out.txt", err = folder / "err.txt";
-        posix_spawn_file_actions_t files;
-        posix_spawn_file_actions_init(&files);
-        posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        posix_spawn_file_actions_addopen(&files, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        posix_spawn_file_actions_addchdir_np(&files, (folder / "work").c_str());
-        std::vector<std::string> all{VARANDEL_BINARY};
-        all.insert(all.end(), arguments.begin(), arguments.end());
-        std::vector<char*> argv;
-        for (auto& a : all)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        pid_t pid = 0;
-        const int failed = posix_spawn(&pid, VARANDEL_BINARY, &files, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&files);
-        EXPECT_EQ(failed, 0);
-        if (failed) return result;
-        child = pid;
-        const int exited = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+        auto started = startVarandel(arguments, folder, folder / "work");
+        if (!started) return Finished{};
+        child = started->pid;
+        const int exited = static_cast<int>(syscall(SYS_pidfd_open, started->pid, 0));
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         bool done = false;
         while (!done && std::chrono::steady_clock::now() < deadline) {
@@ -146,15 +174,8 @@ class CommandLineFixture : public ::testing::Test {
             if (polled[0].revents & POLLIN) done = true;
         }
         close(exited);
-        int status = 0;
-        if (!done) kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
         child = 0;
-        EXPECT_TRUE(done) << "varandel did not finish";
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        result.out = slurp(out);
-        result.err = slurp(err);
-        return result;
+        return collect(*started, done);
     }
 
     std::filesystem::path folder;
