@@ -1,4 +1,5 @@
 #include "Brevant/Commands.h"
+#include "BrevantCore/Log.h"
 #include "CommandLineSupport.h"
 #include "Host/Desktop/RunLoop.h"
 #include "Host/Foundation/LogSink.h"
@@ -214,6 +215,25 @@ TEST_F(AppCommandsDesktopTest, AppCommandsOnTheDesktopDumpListExplainAndSetWidth
     r = run({"why", "4242"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "No window with that id. `varandel windows` lists them.\n");
+}
+
+TEST_F(AppCommandsDesktopTest, AppCommandsOnTheDesktopPrintTheLogAndTheDiagnosticsReport) {
+    auto app = client();
+    const xcb_window_t a = app->open("a", "title=A w=400 h=300");
+    startApp({a});
+    brevant::Log("test").error("a line to find in the recent log");
+
+    Finished r = run({"log"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(" [test] a line to find in the recent log"), std::string::npos) << r.out;
+    EXPECT_EQ(slurp(folder / "cache" / "Varandel" / "varandel.log") + "\n", r.out)
+        << "what was printed is the file left behind";
+
+    r = run({"diagnostics"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("## Varandel diagnostics\n", 0), 0u) << r.out;
+    EXPECT_TRUE(std::filesystem::exists(folder / "cache" / "Varandel" / "diagnostics.md"));
+    EXPECT_EQ(r.out.find((folder / "home").string()), std::string::npos) << "the home folder is left out";
 }
 
 TEST_F(AppCommandsDesktopTest, AppCommandsOnTheDesktopRefuseALinkToACommandLineCommand) {
