@@ -171,6 +171,38 @@ TEST_F(DesktopApps, NamesAppsByApplicationIdDesktopEntryOrClass) {
     EXPECT_FALSE(desktop->activate(5999));
 }
 
+TEST_F(DesktopApps, FindsAnAppsWindowsAsTheyOpenNameAnotherProcessAndGo) {
+    auto app = client();
+    const xcb_window_t first = app->open("first", "pid=4250");
+    const xcb_window_t second = app->open("second", "pid=4250");
+    const xcb_window_t other = app->open("other", "pid=4251");
+    ASSERT_TRUE(watcher().waitUntil([&] { return managed(first) && managed(second) && managed(other); }));
+    auto sorted = [](std::vector<xcb_window_t> v) {
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+    EXPECT_EQ(sorted(desktop->windowsOf(4250)), sorted({first, second}));
+    EXPECT_EQ(desktop->windowsOf(4251), std::vector<xcb_window_t>{other});
+    ASSERT_TRUE(desktop->app(4251));
+    EXPECT_EQ(desktop->app(4251)->pid, 4251);
+
+    // A window that names another process after it was taken on is that process's from then on.
+    const std::uint32_t renamed = 4252;
+    xcb_change_property(x().raw(), XCB_PROP_MODE_REPLACE, second, x().atoms()._NET_WM_PID, XCB_ATOM_CARDINAL,
+                        32, 1, &renamed);
+    xcb_flush(x().raw());
+    ASSERT_TRUE(
+        watcher().waitUntil([&] { return desktop->windowsOf(4252) == std::vector<xcb_window_t>{second}; }));
+    EXPECT_EQ(desktop->windowsOf(4250), std::vector<xcb_window_t>{first});
+    EXPECT_TRUE(desktop->app(4252));
+
+    // A destroyed window is nobody's.
+    xcb_destroy_window(x().raw(), other);
+    xcb_flush(x().raw());
+    ASSERT_TRUE(watcher().waitUntil([&] { return desktop->windowsOf(4251).empty(); }));
+    EXPECT_FALSE(desktop->app(4251));
+}
+
 TEST_F(DesktopApps, HidingIconifiesTheAppsWindowsAndShowingBringsThemBack) {
     auto app = client();
     xcb_window_t a1 = app->open("a1", "pid=6001");
