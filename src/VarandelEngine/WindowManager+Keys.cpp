@@ -122,7 +122,7 @@ std::optional<StripKey> WindowManager::workingKey() const {
 
 // ---- Windows entering and leaving strips ------------------------------------------------------
 
-void WindowManager::insertNew(ManagedWindow& window, bool focus) {
+void WindowManager::insertNew(ManagedWindow& window, bool focus, std::optional<WindowID> after) {
     if (!window.key) return;
     const AppRule* rule = config.rule(window.bundleID, window.title);
     std::optional<int> position;
@@ -155,6 +155,8 @@ void WindowManager::insertNew(ManagedWindow& window, bool focus) {
     const bool takeFocus = focus && isActive(key);
     Strip strip;
     if (auto it = strips.find(key); it != strips.end()) strip = it->second;
+    if (!position && after)
+        if (auto placed = strip.locate(*after)) position = placed->column + 1;
     if (!strip.contains(window.id)) {
         strip.insertWindow(window.id, openingWidth(window), position, takeFocus);
         strips[key] = std::move(strip);

@@ -189,6 +189,7 @@ void WindowManager::stop() {
     t.fullScreenChecks.clear();
     t.floatChecks.clear();
     t.openings.clear();
+    t.lastPlaced.clear();
     focus().clearPending();
     scroll().reset();
     chord().start.reset();

@@ -256,7 +256,10 @@ class WindowManager : public std::enable_shared_from_this<WindowManager> {
     std::optional<StripKey> currentKey() const;
     std::optional<StripKey> workingKey() const;
 
-    void insertNew(ManagedWindow& window, bool focus);
+    // `after`: a window placed just before this one, in the same go; where no rule says where the
+    // new window goes, it goes right after that one, so windows opened together keep their order
+    // whether or not the focus moved with them.
+    void insertNew(ManagedWindow& window, bool focus, std::optional<WindowID> after = std::nullopt);
     void rememberSlot(ManagedWindow& window);
     void insertAtSlot(ManagedWindow& window, bool focus);
     std::optional<StripKey> removeFromStrip(const ManagedWindow& window);

@@ -197,7 +197,7 @@ void WindowTracker::placeLaunched(ProcessID pid, const std::vector<WindowFacts>&
             manager.openedFloating(*window, fact.frame);
         if (window->state == ManagedWindow::State::tiled && window->key) {
             StripKey remembered = *window->key;
-            manager.insertNew(*window, front);
+            insertInTurn(*window, front);
             keys.push_back(remembered);
             keys.push_back(window->key.value_or(remembered));
         }
@@ -493,6 +493,16 @@ void WindowTracker::placeOpenings() {
     if (done.shown) manager.overlays->showStrip(*done.shown, false);
 }
 
+void WindowTracker::insertInTurn(ManagedWindow& window, bool front) {
+    const double now = manager.scheduler->now();
+    std::optional<WindowID> after;
+    if (auto it = lastPlaced.find(*window.key);
+        it != lastPlaced.end() && now - it->second.at <= quickSuccession)
+        after = it->second.id;
+    manager.insertNew(window, front, after);
+    if (window.key) lastPlaced[*window.key] = Placed{window.id, now};
+}
+
 void WindowTracker::focusMovedToNewWindow() {
     // A new window took the focus as it opened: answers to focus questions asked before it was
     // reported describe an older state and must not pull the focus back to where it was. Those
@@ -521,7 +531,7 @@ void WindowTracker::windowCreated(const std::optional<WindowFacts>& facts, Proce
         if (window && window->state == ManagedWindow::State::tiled && window->key) {
             const bool front = openedInFront(pid);
             const StripKey remembered = *window->key;
-            manager.insertNew(*window, front);
+            insertInTurn(*window, front);
             const StripKey after = window->key.value_or(remembered);
             if (front) focusMovedToNewWindow();
             if (placing) {

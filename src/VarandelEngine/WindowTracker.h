@@ -53,6 +53,18 @@ class WindowTracker {
     std::uint64_t nextOpening = 1;
     // While the openings whose turn has come are placed: the strips to lay out once they all
     // stand in them, whether to reveal the focus, and the strip to show.
+    // The new window placed last in each strip and when, so that windows opened in quick succession
+    // join in the order they opened even when the focus stays where it was; emptied when tiling
+    // stops.
+    struct Placed {
+        WindowID id = 0;
+        double at = 0;
+    };
+    std::map<StripKey, Placed> lastPlaced;
+    static constexpr double quickSuccession = 1.0; // seconds
+    // Inserts a new tiled window, after the one placed just before it in the same strip if that
+    // was moments ago, and notes it as the last placed there.
+    void insertInTurn(ManagedWindow& window, bool front);
     struct Placing {
         std::vector<StripKey> keys;
         bool reveal = false;

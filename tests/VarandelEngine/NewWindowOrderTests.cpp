@@ -60,6 +60,23 @@ TEST(NewWindowOrder, ABurstJoinsInTheOrderItOpenedWhateverOrderTheAnswersComeIn)
     }
 }
 
+// Windows of three apps that open together behind the focused window, the focus staying where it
+// was: placed in one go, they still join right of the focus in the order they opened, not each
+// pushed in before the one placed just before it.
+TEST(NewWindowOrder, ABurstOpenedBehindTheFocusKeepsItsOrder) {
+    Desk rig;
+    const WindowID a =
+        rig.system().openWindow(TestWindow{.pid = 20, .title = "new", .frame = {50, 50, 600, 400}});
+    const WindowID b =
+        rig.system().openWindow(TestWindow{.pid = 30, .title = "new", .frame = {50, 50, 600, 400}});
+    const WindowID c =
+        rig.system().openWindow(TestWindow{.pid = 40, .title = "new", .frame = {50, 50, 600, 400}});
+    rig.advance(3);
+    EXPECT_EQ(rig.stripWindows(kMain), (std::vector<WindowID>{rig.ids[0], a, b, c, rig.ids[1]}));
+    EXPECT_EQ(rig.strip(kMain).focusedWindow(), rig.ids[0]);
+    EXPECT_EQ(rig.wm->focusedID(), rig.ids[0]);
+}
+
 // A window that goes before its app describes it, or whose app is too busy to answer, holds the
 // windows opened after it back only until its app's answer comes, not for the busy app's waits.
 TEST(NewWindowOrder, AWindowThatGoesOrStallsHoldsTheOthersOnlyUntilItsAppAnswers) {
