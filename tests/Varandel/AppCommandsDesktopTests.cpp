@@ -85,14 +85,7 @@ class AppCommandsDesktopTest : public AppDesktopTest {
         return commandtest::collect(*started, finished);
     }
 
-    std::vector<WindowID> columnOrder() {
-        std::vector<WindowID> order;
-        for (const auto& [key, strip] : live.manager->strips)
-            for (const auto& column : strip.columns)
-                for (WindowID id : column.windows)
-                    order.push_back(id);
-        return order;
-    }
+    std::vector<WindowID> columnOrder() { return varandel::columnOrder(*live.manager); }
 
     Live live;
     std::vector<std::pair<std::string, std::optional<std::string>>> saved;

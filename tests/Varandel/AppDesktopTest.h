@@ -7,11 +7,13 @@
 #include "Varandel/MainLoop.h"
 #include "Varandel/Mac/SkyLight.h"
 #include "VarandelCore/Geometry.h"
+#include "VarandelEngine/WindowManager.h"
 
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace varandel {
 
@@ -75,5 +77,15 @@ class AppDesktopTest : public desktoptest::DesktopTest {
     std::shared_ptr<host::Desktop> desktop;
     std::filesystem::path folder;
 };
+
+// Every tiled window, strip by strip and column by column, top to bottom.
+inline std::vector<WindowID> columnOrder(const WindowManager& manager) {
+    std::vector<WindowID> order;
+    for (const auto& [key, strip] : manager.strips)
+        for (const auto& column : strip.columns)
+            for (WindowID id : column.windows)
+                order.push_back(id);
+    return order;
+}
 
 } // namespace varandel

@@ -79,14 +79,7 @@ class EndToEndTest : public AppDesktopTest {
         return true;
     }
 
-    std::vector<WindowID> columnOrder() {
-        std::vector<WindowID> order;
-        for (const auto& [key, strip] : live.manager->strips)
-            for (const auto& column : strip.columns)
-                for (WindowID id : column.windows)
-                    order.push_back(id);
-        return order;
-    }
+    std::vector<WindowID> columnOrder() { return varandel::columnOrder(*live.manager); }
 
     std::vector<WindowID> leftToRight(std::vector<WindowID> windows) {
         std::sort(windows.begin(), windows.end(),

@@ -365,14 +365,7 @@ class MacInputEndToEndTest : public AppDesktopTest {
         });
         ASSERT_TRUE(pumpUntil([&] { return caughtUp; })) << "the desktop's events never caught up";
     }
-    std::vector<WindowID> columnOrder() {
-        std::vector<WindowID> order;
-        for (const auto& [key, strip] : live.manager->strips)
-            for (const auto& column : strip.columns)
-                for (WindowID id : column.windows)
-                    order.push_back(id);
-        return order;
-    }
+    std::vector<WindowID> columnOrder() { return varandel::columnOrder(*live.manager); }
     // The columns stand on the server left to right in strip order, none overlapping.
     bool settled(const std::vector<xcb_window_t>&) {
         const auto order = columnOrder();
