@@ -6,6 +6,7 @@
 #include <future>
 #include <poll.h>
 #include <pthread.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -24,6 +25,13 @@ double monotonicSeconds() {
 
 RunLoop::RunLoop() {
     wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    readyFd_ = epoll_create1(EPOLL_CLOEXEC);
+    if (readyFd_ >= 0 && wakeFd_ >= 0) {
+        epoll_event event{};
+        event.events = EPOLLIN;
+        event.data.fd = wakeFd_;
+        epoll_ctl(readyFd_, EPOLL_CTL_ADD, wakeFd_, &event);
+    }
 }
 
 RunLoop::~RunLoop() {
@@ -35,6 +43,7 @@ RunLoop::~RunLoop() {
     for (auto& s : sources)
         s->detach(*this);
     if (wakeFd_ >= 0) close(wakeFd_);
+    if (readyFd_ >= 0) close(readyFd_);
 }
 
 RunLoop& RunLoop::current() {
@@ -91,6 +100,12 @@ RunLoop::Id RunLoop::watchFd(int fd, Work onReadable) {
         std::lock_guard lock(mutex_);
         id = nextId_++;
         fds_[id] = {fd, std::make_shared<Work>(std::move(onReadable))};
+        if (readyFd_ >= 0 && readyWatches_[fd]++ == 0) {
+            epoll_event event{};
+            event.events = EPOLLIN;
+            event.data.fd = fd;
+            epoll_ctl(readyFd_, EPOLL_CTL_ADD, fd, &event);
+        }
     }
     wake();
     return id;
@@ -99,7 +114,16 @@ RunLoop::Id RunLoop::watchFd(int fd, Work onReadable) {
 void RunLoop::unwatchFd(Id id) {
     {
         std::lock_guard lock(mutex_);
-        fds_.erase(id);
+        auto it = fds_.find(id);
+        if (it == fds_.end()) return;
+        const int fd = it->second.first;
+        fds_.erase(it);
+        auto watch = readyWatches_.find(fd);
+        if (watch != readyWatches_.end() && --watch->second == 0) {
+            readyWatches_.erase(watch);
+            // A descriptor closed before it was unwatched has already left the set by itself.
+            if (readyFd_ >= 0) epoll_ctl(readyFd_, EPOLL_CTL_DEL, fd, nullptr);
+        }
     }
     wake();
 }
@@ -132,6 +156,18 @@ bool RunLoop::isCurrentThread() const {
 size_t RunLoop::pendingCount() const {
     std::lock_guard lock(mutex_);
     return posted_.size() + timers_.size();
+}
+
+std::optional<double> RunLoop::secondsUntilNextTimer() const {
+    std::lock_guard lock(mutex_);
+    std::optional<double> earliest;
+    const double now = monotonicSeconds();
+    for (const auto& [id, t] : timers_) {
+        if (t.firing) continue;
+        const double left = std::max(0.0, t.due - now);
+        if (!earliest || left < *earliest) earliest = left;
+    }
+    return earliest;
 }
 
 void RunLoop::stop() {

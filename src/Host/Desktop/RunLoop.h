@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -68,6 +69,13 @@ class RunLoop {
     void addSource(const std::shared_ptr<RunLoopSource>& source);
     void removeSource(const std::shared_ptr<RunLoopSource>& source);
 
+    // For a loop driven by another event loop (the app's toolkit): a descriptor that is readable
+    // whenever this loop has work that is not a timer (posted work, a wake, a watched descriptor
+    // with data), and the seconds until its earliest timer is due (none without timers). The
+    // other loop calls runOnce(0) when either says so.
+    int readinessFd() const { return readyFd_; }
+    std::optional<double> secondsUntilNextTimer() const;
+
     // Whether the calling thread is the one running this loop now.
     bool isCurrentThread() const;
     // Pending timers and posts, for tests and diagnostics.
@@ -91,6 +99,10 @@ class RunLoop {
     Id nextId_ = 1;
     bool stopped_ = false;
     int wakeFd_ = -1;
+    // An epoll set of the wake descriptor and every watched one; each descriptor once, however
+    // many watches it has.
+    int readyFd_ = -1;
+    std::map<int, int> readyWatches_;
     std::thread::id runner_;
 };
 

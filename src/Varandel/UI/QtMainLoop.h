@@ -1,0 +1,25 @@
+#pragma once
+
+#include "Host/Desktop/RunLoop.h"
+
+#include <memory>
+
+namespace varandel::ui {
+
+// Makes Qt's event loop the app's main loop: while one of these lives, the host's main run loop
+// (the main queue, the scheduler's timers, the descriptors it watches) runs inside Qt's, so the
+// engine, the overlays and every window share one thread and one loop. Made on the main thread
+// after the QApplication, before its exec().
+class QtMainLoop {
+  public:
+    explicit QtMainLoop(host::RunLoop& loop = host::RunLoop::main());
+    ~QtMainLoop();
+    QtMainLoop(const QtMainLoop&) = delete;
+    QtMainLoop& operator=(const QtMainLoop&) = delete;
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace varandel::ui
