@@ -1,10 +1,12 @@
 # The executables of the app and what the library needs besides the modules.
 find_package(ZLIB REQUIRED)
-target_link_libraries(VarandelApp PRIVATE ZLIB::ZLIB)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(SPEECHD REQUIRED IMPORTED_TARGET speech-dispatcher)
+target_link_libraries(VarandelApp PRIVATE ZLIB::ZLIB PkgConfig::SPEECHD)
 
 # The window manager itself, started through varandel.
 add_executable(varandel-app ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
-target_link_libraries(varandel-app PRIVATE VarandelApp)
+target_link_libraries(varandel-app PRIVATE VarandelUI)
 varandel_strict(varandel-app)
 
 # The command line and the way in: answers commands without loading the desktop layer, and runs
