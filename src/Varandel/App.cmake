@@ -20,6 +20,7 @@ add_dependencies(varandel varandel-app)
 
 install(TARGETS varandel varandel-app RUNTIME DESTINATION bin)
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/varandel.desktop DESTINATION share/applications)
+install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/varandel-session.desktop DESTINATION share/xsessions RENAME varandel.desktop)
 
 # The demo runner of scripts/run: a private headless X server, demo apps, Varandel, a screenshot.
 add_executable(varandel-demo ${CMAKE_CURRENT_SOURCE_DIR}/Demo/main.cpp)
