@@ -15,7 +15,9 @@ add_executable(varandel ${CMAKE_CURRENT_SOURCE_DIR}/Front/main.cpp)
 target_link_libraries(varandel PRIVATE VarandelAppCore Brevant BrevantCore HostFoundation Json)
 varandel_strict(varandel)
 # Every call starts a process, so fewer shared objects to map and relocate is time saved.
-target_link_options(varandel PRIVATE -static-libstdc++ -static-libgcc)
+# Position-dependent, it needs no relocation of its data at start; unused sections are dropped.
+target_link_options(varandel PRIVATE -static-libstdc++ -static-libgcc -no-pie -Wl,--gc-sections -Wl,-O1)
+set_target_properties(varandel PROPERTIES POSITION_INDEPENDENT_CODE OFF)
 add_dependencies(varandel varandel-app)
 
 install(TARGETS varandel varandel-app RUNTIME DESTINATION bin)
