@@ -60,7 +60,7 @@ std::string quotedExecArgument(const std::string& argument) {
     if (!plain) out += '"';
     for (char c : argument) {
         if (!plain && (c == '"' || c == '`' || c == '$' || c == '\\')) out += '\\';
-        if (c == '%') out += '%'; // a field code otherwise
+        if (c == '%') out += '%'; // a field code otherwise, which sessions expand even inside quotes
         out += c;
     }
     if (!plain) out += '"';
@@ -136,7 +136,8 @@ std::optional<std::string> LoginItem::setEnabled(bool on) {
             return "Couldn't write " + path->string() + ".";
         return std::nullopt;
     }
-    if (::unlink(path->c_str()) != 0 && errno != ENOENT)
+    // No folder, or a file where the folder would be, holds no entry either.
+    if (::unlink(path->c_str()) != 0 && errno != ENOENT && errno != ENOTDIR)
         return "Couldn't remove " + path->string() + ": " + std::strerror(errno) + ".";
     return std::nullopt;
 }

@@ -1,0 +1,4 @@
+# The settings panes: their logic without a toolkit, and the panes drawn offscreen.
+varandel_test(VarandelSettingsPanesTests
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/SettingsPanesTests.cpp ${CMAKE_CURRENT_SOURCE_DIR}/SettingsPanesRulesTests.cpp
+  DEPS VarandelApp VarandelAppCore)
