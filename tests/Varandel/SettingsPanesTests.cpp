@@ -7,6 +7,7 @@
 #include "Varandel/SettingsPanes/LayoutPaneModel.h"
 #include "Varandel/SettingsPanes/PaneList.h"
 #include "Varandel/SettingsPanes/PaneServices.h"
+#include "Varandel/SettingsPanes/SliderScale.h"
 #include "Varandel/SettingsPanes/ValueText.h"
 
 #include <cmath>
@@ -169,6 +170,25 @@ TEST_F(SettingsPanes, UnsetServicesReadAsNothing) {
     EXPECT_TRUE(services.checks(Config{}).empty());
     EXPECT_FALSE(services.isTaken(KeyCombo(0, KeyCombo::control)));
     EXPECT_TRUE(services.currentLearned().empty());
+}
+
+TEST_F(SettingsPanes, SlidersKeepTheirEndsExactAndStepsWhole) {
+    const SliderScale speed{0.08, 0.45};
+    EXPECT_EQ(speed.value(0), 0.08);
+    EXPECT_EQ(speed.value(speed.positions()), 0.45);
+    EXPECT_EQ(speed.value(-5), 0.08);
+    EXPECT_EQ(speed.value(5000), 0.45);
+    EXPECT_EQ(speed.position(0.22), 378);
+    EXPECT_EQ(speed.position(0.01), 0);
+    EXPECT_EQ(speed.position(kNaN), 0);
+    EXPECT_EQ(speed.position(kInf), 1000);
+    const SliderScale gap{0, 40, 1};
+    EXPECT_EQ(gap.positions(), 40);
+    EXPECT_EQ(gap.value(10), 10);
+    EXPECT_EQ(gap.position(10.6), 11);
+    const SliderScale width{1, 8, 1};
+    EXPECT_EQ(width.value(2), 3);
+    EXPECT_EQ(width.position(3), 2);
 }
 
 // Preset widths ---------------------------------------------------------------------------------
