@@ -2,3 +2,6 @@
 varandel_test(VarandelSettingsPanesTests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/SettingsPanesTests.cpp ${CMAKE_CURRENT_SOURCE_DIR}/SettingsPanesRulesTests.cpp
   DEPS VarandelApp VarandelAppCore)
+varandel_test(VarandelSettingsPanesRenderTests
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/SettingsPanesRenderTests.cpp
+  DEPS VarandelUI VarandelApp VarandelAppCore)

@@ -105,8 +105,9 @@ class GeneralPane final : public PaneForm {
         buttonsLayout->addWidget(importButton);
         backup->addRow("Settings file", buttons);
         // Shown as plain text: the two commands without their backquotes.
-        backup->setFooter("Saves your settings, shortcuts and app rules to a file, for a backup, another Mac or your "
-                          "dotfiles. In Terminal, varandel export and varandel import do the same.");
+        backup->setFooter(
+            "Saves your settings, shortcuts and app rules to a file, for a backup, another Mac or your "
+            "dotfiles. In Terminal, varandel export and varandel import do the same.");
         connect(exportButton, &QPushButton::clicked, this, [this] { exportSettings(); });
         connect(importButton, &QPushButton::clicked, this, [this] { importSettings(); });
     }
@@ -124,7 +125,8 @@ class GeneralPane final : public PaneForm {
                                                           QStringLiteral("JSON (*.json)"));
         if (file.isEmpty()) return;
         if (auto failure = transfer.exportTo(file.toStdString())) {
-            QMessageBox box(QMessageBox::Warning, qs(transfer.exportFailedTitle), qs(*failure), QMessageBox::Ok, this);
+            QMessageBox box(QMessageBox::Warning, qs(transfer.exportFailedTitle), qs(*failure),
+                            QMessageBox::Ok, this);
             box.setTextFormat(Qt::PlainText);
             box.exec();
         }
@@ -132,11 +134,13 @@ class GeneralPane final : public PaneForm {
 
     void importSettings() {
         const auto transfer = Settings::transfer();
-        const QString file = QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("JSON (*.json)"));
+        const QString file =
+            QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("JSON (*.json)"));
         if (file.isEmpty()) return;
         auto checked = transfer.check(file.toStdString());
         if (auto* failure = std::get_if<std::string>(&checked)) {
-            QMessageBox box(QMessageBox::Warning, qs(transfer.importFailedTitle), qs(*failure), QMessageBox::Ok, this);
+            QMessageBox box(QMessageBox::Warning, qs(transfer.importFailedTitle), qs(*failure),
+                            QMessageBox::Ok, this);
             box.setTextFormat(Qt::PlainText);
             box.exec();
             return;

@@ -29,8 +29,8 @@ class LayoutPane final : public PaneForm {
         auto* gap = sliderFor(
             SliderScale{0, layout_pane::kMaximumGap, 1}, [this] { return config().gap; },
             [this](double value) { bindField(this->store(), &Config::gap).set(value); }, 220);
-        spacing->addRow("Gap between windows",
-                        sliderWithValue(gap, [this] { return pointsText(config().gap); }, 44));
+        spacing->addRow("Gap between windows", sliderWithValue(
+                                                   gap, [this] { return pointsText(config().gap); }, 44));
 
         auto* widths = addSection("Column widths");
         auto* opening = new QComboBox(this);
@@ -43,7 +43,8 @@ class LayoutPane final : public PaneForm {
         connect(opening, qOverload<int>(&QComboBox::activated), this, [this](int index) {
             const auto& choices = layout_pane::widthChoices();
             if (index >= 0 && index < static_cast<int>(choices.size()))
-                bindField(this->store(), &Config::defaultWidth).set(choices[static_cast<std::size_t>(index)].value);
+                bindField(this->store(), &Config::defaultWidth)
+                    .set(choices[static_cast<std::size_t>(index)].value);
         });
         widths->addRow("New windows open at", opening);
 
@@ -69,7 +70,8 @@ class LayoutPane final : public PaneForm {
         widths->setFooter(layout_pane::kWidthsFooter, true);
 
         auto* learnedWidths = addSection("Learned widths");
-        learnedWidths->addRow("Open an app's windows at the width you last gave it", switchFor(&Config::learnWidths));
+        learnedWidths->addRow("Open an app's windows at the width you last gave it",
+                              switchFor(&Config::learnWidths));
         learnedWidths->setFooter(layout_pane::kLearnedWidthsFooter);
 
         auto* ownSize = addSection("Windows with a size of their own");
@@ -86,8 +88,10 @@ class LayoutPane final : public PaneForm {
 
   private:
     void reload() {
-        learned_ = layout_pane::byAppName(PaneServices::shared().currentLearned(),
-                                          [](const std::string& app) { return AppNames::shared().displayName(app); });
+        learned_ =
+            layout_pane::byAppName(PaneServices::shared().currentLearned(), [](const std::string& app) {
+                return AppNames::shared().displayName(app);
+            });
         drawLearned();
     }
 

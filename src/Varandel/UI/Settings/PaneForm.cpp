@@ -200,7 +200,8 @@ QSlider* PaneForm::sliderFor(const SliderScale& scale, std::function<double()> r
         slider->setValue(scale.position(read()));
     });
     // Every movement writes; the value shown stays the stored one until the slider moves.
-    connect(slider, &QSlider::valueChanged, this, [scale, write](int position) { write(scale.value(position)); });
+    connect(slider, &QSlider::valueChanged, this,
+            [scale, write](int position) { write(scale.value(position)); });
     return slider;
 }
 

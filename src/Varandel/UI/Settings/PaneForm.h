@@ -70,8 +70,8 @@ class PaneForm : public QWidget {
 
     // Controls bound to one field each.
     QCheckBox* switchFor(bool Config::*field);
-    QSlider* sliderFor(const SliderScale& scale, std::function<double()> read, std::function<void(double)> write,
-                       int maxWidth);
+    QSlider* sliderFor(const SliderScale& scale, std::function<double()> read,
+                       std::function<void(double)> write, int maxWidth);
     template <class E, std::size_t N>
     QComboBox* popupFor(E Config::*field, const std::array<std::pair<E, std::string_view>, N>& choices);
     template <class E, std::size_t N>
@@ -90,8 +90,10 @@ class PaneForm : public QWidget {
     virtual void appeared() {}
 
   private:
-    QComboBox* comboBox(std::vector<std::string_view> labels, std::function<int()> read, std::function<void(int)> write);
-    QWidget* segments(std::vector<std::string_view> labels, std::function<int()> read, std::function<void(int)> write);
+    QComboBox* comboBox(std::vector<std::string_view> labels, std::function<int()> read,
+                        std::function<void(int)> write);
+    QWidget* segments(std::vector<std::string_view> labels, std::function<int()> read,
+                      std::function<void(int)> write);
 
     ConfigStore* store_;
     QVBoxLayout* column_ = nullptr;
@@ -100,7 +102,8 @@ class PaneForm : public QWidget {
 };
 
 template <class E, std::size_t N>
-QComboBox* PaneForm::popupFor(E Config::*field, const std::array<std::pair<E, std::string_view>, N>& choices) {
+QComboBox* PaneForm::popupFor(E Config::*field,
+                              const std::array<std::pair<E, std::string_view>, N>& choices) {
     std::vector<std::string_view> labels;
     for (const auto& choice : choices)
         labels.push_back(choice.second);

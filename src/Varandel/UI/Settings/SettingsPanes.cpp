@@ -34,14 +34,16 @@ ShortcutRecorderFactory& recorderFactory() {
 // applies the recorder's rule to each key press and keeps global shortcuts suspended meanwhile.
 class StandInRecorder final : public QLabel {
   public:
-    StandInRecorder(std::function<void(brevant::KeyCombo)> record, std::function<void()> cancel, QWidget* parent)
+    StandInRecorder(std::function<void(brevant::KeyCombo)> record, std::function<void()> cancel,
+                    QWidget* parent)
         : QLabel(parent), record_(std::move(record)), cancel_(std::move(cancel)) {
         setTextFormat(Qt::PlainText);
         setText(qs(shortcuts_pane::kRecorderText));
         setAccessibleName(qs(shortcuts_pane::kRecorderLabel));
         setFocusPolicy(Qt::StrongFocus);
         setContentsMargins(8, 3, 8, 3);
-        setStyleSheet(QStringLiteral("QLabel { border: 1.5px solid palette(highlight); border-radius: 6px; }"));
+        setStyleSheet(
+            QStringLiteral("QLabel { border: 1.5px solid palette(highlight); border-radius: 6px; }"));
     }
     ~StandInRecorder() override { resume(); }
 
@@ -78,7 +80,9 @@ class StandInRecorder final : public QLabel {
         case shortcuts_pane::RecorderOutcome::record:
             if (record_) record_(brevant::KeyCombo(static_cast<int>(*virtualKey), mask));
             break;
-        case shortcuts_pane::RecorderOutcome::beep: QApplication::beep(); break;
+        case shortcuts_pane::RecorderOutcome::beep:
+            QApplication::beep();
+            break;
         }
     }
     void keyReleaseEvent(QKeyEvent* event) override { event->accept(); }
@@ -124,7 +128,8 @@ QWidget* makeShortcutRecorder(std::function<void(brevant::KeyCombo)> record, std
 }
 
 QWidget* makeAboutPane(ConfigStore& store, QWidget* parent) {
-    if (aboutFactory()) return aboutFactory()(kAboutTexts, bindField(store, &Config::detailedLogging), parent);
+    if (aboutFactory())
+        return aboutFactory()(kAboutTexts, bindField(store, &Config::detailedLogging), parent);
     auto* pane = new PaneForm(store, parent);
     auto* section = pane->addSection("");
     section->addWide(plainLabel("Varandel", section));
@@ -157,7 +162,8 @@ std::vector<std::string> chooseInstalledApps(QWidget* parent, bool several) {
     dialog.setWindowTitle(QStringLiteral("Choose App…"));
     auto* layout = new QVBoxLayout(&dialog);
     auto* list = new QListWidget(&dialog);
-    list->setSelectionMode(several ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+    list->setSelectionMode(several ? QAbstractItemView::ExtendedSelection
+                                   : QAbstractItemView::SingleSelection);
     for (const auto& app : AppNames::shared().installedApps()) {
         auto* item = new QListWidgetItem(qs(app.name), list);
         item->setData(Qt::UserRole, qs(app.id));
@@ -173,21 +179,31 @@ std::vector<std::string> chooseInstalledApps(QWidget* parent, bool several) {
     std::vector<std::string> chosen;
     if (dialog.exec() != QDialog::Accepted) return chosen;
     for (int i = 0; i < list->count(); ++i)
-        if (list->item(i)->isSelected()) chosen.push_back(list->item(i)->data(Qt::UserRole).toString().toStdString());
+        if (list->item(i)->isSelected())
+            chosen.push_back(list->item(i)->data(Qt::UserRole).toString().toStdString());
     return chosen;
 }
 
 QWidget* makeSettingsPane(SettingsPane pane, ConfigStore& store, QWidget* parent) {
     switch (pane) {
-    case SettingsPane::general: return makeGeneralPane(store, parent);
-    case SettingsPane::layout: return makeLayoutPane(store, parent);
-    case SettingsPane::appearance: return makeAppearancePane(store, parent);
-    case SettingsPane::trackpad: return makeTrackpadPane(store, parent);
-    case SettingsPane::shortcuts: return makeShortcutsPane(store, parent);
-    case SettingsPane::rules: return makeRulesPane(store, parent);
-    case SettingsPane::displays: return makeDisplaysPane(store, parent);
-    case SettingsPane::setup: return makeSetupPane(store, parent);
-    case SettingsPane::about: return makeAboutPane(store, parent);
+    case SettingsPane::general:
+        return makeGeneralPane(store, parent);
+    case SettingsPane::layout:
+        return makeLayoutPane(store, parent);
+    case SettingsPane::appearance:
+        return makeAppearancePane(store, parent);
+    case SettingsPane::trackpad:
+        return makeTrackpadPane(store, parent);
+    case SettingsPane::shortcuts:
+        return makeShortcutsPane(store, parent);
+    case SettingsPane::rules:
+        return makeRulesPane(store, parent);
+    case SettingsPane::displays:
+        return makeDisplaysPane(store, parent);
+    case SettingsPane::setup:
+        return makeSetupPane(store, parent);
+    case SettingsPane::about:
+        return makeAboutPane(store, parent);
     }
     return makeGeneralPane(store, parent);
 }
