@@ -5,3 +5,6 @@ varandel_test(VarandelSettingsPanesTests
 varandel_test(VarandelSettingsPanesRenderTests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/SettingsPanesRenderTests.cpp
   DEPS VarandelUI VarandelApp VarandelAppCore)
+varandel_test(VarandelSettingsPanesLiveTests
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/SettingsPanesLiveTests.cpp
+  DEPS VarandelApp VarandelEngineTestPlatform)
