@@ -216,6 +216,28 @@ TEST_F(SettingsPanesRender, ShortcutsMarkAChipAnotherAppHolds) {
     EXPECT_EQ(stored()->bindings.at("focusLeft"), (std::vector<KeyCombo>{KeyCombo(123, 0x1800)}));
 }
 
+TEST_F(SettingsPanesRender, AChipIsMarkedWhenTheRegistryLearnsAnotherAppHoldsIt) {
+    bool held = false;
+    std::function<void()> changed;
+    PaneServices::shared().shortcutTaken = [&](const KeyCombo& combo) {
+        return held && combo == KeyCombo(4, 0x1800);
+    };
+    PaneServices::shared().observeTaken = [&](std::function<void()> observer) {
+        changed = std::move(observer);
+        return brevant::Subscription([&] { changed = nullptr; });
+    };
+    show(SettingsPane::shortcuts);
+    EXPECT_EQ(label("⌃⌥H")->parentWidget()->toolTip(), "");
+    held = true;
+    ASSERT_TRUE(changed);
+    changed();
+    // Rows drawn before are deleted once control returns to the event loop.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(label("⌃⌥H")->parentWidget()->toolTip(), "Another app holds this shortcut");
+    pane.reset();
+    EXPECT_FALSE(changed);
+}
+
 TEST_F(SettingsPanesRender, RulesDrawEachRuleAndRemoveIt) {
     settings().modify([](Config& c) {
         c.appRules = {AppRule("org.example.Gone"), AppRule("org.example.Gone", "Picture in Picture", true)};

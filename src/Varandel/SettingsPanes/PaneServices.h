@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Brevant/SettingsStore.h"
 #include "BrevantCore/KeyCombo.h"
 #include "VarandelEngine/Config.h"
 #include "VarandelEngine/WindowManager.h"
@@ -63,6 +64,9 @@ struct PaneServices {
     std::function<std::vector<SetupRow>(const Config&)> setupChecks;
     // Whether another client holds this combination as a global shortcut.
     std::function<bool(const brevant::KeyCombo&)> shortcutTaken;
+    // Tells the observer whenever the set of combinations others hold changes; the observation
+    // ends when the subscription is dropped.
+    std::function<brevant::Subscription(std::function<void()>)> observeTaken;
     // Global shortcuts are suspended while a shortcut is recorded.
     std::function<void()> suspendShortcuts;
     std::function<void()> resumeShortcuts;

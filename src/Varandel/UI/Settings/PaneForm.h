@@ -22,6 +22,9 @@ class QVBoxLayout;
 namespace varandel::ui {
 
 QString qs(std::string_view text);
+// A name shown on a button or menu item exactly as written: an "&" there would otherwise mark a
+// keyboard mnemonic and vanish.
+QString asItemText(std::string_view text);
 // A label that shows its text as written, never as markup.
 QLabel* plainLabel(std::string_view text, QWidget* parent = nullptr);
 QLabel* secondaryLabel(std::string_view text, QWidget* parent = nullptr, bool caption = false);

@@ -143,7 +143,8 @@ class RulesPane final : public PaneForm {
         onRefresh([this, scratchpad] {
             scratchpad->setFooter(rules_pane::scratchpadFooter(config()), true);
             const auto& app = config().scratchpadApp;
-            scratchMenu_->setText(app ? qs(AppNames::shared().displayName(*app)) : QStringLiteral("None"));
+            scratchMenu_->setText(app ? asItemText(AppNames::shared().displayName(*app))
+                                      : QStringLiteral("None"));
             while (QLayoutItem* item = scratchIcon_->layout()->takeAt(0)) {
                 if (item->widget()) item->widget()->deleteLater();
                 delete item;
@@ -168,7 +169,7 @@ class RulesPane final : public PaneForm {
         menu->addSeparator();
         for (const auto& app :
              AppNames::shared().runningApps(PaneServices::shared().currentRunningApps(), {})) {
-            auto* action = menu->addAction(qs(app.name));
+            auto* action = menu->addAction(asItemText(app.name));
             connect(action, &QAction::triggered, this, [this, id = app.id] { editor_.setScratchpad(id); });
         }
         menu->addSeparator();
@@ -183,7 +184,7 @@ class RulesPane final : public PaneForm {
         const auto apps = AppNames::shared().runningApps(PaneServices::shared().currentRunningApps(),
                                                          rules_pane::appsWithRules(config()));
         for (const auto& app : apps) {
-            auto* action = menu->addAction(qs(app.name));
+            auto* action = menu->addAction(asItemText(app.name));
             connect(action, &QAction::triggered, this, [this, id = app.id] { editor_.add(id); });
         }
     }
@@ -362,14 +363,14 @@ class RulesPane final : public PaneForm {
         l3->addWidget(secondaryText("Strip", line3));
         auto* strip = new QToolButton(line3);
         strip->setPopupMode(QToolButton::InstantPopup);
-        strip->setText(qs(rules_pane::stripMenuTitle(rule)));
+        strip->setText(asItemText(rules_pane::stripMenuTitle(rule)));
         auto* menu = new QMenu(strip);
         menu->addAction(qs(rules_pane::kAnyStrip), this,
                         [edit] { edit([](AppRule& r) { r.strip = std::nullopt; }); });
         if (!stripNames.empty()) {
             menu->addSeparator();
             for (const auto& name : stripNames) {
-                auto* action = menu->addAction(qs(name));
+                auto* action = menu->addAction(asItemText(name));
                 connect(action, &QAction::triggered, this,
                         [edit, name] { edit([&](AppRule& r) { r.strip = name; }); });
             }

@@ -57,6 +57,11 @@ class ShortcutsPane final : public PaneForm {
         connect(button, &QPushButton::clicked, this,
                 [this] { shortcuts_pane::ShortcutsEditor(this->store()).restoreDefaults(); });
         onRefresh([this] { draw(); });
+        if (PaneServices::shared().observeTaken)
+            taken_ = PaneServices::shared().observeTaken([this] {
+                drawn_.reset();
+                draw();
+            });
     }
 
   private:
@@ -108,6 +113,7 @@ class ShortcutsPane final : public PaneForm {
     std::map<ActionSection, FormSection*> sections_;
     std::optional<Action> recording_;
     std::optional<std::pair<Bindings, std::optional<Action>>> drawn_;
+    brevant::Subscription taken_;
 };
 
 } // namespace
