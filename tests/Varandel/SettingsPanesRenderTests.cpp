@@ -48,11 +48,17 @@ class SettingsPanesRender : public AppCoreTest {
         QApplication::processEvents();
         return pane.get();
     }
-    // The pane as an image, also saved beside the tests for a look.
+    // The pane as an image, also saved for a look.
     QImage render(SettingsPane which) {
         show(which);
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents();
+            QApplication::processEvents();
+        }
         QImage image = pane->grab().toImage();
-        const auto folder = std::filesystem::current_path() / "settings-panes";
+        // Beside the test program, in the build folder.
+        const auto folder =
+            std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()) / "settings-panes";
         std::filesystem::create_directories(folder);
         image.save(QString::fromStdString((folder / (std::string(toString(which)) + ".png")).string()));
         return image;

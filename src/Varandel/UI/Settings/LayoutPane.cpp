@@ -55,6 +55,8 @@ class LayoutPane final : public PaneForm {
         for (const auto& choice : layout_pane::widthChoices()) {
             auto* toggle = new QPushButton(qs(choice.label), presets);
             toggle->setCheckable(true);
+            toggle->setMinimumWidth(44);
+            toggle->setMaximumWidth(56);
             presetsLayout->addWidget(toggle);
             const double value = choice.value;
             onRefresh([this, toggle, value] {

@@ -2,9 +2,12 @@
 
 #include "Brevant/SpokenKeys.h"
 
+#include <algorithm>
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QFormLayout>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -24,8 +27,35 @@ QString asItemText(std::string_view text) {
     return qs(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
+namespace {
+
+// Layouts size a row by its plain size hint, which knows nothing of a text that wraps; a
+// wrapping label asks for the height its lines need at the width it was given.
+class WrapHeight final : public QObject {
+  public:
+    static WrapHeight& shared() {
+        static WrapHeight* filter = new WrapHeight;
+        return *filter;
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize) {
+            auto* label = static_cast<QLabel*>(watched);
+            if (label->wordWrap()) {
+                const int height = label->heightForWidth(label->width());
+                if (height > 0 && height != label->minimumHeight()) label->setMinimumHeight(height);
+            }
+        }
+        return false;
+    }
+};
+
+} // namespace
+
 QLabel* plainLabel(std::string_view text, QWidget* parent) {
     auto* label = new QLabel(parent);
+    label->installEventFilter(&WrapHeight::shared());
     label->setTextFormat(Qt::PlainText);
     label->setText(qs(text));
     return label;
@@ -147,6 +177,8 @@ PaneForm::PaneForm(ConfigStore& store, QWidget* parent) : QWidget(parent), store
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // Rows wrap their texts to the window's width rather than scroll sideways.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* content = new QWidget(scroll);
     column_ = new QVBoxLayout(content);
     column_->setContentsMargins(20, 16, 20, 16);
@@ -218,10 +250,7 @@ QWidget* PaneForm::sliderWithValue(QSlider* slider, std::function<std::string()>
     auto* value = plainLabel("", row);
     value->setFixedWidth(textWidth);
     value->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
-    QFont font = value->font();
-    font.setStyleHint(QFont::Monospace);
-    font.setFamily(QStringLiteral("DejaVu Sans Mono"));
-    value->setFont(font);
+    // The interface font's digits are all one width, so the text does not jitter as it changes.
     layout->addWidget(value);
     onRefresh([value, text] { value->setText(qs(text())); });
     return row;

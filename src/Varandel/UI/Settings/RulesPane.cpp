@@ -245,6 +245,9 @@ class RulesPane final : public PaneForm {
         l1->setSpacing(10);
         if (titleRow) {
             auto* symbol = secondaryText("⌕", line1);
+            QFont large = symbol->font();
+            large.setPointSizeF(large.pointSizeF() * 1.5);
+            symbol->setFont(large);
             symbol->setFixedSize(24, 24);
             symbol->setAlignment(Qt::AlignCenter);
             l1->addWidget(symbol);
