@@ -6,10 +6,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSlider>
+#include <QTimer>
 #include <QToolButton>
 
 #include <filesystem>
@@ -263,6 +267,75 @@ TEST_F(SettingsPanesRender, RulesDrawEachRuleAndRemoveIt) {
     minus->click();
     EXPECT_EQ(stored()->appRules.size(), 1u);
     EXPECT_EQ(stored()->appRules[0].id(), "org.example.Gone\nPicture in Picture");
+}
+
+// Runs `step` on the form a row opens, once it is up.
+void onceTheFormOpens(std::function<void(QWidget*)> step) {
+    QTimer::singleShot(0, [step = std::move(step)] {
+        for (auto* top : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QDialog*>(top); dialog && dialog->isVisible()) {
+                step(dialog);
+                return;
+            }
+        ADD_FAILURE() << "no form opened";
+    });
+}
+
+QPushButton* buttonIn(QWidget* form, const char* text) {
+    for (auto* button : form->findChildren<QPushButton*>())
+        if (button->text() == QString::fromUtf8(text)) return button;
+    return nullptr;
+}
+
+TEST_F(SettingsPanesRender, TheTitleFormFillsASuggestionAndAddsTheRuleAfterTheAppsRules) {
+    settings().modify([](Config& c) {
+        c.appRules = {AppRule("org.example.Web"), AppRule("org.example.Mail")};
+    });
+    show(SettingsPane::rules);
+    QToolButton* plus = nullptr;
+    for (auto* button : pane->findChildren<QToolButton*>())
+        if (button->accessibleName() == "Add a rule for some of org.example.Web's windows") plus = button;
+    ASSERT_NE(plus, nullptr);
+    bool enabledBefore = true, enabledAfter = false;
+    onceTheFormOpens([&](QWidget* form) {
+        auto* add = buttonIn(form, "Add Rule");
+        ASSERT_NE(add, nullptr);
+        enabledBefore = add->isEnabled();
+        buttonIn(form, "Settings")->click();
+        enabledAfter = add->isEnabled();
+        add->click();
+    });
+    plus->click();
+    EXPECT_FALSE(enabledBefore);
+    EXPECT_TRUE(enabledAfter);
+    std::vector<std::string> ids;
+    const auto saved = stored();
+    ASSERT_TRUE(saved);
+    for (const auto& rule : saved->appRules)
+        ids.push_back(rule.id());
+    EXPECT_EQ(ids,
+              (std::vector<std::string>{"org.example.Web", "org.example.Web\nSettings", "org.example.Mail"}));
+}
+
+TEST_F(SettingsPanesRender, CancellingTheStripFormChangesNothing) {
+    settings().modify([](Config& c) { c.appRules = {AppRule("org.example.Web")}; });
+    show(SettingsPane::rules);
+    auto* strip = find<QToolButton>("The one you're on");
+    ASSERT_NE(strip, nullptr);
+    QAction* newName = nullptr;
+    for (auto* action : strip->menu()->actions())
+        if (action->text() == "New Name…") newName = action;
+    ASSERT_NE(newName, nullptr);
+    const Config before = settings().config();
+    onceTheFormOpens([](QWidget* form) { buttonIn(form, "Cancel")->click(); });
+    newName->trigger();
+    EXPECT_EQ(settings().config(), before);
+    onceTheFormOpens([](QWidget* form) {
+        form->findChild<QLineEdit*>()->setText(QStringLiteral("  Chat  "));
+        buttonIn(form, "Use Name")->click();
+    });
+    newName->trigger();
+    EXPECT_EQ(stored()->appRules[0].strip, "Chat");
 }
 
 TEST_F(SettingsPanesRender, SetupRowsShowTheChecksAndCheckAgainRunsThemAgain) {
