@@ -426,6 +426,21 @@ TEST_F(TrackpadPane, CommandLinesAreReadFromTheProcessFolder) {
     EXPECT_FALSE(trackpad_pane::runningCommandLines().empty()); // this process, at least
 }
 
+TEST_F(TrackpadPane, TheTouchpadSettingsAreTheFirstKnownProgramTheDesktopHas) {
+    const auto has = [](std::vector<std::string> programs) {
+        return [programs](const std::string& program) {
+            return std::find(programs.begin(), programs.end(), program) != programs.end();
+        };
+    };
+    EXPECT_EQ(trackpad_pane::touchpadSettingsCommand(has({"xfce4-mouse-settings", "systemsettings"})),
+              (std::vector<std::string>{"systemsettings", "kcm_touchpad"}));
+    EXPECT_EQ(trackpad_pane::touchpadSettingsCommand(has({"mate-mouse-properties"})),
+              (std::vector<std::string>{"mate-mouse-properties"}));
+    EXPECT_EQ(trackpad_pane::touchpadSettingsCommand(has({"bash"})), std::nullopt);
+    EXPECT_TRUE(trackpad_pane::onPath("sh"));
+    EXPECT_FALSE(trackpad_pane::onPath("no-such-program-anywhere"));
+}
+
 class SetupPane : public ::testing::Test {};
 
 TEST_F(SetupPane, ARowShowsItsDetailAndFixOnlyWhileItNeedsAttention) {

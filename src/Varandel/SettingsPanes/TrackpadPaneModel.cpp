@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <system_error>
+#include <unistd.h>
 
 namespace varandel::trackpad_pane {
 
@@ -73,6 +75,32 @@ std::string gestureToolsNote(const std::vector<std::string>& tools) {
     }
     return "Also listening to trackpad gestures: " + names +
            ". If it uses the same swipe, both will happen. Give it the other finger count, or quit it.";
+}
+
+std::optional<std::vector<std::string>>
+touchpadSettingsCommand(const std::function<bool(const std::string& program)>& isInstalled) {
+    static const std::vector<std::vector<std::string>> known{
+        {"gnome-control-center", "mouse"}, {"systemsettings", "kcm_touchpad"}, {"kcmshell5", "kcm_touchpad"},
+        {"xfce4-mouse-settings"},          {"cinnamon-settings", "mouse"},     {"mate-mouse-properties"},
+    };
+    if (!isInstalled) return std::nullopt;
+    for (const auto& command : known)
+        if (isInstalled(command.front())) return command;
+    return std::nullopt;
+}
+
+bool onPath(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::string folders = path ? path : "/usr/local/bin:/usr/bin:/bin";
+    std::size_t start = 0;
+    while (start <= folders.size()) {
+        const std::size_t end = std::min(folders.find(':', start), folders.size());
+        const std::string folder = folders.substr(start, end - start);
+        if (!folder.empty() && ::access((std::filesystem::path(folder) / program).c_str(), X_OK) == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
 }
 
 } // namespace varandel::trackpad_pane

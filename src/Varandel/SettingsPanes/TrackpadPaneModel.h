@@ -5,6 +5,8 @@
 
 #include <array>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -47,5 +49,14 @@ std::vector<std::vector<std::string>> runningCommandLines(const std::filesystem:
 inline constexpr std::string_view kGesturesHeader = "Other gesture tools";
 // The note of the last section: which gesture tools run now and what to do about them.
 std::string gestureToolsNote(const std::vector<std::string>& tools);
+
+// The desktop's own touchpad settings, opened by "Open Trackpad Settings": the first of the known
+// settings programs that `isInstalled` finds (GNOME, Plasma, Xfce, Cinnamon, MATE), with its
+// arguments; none when the desktop has none of them, and then the button is not shown.
+std::optional<std::vector<std::string>>
+touchpadSettingsCommand(const std::function<bool(const std::string& program)>& isInstalled);
+// Whether a program of that name is an executable file in one of the PATH folders.
+bool onPath(const std::string& program);
+inline constexpr std::string_view kOpenTrackpadSettings = "Open Trackpad Settings";
 
 } // namespace varandel::trackpad_pane

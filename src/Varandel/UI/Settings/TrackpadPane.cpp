@@ -1,7 +1,10 @@
+#include "Host/Desktop/DesktopEntries.h"
 #include "Varandel/SettingsPanes/PaneServices.h"
 #include "Varandel/SettingsPanes/TrackpadPaneModel.h"
 #include "Varandel/UI/Settings/Panes.h"
 
+#include <QHBoxLayout>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace varandel::ui {
@@ -43,6 +46,23 @@ class TrackpadPane final : public PaneForm {
         auto* gestures = addSection(kGesturesHeader);
         note_ = secondaryLabel("", gestures);
         gestures->addWide(note_);
+        if (auto command = touchpadSettingsCommand(onPath)) {
+            auto* open = new QPushButton(qs(kOpenTrackpadSettings), gestures);
+            connect(open, &QPushButton::clicked, this, [command = *command] {
+                // Started directly, never through a shell; changes no setting of ours.
+                host::DesktopEntry entry;
+                entry.id = "touchpad-settings";
+                for (const auto& argument : command)
+                    entry.exec += (entry.exec.empty() ? "" : " ") + argument;
+                host::launchEntry(entry);
+            });
+            auto* row = new QWidget(gestures);
+            auto* rowLayout = new QHBoxLayout(row);
+            rowLayout->setContentsMargins(0, 0, 0, 0);
+            rowLayout->addWidget(open);
+            rowLayout->addStretch(1);
+            gestures->addWide(row);
+        }
         readTools();
     }
 
