@@ -33,14 +33,14 @@ inline constexpr GradientStop kShineFade[3] = {{0, 1}, {0.3, 0.25}, {0.6, 0}};
 
 // The strip drawn as small blocks, one column per span.
 struct MinimapModel {
-    std::vector<Span> spans;   // each column's x and width in strip coordinates
-    std::vector<int> rows;     // windows stacked in each column, one entry per span
-    int focused = 0;           // the focused column
-    int focusedRow = 0;        // active row of the focused column
-    double viewportX = 0;      // left edge of the part shown on the display, strip coordinates
-    double viewportWidth = 0;  // width of that part
-    double lo = 0;             // smallest strip coordinate drawn
-    double hi = 0;             // largest strip coordinate drawn
+    std::vector<Span> spans;         // each column's x and width in strip coordinates
+    std::vector<int> rows;           // windows stacked in each column, one entry per span
+    int focused = 0;                 // the focused column
+    int focusedRow = 0;              // active row of the focused column
+    double viewportX = 0;            // left edge of the part shown on the display, strip coordinates
+    double viewportWidth = 0;        // width of that part
+    double lo = 0;                   // smallest strip coordinate drawn
+    double hi = 0;                   // largest strip coordinate drawn
     std::vector<std::string> labels; // one caption per column, or none
     bool operator==(const MinimapModel&) const = default;
 };

@@ -26,7 +26,9 @@ struct PanelSettings {
     bool operator==(const PanelSettings&) const = default;
 
     // The settings of each kind of overlay.
-    static PanelSettings focusDecoration(bool inCaptures) { return {true, PanelLevel::normal, inCaptures, false}; }
+    static PanelSettings focusDecoration(bool inCaptures) {
+        return {true, PanelLevel::normal, inCaptures, false};
+    }
     static PanelSettings dropPreview() { return {true, PanelLevel::normal, true, true}; }
     static PanelSettings edgeTab(bool inCaptures) { return {false, PanelLevel::floating, inCaptures, false}; }
     static PanelSettings jumpLabels() { return {false, PanelLevel::aboveDocks, true, true}; }
