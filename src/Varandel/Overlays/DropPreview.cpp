@@ -32,11 +32,12 @@ void DropPreview::show(const std::optional<Rect>& frame, std::optional<WindowID>
     }
     // Re-read on every show, so a changed accent colour is picked up.
     panel.setRimColor(dropRim(host_.environment().accentColor()));
-    if (!panel.isVisible() || host_.environment().reduceMotion()) {
+    auto m = host_.manager.lock();
+    bool reduceMotion = host_.environment().reduceMotion() || (m && m->system->reduceMotion());
+    if (!panel.isVisible() || reduceMotion) {
         // The first show lands at once rather than sliding from where the panel was made.
         panel.setFrame(*frame);
     } else if (panel.frame() != *frame) {
-        auto m = host_.manager.lock();
         panel.animateFrame(*frame, m ? m->config.animationDuration : 0.22);
     }
     if (below)

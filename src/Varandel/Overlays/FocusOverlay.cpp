@@ -190,7 +190,8 @@ void FocusOverlay::place(const std::optional<Rect>& frame) {
 void FocusOverlay::updateDim() {
     auto m = host_.manager.lock();
     std::optional<Display> display;
-    if (m && m->config.dimInactive && target_ && m->dragging() != target_) {
+    if (m && m->config.dimInactive && host_.environment().blendsWindows() && target_ &&
+        m->dragging() != target_) {
         auto it = m->windows.find(*target_);
         if (it != m->windows.end() && it->second->key) display = m->display(it->second->key->display);
     }

@@ -52,6 +52,9 @@ class OverlayEnvironment {
     virtual bool reduceMotion() const = 0;
     virtual bool increaseContrast() const = 0;
     virtual RGBA accentColor() const = 0;
+    // Translucent windows are blended with what lies below them (a compositing manager runs).
+    // Without it a veil would be an opaque black box, so there is no dimming.
+    virtual bool blendsWindows() const = 0;
 };
 
 } // namespace varandel

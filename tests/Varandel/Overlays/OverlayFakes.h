@@ -86,6 +86,8 @@ class FakeEnvironment : public OverlayEnvironment {
     bool reduceMotion() const override { return reduce; }
     bool increaseContrast() const override { return contrast; }
     RGBA accentColor() const override { return accent; }
+    bool blends = true;
+    bool blendsWindows() const override { return blends; }
 };
 
 // What a panel was asked to do, in order.

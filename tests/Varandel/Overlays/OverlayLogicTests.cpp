@@ -318,6 +318,18 @@ TEST(FocusOverlay, BorderAndVeilStackTargetThenBorderThenVeil) {
     EXPECT_EQ(rig.veil()->count("orderBelow") + rig.border()->count("orderBelow"), before);
 }
 
+TEST(FocusOverlay, WithoutBlendingThereIsNoVeilButTheBorderStillShows) {
+    OverlayRig rig(decorated(true, true));
+    rig.env->blends = false;
+    rig.overlays->refresh();
+    EXPECT_TRUE(rig.border()->isVisible());
+    EXPECT_FALSE(rig.veil()->isVisible());
+    EXPECT_EQ(rig.focus().report(), "around #" + std::to_string(rig.focused) + ", border");
+    rig.env->blends = true;
+    rig.overlays->refresh();
+    EXPECT_TRUE(rig.veil()->isVisible());
+}
+
 TEST(FocusOverlay, ASpaceSwitchLeavesTheOldSpacesBorderAlone) {
     OverlayRig rig(decorated(true, false), true);
     rig.overlays->refresh();
