@@ -9,6 +9,7 @@
 #include "VarandelEngine/WindowManager.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -29,9 +30,15 @@ struct Live {
     std::shared_ptr<host::UserDefaults> defaults;
     std::shared_ptr<WindowManager> manager;
 
+    // Makes the overlay layer from the parts built before it (desktop, input, scheduler).
+    using OverlaysMaker = std::function<std::shared_ptr<OverlayPresenter>(const Live&)>;
+
     // The session file is "Varandel/session.json" in the Application Support folder unless given.
+    // Without an overlay maker nothing is drawn on the desktop. An overlay controller made by it
+    // is given the window manager as soon as that exists.
     static Live build(std::shared_ptr<host::Desktop> desktop, std::shared_ptr<host::UserDefaults> defaults,
-                      std::optional<std::filesystem::path> sessionFile = SessionStore::defaultURL());
+                      std::optional<std::filesystem::path> sessionFile = SessionStore::defaultURL(),
+                      OverlaysMaker makeOverlays = {});
 };
 
 // The user-defaults key the configuration is kept under.

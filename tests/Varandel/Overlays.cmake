@@ -5,3 +5,8 @@ varandel_test(VarandelOverlayLogicTests
   DEPS VarandelApp VarandelEngineTestPlatform)
 target_include_directories(VarandelOverlayLogicTests PRIVATE ${PROJECT_SOURCE_DIR}/tests/Varandel
   ${PROJECT_SOURCE_DIR}/tests/VarandelEngine)
+
+varandel_test(VarandelOverlayRenderTests
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/Overlays/OverlayRenderTests.cpp
+  DEPS VarandelUI)
+target_include_directories(VarandelOverlayRenderTests PRIVATE ${PROJECT_SOURCE_DIR}/tests/Varandel)
