@@ -14,6 +14,10 @@
 #include "Varandel/Live.h"
 #include "Varandel/Mac/SkyLight.h"
 #include "Varandel/MainLoop.h"
+#include "Varandel/UI/Overlays/MakeOverlays.h"
+#include "Varandel/UI/QtMainLoop.h"
+
+#include <QApplication>
 
 #include <chrono>
 #include <csignal>
@@ -95,11 +99,24 @@ int main(int argc, char** argv) {
     const char* displayVariable = std::getenv("DISPLAY");
     const std::string display = displayVariable ? displayVariable : "the display";
 
+    // The overlays are Qt windows on the same display, and Qt's event loop runs the main run loop.
+    int qtArgc = 1;
+    char* qtArgv[] = {argv[0], nullptr};
+    QApplication qtApp(qtArgc, qtArgv);
+    QApplication::setQuitOnLastWindowClosed(false);
+
     brevant::LastRun::begin();
-    varandel::Live live = varandel::Live::build(desktop, host::UserDefaults::standard());
+    varandel::Live live = varandel::Live::build(
+        desktop, host::UserDefaults::standard(), varandel::SessionStore::defaultURL(),
+        [](const varandel::Live& l) { return varandel::ui::makeOverlays(l.desktop, l.input, l.scheduler); });
     varandel::beginReports(live, desktop);
     varandel::startCommandServer(live);
     auto& loop = host::RunLoop::main();
+    varandel::ui::QtMainLoop qtLoop(loop);
+    auto stopLoop = [&] {
+        loop.stop();
+        QCoreApplication::quit();
+    };
     int status = 0;
 
     auto startTiling = [&] {
@@ -141,7 +158,7 @@ int main(int argc, char** argv) {
             std::cerr << "\n";
         }
         brevant::LastRun::end();
-        loop.stop();
+        stopLoop();
     });
 
     // The X server is gone: every read now fails, so tiling stops here. Its final save is refused
@@ -155,10 +172,10 @@ int main(int argc, char** argv) {
         if (waiting) waiting->cancel();
         live.manager->stop();
         brevant::LastRun::end();
-        loop.stop();
+        stopLoop();
     };
 
-    loop.run();
+    QApplication::exec();
     varandel::onDesktopLost = nullptr;
     loop.unwatchFd(watch);
     close(signals);

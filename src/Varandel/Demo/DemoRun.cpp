@@ -2,9 +2,11 @@
 
 #include "Host/Desktop/WindowRecord.h"
 #include "Host/Desktop/XConnection.h"
-#include "Json/Json.h"
+#include "Host/Foundation/MainBundle.h"
+#include "Host/Foundation/UserDefaults.h"
 #include "Varandel/Demo/ScreenCapture.h"
 #include "Varandel/Process.h"
+#include "Json/Json.h"
 
 #include <algorithm>
 #include <chrono>
@@ -51,8 +53,10 @@ std::optional<Server> startServer(int width, int height, std::string* error) {
         return std::nullopt;
     }
     SpawnRequest request;
-    request.arguments = {"Xvfb", "-displayfd", "3", "-screen", "0",
-                         std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten", "tcp", "-noreset"};
+    request.arguments = {
+        "Xvfb",      "-displayfd", "3",
+        "-screen",   "0",          std::to_string(width) + "x" + std::to_string(height) + "x24",
+        "-nolisten", "tcp",        "-noreset"};
     request.passFds = {{fds[1], 3}};
     request.quiet = true;
     auto pid = spawnProcess(request, error);
@@ -72,7 +76,8 @@ std::optional<Server> startServer(int width, int height, std::string* error) {
         number.append(buffer, static_cast<std::size_t>(n));
     }
     close(fds[0]);
-    while (!number.empty() && (number.back() == '\n' || number.back() == '\r')) number.pop_back();
+    while (!number.empty() && (number.back() == '\n' || number.back() == '\r'))
+        number.pop_back();
     if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) {
         terminateProcess(*pid, 2);
         if (error) *error = "the headless X server did not start";
@@ -83,11 +88,13 @@ std::optional<Server> startServer(int width, int height, std::string* error) {
 
 std::vector<DemoWindow> appWindows(const host::XConnection& x) {
     std::vector<DemoWindow> windows;
-    auto records = host::readWindows(x, host::rootChildren(x),
-                                     host::readAttributes | host::readGeometry | host::readTitle | host::readClass);
+    auto records =
+        host::readWindows(x, host::rootChildren(x),
+                          host::readAttributes | host::readGeometry | host::readTitle | host::readClass);
     for (const auto& r : records) {
         if (!r.exists || r.overrideRedirect || !r.viewable() || r.className.empty()) continue;
-        windows.push_back({r.id, r.className, r.title, Rect(r.frame.x(), r.frame.y(), r.frame.width(), r.frame.height())});
+        windows.push_back(
+            {r.id, r.className, r.title, Rect(r.frame.x(), r.frame.y(), r.frame.width(), r.frame.height())});
     }
     return windows;
 }
@@ -218,12 +225,14 @@ int runDemo(const DemoOptions& options, std::ostream& out, std::ostream& err) {
         err << error << "\n";
         return 1;
     }
-    out << "Private X server on " << server->display << " (" << options.width << "x" << options.height << ")\n";
+    out << "Private X server on " << server->display << " (" << options.width << "x" << options.height
+        << ")\n";
     std::vector<pid_t> clients;
     pid_t varandel = -1;
     auto cleanUp = [&] {
         if (varandel > 0) terminateProcess(varandel, 10);
-        for (pid_t pid : clients) terminateProcess(pid, 2);
+        for (pid_t pid : clients)
+            terminateProcess(pid, 2);
         terminateProcess(server->pid, 5);
     };
 
@@ -243,8 +252,10 @@ int runDemo(const DemoOptions& options, std::ostream& out, std::ostream& err) {
         request.arguments = command;
         request.environment = {{"DISPLAY", server->display}};
         request.quiet = true;
-        if (auto pid = spawnProcess(request, &error)) clients.push_back(*pid);
-        else err << error << "\n";
+        if (auto pid = spawnProcess(request, &error))
+            clients.push_back(*pid);
+        else
+            err << error << "\n";
     }
     if (!waitFor([&] { return appWindows(*x).size() >= clients.size(); }, 15)) {
         err << "the demo apps did not open their windows\n";
@@ -252,6 +263,14 @@ int runDemo(const DemoOptions& options, std::ostream& out, std::ostream& err) {
         return 1;
     }
     out << "Opened " << clients.size() << " demo windows\n";
+
+    // The demo shows the focus border around the focused window: set in the private home's
+    // settings before the app reads them.
+    if (auto id = host::MainBundle::info().bundleIdentifier) {
+        host::FileDefaults settings(home / ".config" / *id / "defaults.json");
+        if (auto config = json::parse(R"({"focusBorder": true, "borderWidth": 4})"))
+            settings.setValue("config", *config);
+    }
 
     SpawnRequest run;
     run.arguments = {options.varandel.string()};
@@ -291,8 +310,10 @@ int runDemo(const DemoOptions& options, std::ostream& out, std::ostream& err) {
 
     const auto shot = options.output / "screenshot.png";
     if (auto image = captureScreen(*x, &error)) {
-        if (writePng(*image, shot, &error)) out << "Screenshot: " << shot.string() << "\n";
-        else err << error << "\n";
+        if (writePng(*image, shot, &error))
+            out << "Screenshot: " << shot.string() << "\n";
+        else
+            err << error << "\n";
     } else {
         err << "no screenshot: " << error << "\n";
     }
@@ -311,8 +332,11 @@ int runDemo(const DemoOptions& options, std::ostream& out, std::ostream& err) {
     if (!ended) terminateProcess(varandel, 1);
     varandel = -1;
     const auto session = home / ".local/share/Varandel/session.json";
-    out << "Varandel " << (ended && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? "stopped cleanly" : "did not stop cleanly")
-        << "; session " << (std::filesystem::exists(session) ? "saved to " + session.string() : "not saved") << std::endl;
+    out << "Varandel "
+        << (ended && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? "stopped cleanly"
+                                                                   : "did not stop cleanly")
+        << "; session " << (std::filesystem::exists(session) ? "saved to " + session.string() : "not saved")
+        << std::endl;
     cleanUp();
 
     if (!settled) {
