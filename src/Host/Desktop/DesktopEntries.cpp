@@ -86,6 +86,8 @@ std::optional<DesktopEntry> parseDesktopEntry(const std::string& id, const std::
             entry.exec = value;
         else if (key == "StartupWMClass")
             entry.startupWMClass = value;
+        else if (key == "Icon")
+            entry.icon = value;
         else if (key == "Type")
             type = value;
         else if ((key == "Hidden" || key == "NoDisplay") && value == "true")

@@ -15,6 +15,7 @@ struct DesktopEntry {
     std::string exec;           // Exec
     std::string startupWMClass; // StartupWMClass
     bool hidden = false;        // Hidden or NoDisplay
+    std::string icon;           // Icon: a theme icon name or a file path
     bool operator==(const DesktopEntry&) const = default;
 };
 

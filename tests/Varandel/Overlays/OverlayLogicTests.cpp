@@ -1,4 +1,6 @@
+#include "Host/Desktop/PropertyDecoders.h"
 #include "Overlays/OverlayFakes.h"
+#include "Varandel/Overlays/AppIcons.h"
 #include "Varandel/Overlays/DrawnViews.h"
 #include "Varandel/Overlays/DropPreview.h"
 #include "Varandel/Overlays/FocusOverlay.h"
@@ -213,6 +215,67 @@ TEST(OverlayController, HandsEachRequestToItsChildInOrder) {
     EXPECT_EQ(notes.said, (std::vector<std::string>{"closeTimeline", "closeJump"}));
 }
 
+TEST(OverlayController, RefreshWithTilingStoppedHidesEveryOverlay) {
+    OverlayRig rig(decorated(true, true));
+    rig.overlays->refresh();
+    rig.overlays->showDropIndicator(Rect{10, 10, 300, 300}, std::nullopt);
+    ASSERT_TRUE(rig.border()->isVisible());
+    rig.e.wm->stop();
+    rig.overlays->refresh();
+    EXPECT_FALSE(rig.border()->isVisible());
+    EXPECT_FALSE(rig.veil()->isVisible());
+    EXPECT_FALSE(rig.toolkit->drops[0]->isVisible());
+}
+
+TEST(OverlayController, AppIconsAreKeptUntilTheirAppEndsAndMissingOnesAreAskedAgain) {
+    AppIcons icons;
+    std::vector<std::int32_t> asked;
+    icons.setLookup([&](std::int32_t pid) -> std::optional<IconImage> {
+        asked.push_back(pid);
+        if (pid == 7) return IconImage{2, 1, {0xff000000u, 0xffffffffu}};
+        if (pid == 8) return IconImage{2, 2, {0xff000000u}}; // fewer pixels than its size says
+        return std::nullopt;
+    });
+    EXPECT_EQ(icons.icon(99), nullptr) << "not running";
+    EXPECT_FALSE(icons.holds(99));
+    EXPECT_EQ(icons.icon(99), nullptr);
+    ASSERT_NE(icons.icon(7), nullptr);
+    EXPECT_EQ(icons.icon(7)->width, 2);
+    EXPECT_EQ(icons.icon(8), nullptr);
+    EXPECT_EQ(asked, (std::vector<std::int32_t>{99, 99, 7, 8})) << "a found icon is asked for once";
+    icons.appTerminated(7);
+    EXPECT_FALSE(icons.holds(7));
+    icons.icon(7);
+    EXPECT_EQ(asked.back(), 7) << "asked afresh after the app ended";
+}
+
+TEST(OverlayController, WindowIconsAreReadSafelyFromWhatAppsPublish) {
+    // Two images, 1 × 1 and 2 × 2, then one whose pixels run past the end.
+    const std::vector<std::uint32_t> words{1, 1, 0xffff0000u, 2, 2, 1, 2, 3, 4, 64, 64, 5};
+    struct Case {
+        std::vector<std::uint32_t> words;
+        int preferred;
+        std::optional<int> width;
+    };
+    const Case cases[] = {
+        {words, 64, 2}, // none as wide: the largest
+        {words, 1, 1},  // the smallest at least as wide
+        {words, 2, 2},
+        {{}, 64, std::nullopt},
+        {{0, 5, 1, 2}, 64, std::nullopt},    // a zero side ends the list
+        {{4000, 4000, 1}, 64, std::nullopt}, // oversized
+        {{3, 3, 1, 2, 3}, 64, std::nullopt}, // short of pixels
+        {{1, 1, 9, 2, 2, 1}, 64, 1},         // what came before a broken image stands
+    };
+    for (const Case& c : cases) {
+        auto icon = host::decodeIcon(c.words, c.preferred);
+        EXPECT_EQ(icon ? std::optional<int>(icon->width) : std::nullopt, c.width) << c.words.size();
+        if (icon) {
+            EXPECT_EQ(icon->argb.size(), size_t(icon->width) * size_t(icon->height));
+        }
+    }
+}
+
 // ---- Focus border and dimming ---------------------------------------------------------------------
 
 TEST(FocusOverlay, BothSettingsOffMeansNoTarget) {
@@ -354,6 +417,24 @@ TEST(FocusOverlay, ASpaceSwitchLeavesTheOldSpacesBorderAlone) {
     EXPECT_EQ(rig.focus().target(), rig.focused);
     EXPECT_TRUE(rig.pairBorder(old)->isVisible());
     EXPECT_EQ(rig.pairBorder(old)->frame(), before);
+}
+
+TEST(FocusOverlay, AWindowResizingItselfIsFollowedLiveFromTheWindowServersFrame) {
+    OverlayRig rig(decorated(true, false));
+    rig.overlays->refresh();
+    ASSERT_TRUE(rig.border()->isVisible());
+    Rect drawn{300, 120, 500, 420};
+    rig.stack.bounds[rig.focused] = [&] { return drawn; };
+    rig.e.wm->resizingOnItsOwn[rig.focused] = rig.e.now() + 0.5;
+    rig.overlays->followFrames();
+    EXPECT_TRUE(rig.focus().isFollowingLive());
+    EXPECT_EQ(rig.border()->frame(), drawn.insetBy(-13, -13)) << "placed at once";
+    drawn = {300, 120, 560, 420};
+    rig.e.platform.advance(0.05);
+    EXPECT_EQ(rig.border()->frame(), drawn.insetBy(-13, -13)) << "and on every tick";
+    rig.e.platform.advance(1);
+    EXPECT_FALSE(rig.focus().isFollowingLive()) << "the timer stops once the window is done";
+    EXPECT_EQ(rig.border()->frame(), rig.e.wm->shownFrame(rig.focused)->insetBy(-13, -13));
 }
 
 TEST(FocusOverlay, ChangingTheCaptureSettingRebuildsThePanels) {

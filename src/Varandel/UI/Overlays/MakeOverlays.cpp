@@ -1,6 +1,7 @@
 #include "Varandel/UI/Overlays/MakeOverlays.h"
 
 #include "Varandel/Overlays/DesktopWindowList.h"
+#include "Varandel/UI/Overlays/AppIconLookup.h"
 #include "Varandel/UI/Overlays/DrawnViews.h"
 #include "Varandel/UI/Overlays/PanelWindow.h"
 
