@@ -60,6 +60,7 @@ TEST(DrawnViewsRender, ABorderOfLineWidthZeroStillDrawsItsOnePointShine) {
 }
 
 TEST(DrawnViewsRender, AShadeWithoutAHoleIsAFullVeilAndAHoleIsLeftClear) {
+    overlaytest::qtApp();
     ShadeView view;
     QImage image = render(view, 120, 80);
     for (QPoint p : {QPoint(0, 0), QPoint(119, 79), QPoint(60, 40)})
@@ -72,6 +73,7 @@ TEST(DrawnViewsRender, AShadeWithoutAHoleIsAFullVeilAndAHoleIsLeftClear) {
 }
 
 TEST(DrawnViewsRender, MinimapDrawsNothingForAnEmptyRangeAndATinyColumnStillGetsTwoPoints) {
+    overlaytest::qtApp();
     MinimapView view;
     MinimapModel m;
     m.spans = {{0, 100}, {150, 0.2}};
