@@ -31,6 +31,14 @@ TEST_F(OverlayPanelDesktop, APanelIsNeverManagedAndStandsDirectlyBelowTheWindowI
     panel->orderOut();
     ASSERT_TRUE(pump([&] { return !viewable(number); }));
     EXPECT_FALSE(panel->isVisible());
+
+    // Below a window that is gone: the panel stays hidden rather than covering everything.
+    app->command("destroy b");
+    ASSERT_TRUE(watcher().waitUntil([&] { return !host::readWindow(x(), b, host::readAttributes).exists; }));
+    panel->orderBelow(b);
+    EXPECT_FALSE(panel->isVisible());
+    x().sync();
+    EXPECT_FALSE(viewable(number));
 }
 
 TEST_F(OverlayPanelDesktop, AClickThroughPanelLetsAClickReachTheWindowUnderIt) {

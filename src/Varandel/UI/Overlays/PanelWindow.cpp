@@ -136,8 +136,13 @@ void PanelWindow::orderFront() {
 }
 
 void PanelWindow::orderBelow(std::uint32_t window) {
+    // Stacked before it is shown (mapping leaves a window where it stands): a window that is gone
+    // leaves the panel hidden rather than shown in front of everything.
+    if (xcb_connection_t* c = connection(); c && !host::stacking::below(c, number(), window)) {
+        orderOut();
+        return;
+    }
     orderIn();
-    if (xcb_connection_t* c = connection()) host::stacking::below(c, number(), window);
 }
 
 } // namespace varandel::ui
