@@ -50,6 +50,8 @@ class OverlayPanel {
     bool inCaptures() const { return settings().inCaptures; }
     virtual bool takesKeys() const = 0;
     virtual void setTakesKeys(bool takes) = 0;
+    // Gives a shown panel that takes keys the keyboard focus; false when it cannot have it.
+    virtual bool makeKey() = 0;
 
     virtual bool isVisible() const = 0;
     // The panel's window in the window server's list; 0 while it has none.

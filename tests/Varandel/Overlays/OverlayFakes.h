@@ -111,6 +111,7 @@ template <typename Base> class FakePanel : public Base {
     const PanelSettings& settings() const override { return settings_; }
     bool takesKeys() const override { return takesKeys_; }
     void setTakesKeys(bool on) override { takesKeys_ = on; }
+    bool makeKey() override { return takesKeys_ && isVisible(); }
     bool isVisible() const override { return stack_.shows(number_); }
     std::uint32_t windowNumber() const override { return number_; }
     Rect frame() const override { return frame_; }

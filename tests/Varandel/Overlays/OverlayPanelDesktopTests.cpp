@@ -1,6 +1,10 @@
 #include "Overlays/OverlayDesktopSupport.h"
 #include "Varandel/UI/Overlays/MakeOverlays.h"
 
+#include "Varandel/UI/Overlays/PanelWindow.h"
+
+#include <QKeyEvent>
+
 #include <gtest/gtest.h>
 
 namespace varandel {
@@ -62,6 +66,46 @@ TEST_F(OverlayPanelDesktop, AClickThroughPanelLetsAClickReachTheWindowUnderIt) {
     input.release(1);
     EXPECT_TRUE(pump([&] { return app->command("clicks a") == "1"; }))
         << "the click did not reach the window";
+}
+
+// Counts the keys it is given.
+class KeyCatcher : public QWidget {
+  public:
+    KeyCatcher() { setFocusPolicy(Qt::StrongFocus); }
+    int keys = 0;
+
+  protected:
+    void keyPressEvent(QKeyEvent*) override { ++keys; }
+};
+
+TEST_F(OverlayPanelDesktop, APanelThatTakesKeysIsGivenTheKeyboardAndOthersAreNot) {
+    ui::PanelWindow quiet(PanelSettings::minimap());
+    quiet.setTopLeftFrame({10, 10, 100, 50});
+    quiet.orderFront();
+    EXPECT_FALSE(quiet.makeKey()) << "a panel that takes no keys never has the focus";
+
+    ui::PanelWindow panel(PanelSettings::jumpLabels());
+    auto* catcher = new KeyCatcher;
+    panel.setContent(catcher);
+    panel.setTakesKeys(true);
+    EXPECT_FALSE(panel.makeKey()) << "not while hidden";
+    panel.setTopLeftFrame({100, 100, 200, 100});
+    panel.orderFront();
+    const xcb_window_t number = panel.number();
+    ASSERT_TRUE(pump([&] { return viewable(number); }));
+    ASSERT_TRUE(panel.makeKey());
+    auto focusNow = [&] {
+        xcb_get_input_focus_reply_t* r =
+            xcb_get_input_focus_reply(x().raw(), xcb_get_input_focus(x().raw()), nullptr);
+        xcb_window_t w = r ? r->focus : xcb_window_t(XCB_WINDOW_NONE);
+        std::free(r);
+        return w;
+    };
+    ASSERT_TRUE(pump([&] { return focusNow() == number; }));
+    desktoptest::FakeInput input(x());
+    input.keyDown(0x61); // a
+    input.keyUp(0x61);
+    EXPECT_TRUE(pump([&] { return catcher->keys > 0; })) << "the key did not reach the panel";
 }
 
 } // namespace

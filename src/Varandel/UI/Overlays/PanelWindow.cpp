@@ -90,6 +90,31 @@ void PanelWindow::resizeEvent(QResizeEvent* event) {
     refreshShape();
 }
 
+void PanelWindow::setTakesKeys(bool on) {
+    takesKeys_ = on;
+    // Decided when the X window is made; afterwards the focus is given explicitly by makeKey().
+    if (!testAttribute(Qt::WA_WState_Created)) {
+        setWindowFlag(Qt::WindowDoesNotAcceptFocus, !on);
+        setAttribute(Qt::WA_X11DoNotAcceptFocus, !on);
+    }
+}
+
+bool PanelWindow::makeKey() {
+    if (!takesKeys_ || !isVisible()) return false;
+    // No window manager hands an override-redirect window the focus: it is taken directly.
+    if (xcb_connection_t* c = connection()) {
+        xcb_void_cookie_t cookie =
+            xcb_set_input_focus_checked(c, XCB_INPUT_FOCUS_PARENT, number(), XCB_CURRENT_TIME);
+        if (xcb_generic_error_t* error = xcb_request_check(c, cookie)) {
+            std::free(error);
+            return false;
+        }
+    }
+    activateWindow();
+    if (content_) content_->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
 std::uint32_t PanelWindow::number() {
     auto id = static_cast<std::uint32_t>(winId());
     PanelLevels::set(id, settings_.level);

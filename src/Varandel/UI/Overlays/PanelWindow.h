@@ -36,7 +36,9 @@ class PanelWindow : public QWidget {
     void orderOut();
     void orderFront();
     void orderBelow(std::uint32_t window);
-    bool takesKeys = false;
+    bool takesKeys() const { return takesKeys_; }
+    void setTakesKeys(bool on);
+    bool makeKey();
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -47,6 +49,7 @@ class PanelWindow : public QWidget {
     QWidget* content_ = nullptr;
     std::function<QRegion(QSize)> shape_;
     bool blends_ = true;
+    bool takesKeys_ = false;
     Rect frame_{0, 0, 10, 10};
     QPropertyAnimation* animation_ = nullptr;
 };
@@ -61,8 +64,9 @@ template <typename Base> class QtPanel : public Base {
   public:
     explicit QtPanel(const PanelSettings& settings) : window_(std::make_unique<PanelWindow>(settings)) {}
     const PanelSettings& settings() const override { return window_->settings(); }
-    bool takesKeys() const override { return window_->takesKeys; }
-    void setTakesKeys(bool on) override { window_->takesKeys = on; }
+    bool takesKeys() const override { return window_->takesKeys(); }
+    void setTakesKeys(bool on) override { window_->setTakesKeys(on); }
+    bool makeKey() override { return window_->makeKey(); }
     bool isVisible() const override { return window_->isVisible(); }
     std::uint32_t windowNumber() const override { return window_->number(); }
     Rect frame() const override { return window_->topLeftFrame(); }
