@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
@@ -24,6 +26,9 @@ namespace varandel {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The width of the demo's focus border, in its settings.
+constexpr int kDemoBorderWidth = 4;
 
 double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -108,6 +113,67 @@ std::vector<DemoWindow> leftToRight(std::vector<DemoWindow> windows) {
         return a.frame.x() != b.frame.x() ? a.frame.x() < b.frame.x() : a.id < b.id;
     });
     return windows;
+}
+
+// A panel of Varandel's (override-redirect, on screen) stands around the window, grown by the
+// demo's border width and the 10 points of glow on every side.
+bool borderAround(const host::XConnection& x, std::uint32_t window) {
+    auto records = host::readWindows(x, host::rootChildren(x), host::readAttributes | host::readGeometry);
+    std::optional<host::Rect> frame;
+    for (const auto& r : records)
+        if (r.exists && r.id == window) frame = r.frame;
+    if (!frame) return false;
+    const double grow = kDemoBorderWidth + 10;
+    for (const auto& r : records) {
+        if (!r.exists || !r.overrideRedirect || !r.viewable()) continue;
+        if (std::abs(r.frame.x() - (frame->x() - grow)) <= 1 &&
+            std::abs(r.frame.y() - (frame->y() - grow)) <= 1 &&
+            std::abs(r.frame.width() - (frame->width() + 2 * grow)) <= 1 &&
+            std::abs(r.frame.height() - (frame->height() + 2 * grow)) <= 1)
+            return true;
+    }
+    return false;
+}
+
+// The user goes to the leftmost window in view (`varandel focus-window`, as a click would): the
+// focus border, on in the demo's settings, frames it for the screenshot. The demo apps take no
+// keyboard focus of their own, so a window manager's activation alone would give none.
+void showFocusBorder(const DemoOptions& options, const std::map<std::string, std::string>& environment,
+                     const host::XConnection& x, const std::vector<DemoWindow>& windows, const Rect& screen,
+                     std::ostream& out, std::ostream& err) {
+    std::optional<DemoWindow> pick;
+    for (const auto& w : leftToRight(windows)) {
+        Rect part = w.frame.intersection(screen);
+        if (!part.isEmpty() && part.width() > 1) {
+            pick = w;
+            break;
+        }
+    }
+    if (!pick) return;
+    SpawnRequest request;
+    request.arguments = {options.varandel.string(), "focus-window", std::to_string(pick->id)};
+    request.environment = environment;
+    request.quiet = true;
+    int status = -1;
+    auto pid = spawnProcess(request);
+    if (pid && !waitForExit(*pid, 20, &status)) terminateProcess(*pid, 1);
+    std::vector<DemoWindow> seen;
+    auto still = Clock::now();
+    const bool framed = waitFor(
+        [&] {
+            auto now = appWindows(x);
+            if (now != seen) {
+                seen = std::move(now);
+                still = Clock::now();
+                return false;
+            }
+            return secondsSince(still) >= 0.5 && borderAround(x, pick->id);
+        },
+        10);
+    if (framed)
+        out << "Focused " << pick->appClass << ": the focus border frames it\n";
+    else
+        err << "no focus border showed around " << pick->appClass << "\n";
 }
 
 } // namespace
@@ -307,6 +373,8 @@ int runDemo(const DemoOptions& options, std::ostream& out, std::ostream& err) {
         options.settleTimeout);
     last = appWindows(*x);
     const bool managed = windowManagerPresent(*x);
+    if (settled) showFocusBorder(options, run.environment, *x, last, screen, out, err);
+    last = appWindows(*x);
 
     const auto shot = options.output / "screenshot.png";
     if (auto image = captureScreen(*x, &error)) {
