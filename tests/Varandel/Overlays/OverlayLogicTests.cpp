@@ -5,6 +5,7 @@
 #include "Varandel/Overlays/DropPreview.h"
 #include "Varandel/Overlays/FocusOverlay.h"
 #include "Varandel/Overlays/Glass.h"
+#include "Varandel/WindowManagerCommands.h"
 #include "VarandelEngine/WindowManagerTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -274,6 +275,33 @@ TEST(OverlayController, WindowIconsAreReadSafelyFromWhatAppsPublish) {
             EXPECT_EQ(icon->argb.size(), size_t(icon->width) * size_t(icon->height));
         }
     }
+}
+
+TEST(OverlayController, TheStateDumpCarriesTheOverlaysReports) {
+    TestPlatform platform;
+    platform.system->setDisplays({kMain});
+    FakeStack stack;
+    auto overlays = Overlays::create(
+        {std::make_shared<FakeToolkit>(stack), std::shared_ptr<WindowList>(&stack, [](WindowList*) {}),
+         std::make_shared<FakeEnvironment>(), platform.scheduler, platform.input});
+    auto store = SessionStore::create(std::nullopt, platform.scheduler);
+    auto wm =
+        WindowManager::create(Config{}, platform.system, platform.writer, platform.input, platform.scheduler,
+                              overlays, store, std::make_shared<host::InMemoryDefaults>());
+    overlays->manager = wm;
+    wm->start();
+    platform.advance(2);
+    WindowManagerCommands commands(wm);
+    std::optional<json::Value> dump;
+    commands.debugState([&](json::Value v) { dump = std::move(v); });
+    platform.advance(2);
+    ASSERT_TRUE(dump);
+    EXPECT_EQ((*dump)["focusOverlay"], json::Value("none"));
+    EXPECT_EQ((*dump)["jumpLabels"], json::Value("closed"));
+    EXPECT_EQ((*dump)["overview"], json::Value("closed"));
+    EXPECT_EQ((*dump)["edgeTabs"], json::Value::array());
+    EXPECT_EQ((*dump)["glass"], json::Value::object());
+    wm->stop();
 }
 
 // ---- Focus border and dimming ---------------------------------------------------------------------
