@@ -1,7 +1,9 @@
 #include "Host/Desktop/Stacking.h"
 
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace host::stacking {
@@ -54,12 +56,26 @@ std::vector<xcb_window_t> frontToBack(xcb_connection_t* c, xcb_window_t root) {
 }
 
 bool compositorRunning(xcb_connection_t* c, int screen) {
-    const std::string name = "_NET_WM_CM_S" + std::to_string(screen);
-    Reply<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(
-        c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(name.size()), name.c_str()), nullptr));
-    if (!atom) return false;
+    // The selection's atom is interned once per connection and screen: panels ask on every show.
+    static std::mutex mutex;
+    static std::map<std::pair<xcb_connection_t*, int>, xcb_atom_t> atoms;
+    xcb_atom_t atom = XCB_ATOM_NONE;
+    {
+        std::lock_guard lock(mutex);
+        auto it = atoms.find({c, screen});
+        if (it != atoms.end()) atom = it->second;
+    }
+    if (atom == XCB_ATOM_NONE) {
+        const std::string name = "_NET_WM_CM_S" + std::to_string(screen);
+        Reply<xcb_intern_atom_reply_t> interned(xcb_intern_atom_reply(
+            c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(name.size()), name.c_str()), nullptr));
+        if (!interned) return false;
+        atom = interned->atom;
+        std::lock_guard lock(mutex);
+        atoms[{c, screen}] = atom;
+    }
     Reply<xcb_get_selection_owner_reply_t> owner(
-        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr));
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom), nullptr));
     return owner && owner->owner != XCB_WINDOW_NONE;
 }
 
