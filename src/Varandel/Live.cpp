@@ -8,6 +8,7 @@
 #include "Varandel/Mac/MacInput.h"
 #include "Varandel/Mac/MacScheduler.h"
 #include "Varandel/Mac/SkyLight.h"
+#include "Varandel/Overlays/Overlays.h"
 #include "Varandel/PointerInput.h"
 #include "Varandel/Settings.h"
 #include "VarandelEngine/Platform/QuietOverlays.h"
@@ -52,7 +53,7 @@ brevant::Subscription followSettings(Settings& settings, std::weak_ptr<WindowMan
 }
 
 Live Live::build(std::shared_ptr<host::Desktop> desktop, std::shared_ptr<host::UserDefaults> defaults,
-                 std::optional<std::filesystem::path> sessionFile) {
+                 std::optional<std::filesystem::path> sessionFile, OverlaysMaker makeOverlays) {
     Live live;
     live.desktop = desktop;
     live.writer = FrameWriter::create(std::make_shared<DesktopAXCalls>(desktop));
@@ -69,7 +70,8 @@ Live Live::build(std::shared_ptr<host::Desktop> desktop, std::shared_ptr<host::U
         live.input = MacInput::create(desktopInputTaps(std::move(listener)));
     else
         live.input = std::make_shared<PointerInput>(desktop);
-    live.overlays = std::make_shared<QuietOverlays>();
+    if (makeOverlays) live.overlays = makeOverlays(live);
+    if (!live.overlays) live.overlays = std::make_shared<QuietOverlays>();
     live.sessionStore = SessionStore::create(std::move(sessionFile), live.scheduler);
     // What is read from a desktop whose server is gone is no session: such saves are refused.
     live.sessionStore->setDesktopCheck([weak = std::weak_ptr<host::Desktop>(desktop)] {
@@ -79,6 +81,8 @@ Live Live::build(std::shared_ptr<host::Desktop> desktop, std::shared_ptr<host::U
     live.defaults = std::move(defaults);
     live.manager = WindowManager::create(std::move(config), live.system, live.writer, live.input,
                                          live.scheduler, live.overlays, live.sessionStore, live.defaults);
+    // The controller holds the manager weakly: the manager holds it strongly as its presenter.
+    if (auto overlays = std::dynamic_pointer_cast<Overlays>(live.overlays)) overlays->manager = live.manager;
     return live;
 }
 

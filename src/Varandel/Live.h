@@ -33,9 +33,15 @@ struct Live {
     // Carries every later settings change to the window manager and the hot keys.
     brevant::Subscription settings;
 
+    // Makes the overlay layer from the parts built before it (desktop, input, scheduler).
+    using OverlaysMaker = std::function<std::shared_ptr<OverlayPresenter>(const Live&)>;
+
     // The session file is "Varandel/session.json" in the Application Support folder unless given.
+    // Without an overlay maker nothing is drawn on the desktop. An overlay controller made by it
+    // is given the window manager as soon as that exists.
     static Live build(std::shared_ptr<host::Desktop> desktop, std::shared_ptr<host::UserDefaults> defaults,
-                      std::optional<std::filesystem::path> sessionFile = SessionStore::defaultURL());
+                      std::optional<std::filesystem::path> sessionFile = SessionStore::defaultURL(),
+                      OverlaysMaker makeOverlays = {});
 };
 
 class Settings;

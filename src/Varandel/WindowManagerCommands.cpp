@@ -1,6 +1,10 @@
 #include "Varandel/WindowManagerCommands.h"
 
 #include "Host/Foundation/DateText.h"
+#include "Varandel/Overlays/FocusOverlay.h"
+#include "Varandel/Overlays/Glass.h"
+#include "Varandel/Overlays/Overlays.h"
+#include "Json/Json.h"
 
 #include <map>
 #include <system_error>
@@ -25,9 +29,22 @@ WindowManager& WindowManagerCommands::manager() {
 
 void WindowManagerCommands::debugState(std::function<void(json::Value)> done) {
     auto swipe = swipeAvailable_ ? swipeAvailable_() : false;
-    manager().debugState(true, [done = std::move(done), swipe](StateDictionary state) {
+    std::weak_ptr<Overlays> overlays = std::dynamic_pointer_cast<Overlays>(manager().overlays);
+    manager().debugState(true, [done = std::move(done), swipe, overlays](StateDictionary state) {
         state.insert_or_assign("swipe", StateValue(swipe));
-        done(toJson(state));
+        // What the overlays show, each child in its own words.
+        if (auto o = overlays.lock()) {
+            state.insert_or_assign("focusOverlay", StateValue(o->focus().report()));
+            state.insert_or_assign("edgeTabs", StateValue(o->edges().report()));
+            state.insert_or_assign("jumpLabels", StateValue(o->jump().report()));
+            state.insert_or_assign("overview", StateValue(o->overview().debugDescription()));
+        }
+        json::Value dump = toJson(state);
+        if (!overlays.expired()) {
+            auto glass = json::parse(Glass::report());
+            dump["glass"] = glass ? *glass : json::Value::object();
+        }
+        done(std::move(dump));
     });
 }
 

@@ -26,6 +26,7 @@
 #include "Varandel/Practice.h"
 #include "Varandel/ReleaseNotes.h"
 #include "Varandel/Settings.h"
+#include "Varandel/UI/Overlays/MakeOverlays.h"
 #include "Varandel/UI/QtMainLoop.h"
 #include "Varandel/UI/ScreenReaderStatus.h"
 
@@ -123,7 +124,9 @@ int main(int argc, char** argv) {
     auto mainLoop = std::make_unique<varandel::ui::QtMainLoop>();
 
     auto defaults = host::UserDefaults::standard();
-    varandel::Live live = varandel::Live::build(desktop, defaults);
+    varandel::Live live = varandel::Live::build(
+        desktop, defaults, varandel::SessionStore::defaultURL(),
+        [](const varandel::Live& l) { return varandel::ui::makeOverlays(l.desktop, l.input, l.scheduler); });
     varandel::prepareCommands(live);
     // Until the hot keys are connected, a change of shortcuts has nothing to register.
     std::function<void(const varandel::Bindings&)> registerShortcuts;

@@ -23,6 +23,7 @@ namespace host {
     X(_NET_WORKAREA)                                                                                         \
     X(_NET_WM_NAME)                                                                                          \
     X(_NET_WM_PID)                                                                                           \
+    X(_NET_WM_ICON)                                                                                          \
     X(_NET_WM_STATE)                                                                                         \
     X(_NET_WM_STATE_FULLSCREEN)                                                                              \
     X(_NET_WM_STATE_HIDDEN)                                                                                  \

@@ -143,6 +143,10 @@ std::vector<xcb_window_t> Desktop::windowsOf(std::int32_t pid) const {
     return mine;
 }
 
+std::optional<IconPixels> Desktop::windowIcon(xcb_window_t window, int preferred) const {
+    return decodeIcon(propertyWords(*x_, window, x_->atoms()._NET_WM_ICON, XCB_ATOM_CARDINAL), preferred);
+}
+
 std::optional<xcb_window_t> Desktop::activeWindow() const {
     auto w = propertyWord(*x_, x_->root(), x_->atoms()._NET_ACTIVE_WINDOW, XCB_ATOM_WINDOW);
     if (!w || *w == XCB_WINDOW_NONE) return std::nullopt;

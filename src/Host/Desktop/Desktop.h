@@ -3,6 +3,7 @@
 #include "Host/Desktop/DesktopEntries.h"
 #include "Host/Desktop/Geometry.h"
 #include "Host/Desktop/Monitors.h"
+#include "Host/Desktop/PropertyDecoders.h"
 #include "Host/Desktop/RunLoop.h"
 #include "Host/Desktop/WindowRecord.h"
 #include "Host/Desktop/WindowServer.h"
@@ -114,6 +115,8 @@ class Desktop : public std::enable_shared_from_this<Desktop> {
     int layerOf(const WindowRecord& record) const;
     // The app windows of a process (not override-redirect, on screen or iconic), front to back.
     std::vector<xcb_window_t> windowsOf(std::int32_t pid) const;
+    // The icon a window publishes (_NET_WM_ICON), the image nearest `preferred` pixels wide.
+    std::optional<IconPixels> windowIcon(xcb_window_t window, int preferred = 64) const;
     // The window with the input focus as the window manager publishes it; none when none.
     std::optional<xcb_window_t> activeWindow() const;
 

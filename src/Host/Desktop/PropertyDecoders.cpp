@@ -109,4 +109,26 @@ xcb_window_t decodeTransientFor(const PropertyBytes& property) {
     return words[0];
 }
 
+std::optional<IconPixels> decodeIcon(const std::vector<std::uint32_t>& words, int preferred) {
+    constexpr std::uint32_t maxSide = 1024;
+    std::optional<IconPixels> best;
+    size_t at = 0;
+    while (at + 2 <= words.size()) {
+        const std::uint32_t w = words[at], h = words[at + 1];
+        if (w == 0 || h == 0 || w > maxSide || h > maxSide) break;
+        const size_t count = size_t(w) * size_t(h);
+        if (count > words.size() - at - 2) break;
+        const int width = static_cast<int>(w);
+        bool better = !best || (best->width < preferred ? width > best->width
+                                                        : width >= preferred && width < best->width);
+        if (better) {
+            auto first = words.begin() + static_cast<std::ptrdiff_t>(at + 2);
+            best = IconPixels{width, static_cast<int>(h),
+                              std::vector<std::uint32_t>(first, first + static_cast<std::ptrdiff_t>(count))};
+        }
+        at += 2 + count;
+    }
+    return best;
+}
+
 } // namespace host

@@ -35,6 +35,18 @@ std::vector<std::uint32_t> propertyItems32(const PropertyBytes& property);
 // bytes. Empty for other formats and for a missing property.
 std::string decodePropertyText(const PropertyBytes& property);
 
+// One image of _NET_WM_ICON: width × height pixels, ARGB, row by row.
+struct IconPixels {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> argb;
+    bool operator==(const IconPixels&) const = default;
+};
+// _NET_WM_ICON: a list of width, height and width × height pixels, repeated. Gives the smallest
+// image at least `preferred` wide, else the largest; an image with a zero or oversized side, or
+// whose pixels run past the end, ends the list (what came before it stands).
+std::optional<IconPixels> decodeIcon(const std::vector<std::uint32_t>& words, int preferred);
+
 // _NET_WM_PID: a process id from 1 to 2^31 - 1, else none.
 std::optional<std::int32_t> decodePid(const PropertyBytes& property);
 

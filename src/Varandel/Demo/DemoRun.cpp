@@ -2,13 +2,17 @@
 
 #include "Host/Desktop/WindowRecord.h"
 #include "Host/Desktop/XConnection.h"
-#include "Json/Json.h"
+#include "Host/Foundation/MainBundle.h"
+#include "Host/Foundation/UserDefaults.h"
 #include "Varandel/Demo/ScreenCapture.h"
 #include "Varandel/Process.h"
+#include "Json/Json.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
@@ -22,6 +26,9 @@ namespace varandel {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The width of the demo's focus border, in its settings.
+constexpr int kDemoBorderWidth = 4;
 
 double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -51,8 +58,10 @@ std::optional<Server> startServer(int width, int height, std::string* error) {
         return std::nullopt;
     }
     SpawnRequest request;
-    request.arguments = {"Xvfb", "-displayfd", "3", "-screen", "0",
-                         std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten", "tcp", "-noreset"};
+    request.arguments = {
+        "Xvfb",      "-displayfd", "3",
+        "-screen",   "0",          std::to_string(width) + "x" + std::to_string(height) + "x24",
+        "-nolisten", "tcp",        "-noreset"};
     request.passFds = {{fds[1], 3}};
     request.quiet = true;
     auto pid = spawnProcess(request, error);
@@ -72,7 +81,8 @@ std::optional<Server> startServer(int width, int height, std::string* error) {
         number.append(buffer, static_cast<std::size_t>(n));
     }
     close(fds[0]);
-    while (!number.empty() && (number.back() == '\n' || number.back() == '\r')) number.pop_back();
+    while (!number.empty() && (number.back() == '\n' || number.back() == '\r'))
+        number.pop_back();
     if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) {
         terminateProcess(*pid, 2);
         if (error) *error = "the headless X server did not start";
@@ -83,11 +93,13 @@ std::optional<Server> startServer(int width, int height, std::string* error) {
 
 std::vector<DemoWindow> appWindows(const host::XConnection& x) {
     std::vector<DemoWindow> windows;
-    auto records = host::readWindows(x, host::rootChildren(x),
-                                     host::readAttributes | host::readGeometry | host::readTitle | host::readClass);
+    auto records =
+        host::readWindows(x, host::rootChildren(x),
+                          host::readAttributes | host::readGeometry | host::readTitle | host::readClass);
     for (const auto& r : records) {
         if (!r.exists || r.overrideRedirect || !r.viewable() || r.className.empty()) continue;
-        windows.push_back({r.id, r.className, r.title, Rect(r.frame.x(), r.frame.y(), r.frame.width(), r.frame.height())});
+        windows.push_back(
+            {r.id, r.className, r.title, Rect(r.frame.x(), r.frame.y(), r.frame.width(), r.frame.height())});
     }
     return windows;
 }
@@ -101,6 +113,67 @@ std::vector<DemoWindow> leftToRight(std::vector<DemoWindow> windows) {
         return a.frame.x() != b.frame.x() ? a.frame.x() < b.frame.x() : a.id < b.id;
     });
     return windows;
+}
+
+// A panel of Varandel's (override-redirect, on screen) stands around the window, grown by the
+// demo's border width and the 10 points of glow on every side.
+bool borderAround(const host::XConnection& x, std::uint32_t window) {
+    auto records = host::readWindows(x, host::rootChildren(x), host::readAttributes | host::readGeometry);
+    std::optional<host::Rect> frame;
+    for (const auto& r : records)
+        if (r.exists && r.id == window) frame = r.frame;
+    if (!frame) return false;
+    const double grow = kDemoBorderWidth + 10;
+    for (const auto& r : records) {
+        if (!r.exists || !r.overrideRedirect || !r.viewable()) continue;
+        if (std::abs(r.frame.x() - (frame->x() - grow)) <= 1 &&
+            std::abs(r.frame.y() - (frame->y() - grow)) <= 1 &&
+            std::abs(r.frame.width() - (frame->width() + 2 * grow)) <= 1 &&
+            std::abs(r.frame.height() - (frame->height() + 2 * grow)) <= 1)
+            return true;
+    }
+    return false;
+}
+
+// The user goes to the leftmost window in view (`varandel focus-window`, as a click would): the
+// focus border, on in the demo's settings, frames it for the screenshot. The demo apps take no
+// keyboard focus of their own, so a window manager's activation alone would give none.
+void showFocusBorder(const DemoOptions& options, const std::map<std::string, std::string>& environment,
+                     const host::XConnection& x, const std::vector<DemoWindow>& windows, const Rect& screen,
+                     std::ostream& out, std::ostream& err) {
+    std::optional<DemoWindow> pick;
+    for (const auto& w : leftToRight(windows)) {
+        Rect part = w.frame.intersection(screen);
+        if (!part.isEmpty() && part.width() > 1) {
+            pick = w;
+            break;
+        }
+    }
+    if (!pick) return;
+    SpawnRequest request;
+    request.arguments = {options.varandel.string(), "focus-window", std::to_string(pick->id)};
+    request.environment = environment;
+    request.quiet = true;
+    int status = -1;
+    auto pid = spawnProcess(request);
+    if (pid && !waitForExit(*pid, 20, &status)) terminateProcess(*pid, 1);
+    std::vector<DemoWindow> seen;
+    auto still = Clock::now();
+    const bool framed = waitFor(
+        [&] {
+            auto now = appWindows(x);
+            if (now != seen) {
+                seen = std::move(now);
+                still = Clock::now();
+                return false;
+            }
+            return secondsSince(still) >= 0.5 && borderAround(x, pick->id);
+        },
+        10);
+    if (framed)
+        out << "Focused " << pick->appClass << ": the focus border frames it\n";
+    else
+        err << "no focus border showed around " << pick->appClass << "\n";
 }
 
 } // namespace
@@ -218,12 +291,14 @@ int runDemo(const DemoOptions& options, std::ostream& out, std::ostream& err) {
         err << error << "\n";
         return 1;
     }
-    out << "Private X server on " << server->display << " (" << options.width << "x" << options.height << ")\n";
+    out << "Private X server on " << server->display << " (" << options.width << "x" << options.height
+        << ")\n";
     std::vector<pid_t> clients;
     pid_t varandel = -1;
     auto cleanUp = [&] {
         if (varandel > 0) terminateProcess(varandel, 10);
-        for (pid_t pid : clients) terminateProcess(pid, 2);
+        for (pid_t pid : clients)
+            terminateProcess(pid, 2);
         terminateProcess(server->pid, 5);
     };
 
@@ -243,8 +318,10 @@ int runDemo(const DemoOptions& options, std::ostream& out, std::ostream& err) {
         request.arguments = command;
         request.environment = {{"DISPLAY", server->display}};
         request.quiet = true;
-        if (auto pid = spawnProcess(request, &error)) clients.push_back(*pid);
-        else err << error << "\n";
+        if (auto pid = spawnProcess(request, &error))
+            clients.push_back(*pid);
+        else
+            err << error << "\n";
     }
     if (!waitFor([&] { return appWindows(*x).size() >= clients.size(); }, 15)) {
         err << "the demo apps did not open their windows\n";
@@ -252,6 +329,14 @@ int runDemo(const DemoOptions& options, std::ostream& out, std::ostream& err) {
         return 1;
     }
     out << "Opened " << clients.size() << " demo windows\n";
+
+    // The demo shows the focus border around the focused window: set in the private home's
+    // settings before the app reads them.
+    if (auto id = host::MainBundle::info().bundleIdentifier) {
+        host::FileDefaults settings(home / ".config" / *id / "defaults.json");
+        if (auto config = json::parse(R"({"focusBorder": true, "borderWidth": 4})"))
+            settings.setValue("config", *config);
+    }
 
     SpawnRequest run;
     run.arguments = {options.varandel.string()};
@@ -288,11 +373,15 @@ int runDemo(const DemoOptions& options, std::ostream& out, std::ostream& err) {
         options.settleTimeout);
     last = appWindows(*x);
     const bool managed = windowManagerPresent(*x);
+    if (settled) showFocusBorder(options, run.environment, *x, last, screen, out, err);
+    last = appWindows(*x);
 
     const auto shot = options.output / "screenshot.png";
     if (auto image = captureScreen(*x, &error)) {
-        if (writePng(*image, shot, &error)) out << "Screenshot: " << shot.string() << "\n";
-        else err << error << "\n";
+        if (writePng(*image, shot, &error))
+            out << "Screenshot: " << shot.string() << "\n";
+        else
+            err << error << "\n";
     } else {
         err << "no screenshot: " << error << "\n";
     }
@@ -311,8 +400,11 @@ int runDemo(const DemoOptions& options, std::ostream& out, std::ostream& err) {
     if (!ended) terminateProcess(varandel, 1);
     varandel = -1;
     const auto session = home / ".local/share/Varandel/session.json";
-    out << "Varandel " << (ended && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? "stopped cleanly" : "did not stop cleanly")
-        << "; session " << (std::filesystem::exists(session) ? "saved to " + session.string() : "not saved") << std::endl;
+    out << "Varandel "
+        << (ended && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? "stopped cleanly"
+                                                                   : "did not stop cleanly")
+        << "; session " << (std::filesystem::exists(session) ? "saved to " + session.string() : "not saved")
+        << std::endl;
     cleanUp();
 
     if (!settled) {

@@ -16,7 +16,7 @@ class ScreenReaderStatus final : public QObject {
     explicit ScreenReaderStatus(QObject* parent = nullptr);
     bool running() const { return running_; }
 
-  private slots:
+  private Q_SLOTS:
     void propertiesChanged(const QString& interface, const QVariantMap& changed,
                            const QStringList& invalidated);
 

@@ -1,0 +1,140 @@
+#pragma once
+
+#include "Varandel/Overlays/OverlayChildren.h"
+#include "Varandel/Overlays/OverlayPanel.h"
+#include "Varandel/Overlays/WindowList.h"
+#include "VarandelEngine/Config.h"
+#include "VarandelEngine/Platform/InputSource.h"
+#include "VarandelEngine/Platform/OverlayPresenter.h"
+#include "VarandelEngine/Platform/Scheduler.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace varandel {
+
+class WindowManager;
+class FocusOverlay;
+class DropPreview;
+
+// What the strip bar measures for a bar of some columns, and what it is asked.
+struct StripBarQuery {
+    int columns = 0;
+    int rows = 1;
+    bool expanded = false;
+    bool labels = false;
+    TimelineLook look = TimelineLook::classic;
+    double maxWidth = 0;
+};
+struct StripBarMetrics {
+    int rows = 1;
+    double rowSpacing = 0;
+    double tile = 0;
+    double label = 0;
+    double padTop = 0;
+    double padBottom = 0;
+};
+
+// The app's overlay layer: the engine's presenter, handing every call to the child that owns the
+// decoration. Children are made on first use and live as long as the controller; each reaches the
+// engine only through the controller's weak `manager`, so no overlay keeps the engine alive.
+// Main thread only.
+class Overlays final : public OverlayPresenter, public std::enable_shared_from_this<Overlays> {
+  public:
+    struct Services {
+        std::shared_ptr<OverlayToolkit> toolkit;
+        std::shared_ptr<WindowList> windowList;
+        std::shared_ptr<OverlayEnvironment> environment;
+        std::shared_ptr<Scheduler> scheduler;
+        std::shared_ptr<InputSource> input;
+    };
+    template <typename Child> using Factory = std::function<std::unique_ptr<Child>(Overlays&)>;
+    // How the children drawn elsewhere are made; an empty factory makes a hidden stand-in. Set
+    // before the child's first use.
+    struct Factories {
+        Factory<TabBars> tabBars;
+        Factory<StripOverlay> indicator;
+        Factory<OverviewController> overview;
+        Factory<EdgeTabs> edges;
+        Factory<JumpLabels> jump;
+        Factory<StripLevels> levels;
+    };
+
+    static std::shared_ptr<Overlays> create(Services services);
+    ~Overlays() override;
+    Overlays(const Overlays&) = delete;
+    Overlays& operator=(const Overlays&) = delete;
+
+    // The engine; empty until the composition root assigns it right after building the manager.
+    std::weak_ptr<WindowManager> manager;
+    Factories factories;
+    // The strip bar's measure of a one-row bar, for the height an always-shown bar reserves; while
+    // none is given nothing is reserved (there is no bar to make room for).
+    std::function<std::optional<StripBarMetrics>(const StripBarQuery&)> barMetrics;
+
+    // ---- children, each made on first use ----
+    FocusOverlay& focus() const;
+    TabBars& tabBars() const;
+    StripOverlay& indicator() const;
+    DropPreview& drop() const;
+    OverviewController& overview() const;
+    EdgeTabs& edges() const;
+    JumpLabels& jump() const;
+    StripLevels& levels() const;
+    bool hasMadeDrop() const { return drop_ != nullptr; }
+
+    // ---- what the children use ----
+    OverlayToolkit& toolkit() const { return *services_.toolkit; }
+    const WindowList& windowList() const { return *services_.windowList; }
+    const OverlayEnvironment& environment() const { return *services_.environment; }
+    Scheduler& scheduler() const { return *services_.scheduler; }
+    const std::shared_ptr<InputSource>& input() const { return services_.input; }
+
+    // Whether a top-left rectangle lies on some display enough to be seen: more than 40 points of
+    // its width over one display's whole frame.
+    bool isOnScreen(const Rect& rect) const;
+
+    // ---- OverlayPresenter ----
+    void refresh() override;
+    void followFrames() override;
+    void spaceChanged() override;
+    void hideAll() override;
+    void showStrip(const StripKey& key, bool hold) override;
+    void showLevels(const StripKey& key, const std::optional<std::string>& note) override;
+    using OverlayPresenter::showLevels;
+    void showDropIndicator(const std::optional<Rect>& frame, std::optional<WindowID> below) override;
+    void clickedElsewhere() override;
+    bool timelineOpen() const override;
+    bool timelinePinned() const override;
+    void beginTimelinePeek(const StripKey& key) override;
+    void endTimelinePeek(bool pin) override;
+    void closeTimeline() override;
+    double reservedHeight(int columns, const Display& display) const override;
+    bool overviewOpen() const override;
+    void showOverview(const StripKey& key) override;
+    void closeOverview() override;
+    bool jumpLabelsOpen() const override;
+    void showJumpLabels(const std::vector<JumpLabel>& labels) override;
+    void closeJumpLabels() override;
+
+  private:
+    explicit Overlays(Services services);
+    Services services_;
+    mutable std::unique_ptr<FocusOverlay> focus_;
+    mutable std::unique_ptr<TabBars> tabBars_;
+    mutable std::unique_ptr<StripOverlay> indicator_;
+    mutable std::unique_ptr<DropPreview> drop_;
+    mutable std::unique_ptr<OverviewController> overview_;
+    mutable std::unique_ptr<EdgeTabs> edges_;
+    mutable std::unique_ptr<JumpLabels> jump_;
+    mutable std::unique_ptr<StripLevels> levels_;
+};
+
+// The height a one-row bar of these measures takes: its rows, the spacing between them, the
+// paddings and 14 points of margin.
+double reservedHeightFor(const StripBarMetrics& metrics);
+
+} // namespace varandel

@@ -1,0 +1,125 @@
+#pragma once
+
+#include "Varandel/Overlays/DrawnViews.h"
+#include "Varandel/Overlays/Glass.h"
+#include "Varandel/Overlays/OverlayPanel.h"
+
+#include <QColor>
+#include <QRegion>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace varandel::ui {
+
+QColor toQColor(const RGBA& c);
+
+// A glowing rounded outline around a window. Restyles only when a value changes.
+class BorderView : public QWidget {
+  public:
+    explicit BorderView(QWidget* parent = nullptr);
+    const BorderStyle& style() const { return style_; }
+    void setStyle(const BorderStyle& style);
+    // What it draws: the ring of the outline and its glow, for a panel's shape mask.
+    static QRegion shape(QSize size, const BorderStyle& style);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    BorderStyle style_;
+};
+
+// An opaque black veil with a rounded hole; the panel's opacity sets its strength.
+class ShadeView : public QWidget {
+  public:
+    explicit ShadeView(QWidget* parent = nullptr);
+    const ShadeShape& shape() const { return shape_; }
+    void setShape(const ShadeShape& shape);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    ShadeShape shape_;
+};
+
+// A strip as small rounded blocks; nothing without a model.
+class MinimapView : public QWidget {
+  public:
+    using Model = MinimapModel;
+    explicit MinimapView(QWidget* parent = nullptr);
+    void setModel(std::optional<Model> model);
+    const std::optional<Model>& model() const { return model_; }
+    void setAccent(const RGBA& accent);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    std::optional<Model> model_;
+    QColor accent_;
+};
+
+// A row of equal-width tabs; a click or an accessibility press selects one.
+class TabBarView : public QWidget {
+    Q_OBJECT
+  public:
+    explicit TabBarView(QWidget* parent = nullptr);
+    void setTitles(std::vector<std::string> titles);
+    const std::vector<std::string>& titles() const { return titles_; }
+    void setActive(int active);
+    int active() const { return active_; }
+    void setAccent(const RGBA& accent);
+    void setIncreasedContrast(bool on);
+    std::function<void(int)> onSelect;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+  private:
+    std::vector<std::string> titles_;
+    int active_ = 0;
+    QColor accent_;
+    bool contrast_ = false;
+};
+
+// The translucent rounded surface: a dark frosted fill standing in for a blurred backdrop, the
+// tint wash, the thin rim.
+class GlassSurface : public QWidget {
+  public:
+    explicit GlassSurface(GlassLook look, QWidget* parent = nullptr);
+    const GlassLook& look() const { return look_; }
+    // As Glass::update: none leaves a value.
+    void update(std::optional<double> cornerRadius, std::optional<std::optional<RGBA>> tint);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    GlassLook look_;
+};
+
+// The drop preview: accent-tinted glass of radius 14 with a 2-point rim.
+class DropView : public GlassSurface {
+  public:
+    explicit DropView(const RGBA& accent, QWidget* parent = nullptr);
+    void setRimColor(const RGBA& color);
+    void setAccent(const RGBA& accent);
+    static QRegion shape(QSize size);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    QColor rim_;
+};
+
+// Turns on the tab bars' accessibility elements; once per process, before any is asked for.
+void installOverlayAccessibility();
+
+} // namespace varandel::ui

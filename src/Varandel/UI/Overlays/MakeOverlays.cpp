@@ -1,0 +1,125 @@
+#include "Varandel/UI/Overlays/MakeOverlays.h"
+
+#include "Varandel/Overlays/DesktopWindowList.h"
+#include "Varandel/UI/Overlays/AppIconLookup.h"
+#include "Varandel/UI/Overlays/DrawnViews.h"
+#include "Varandel/UI/Overlays/PanelWindow.h"
+
+#include <QApplication>
+#include <QPalette>
+#include <QWidget>
+
+namespace varandel::ui {
+
+namespace {
+
+class QtBorderPanel final : public QtPanel<BorderPanel> {
+  public:
+    explicit QtBorderPanel(const PanelSettings& settings) : QtPanel(settings), view_(new BorderView) {
+        window().setContent(view_);
+        window().setShape([this](QSize size) { return BorderView::shape(size, view_->style()); });
+    }
+    BorderStyle border() const override { return view_->style(); }
+    void setBorder(const BorderStyle& style) override {
+        if (style == view_->style()) return;
+        view_->setStyle(style);
+        window().refreshShape();
+    }
+
+  private:
+    BorderView* view_;
+};
+
+class QtShadePanel final : public QtPanel<ShadePanel> {
+  public:
+    explicit QtShadePanel(const PanelSettings& settings) : QtPanel(settings), view_(new ShadeView) {
+        window().setContent(view_);
+    }
+    ShadeShape shade() const override { return view_->shape(); }
+    void setShade(const ShadeShape& shape) override { view_->setShape(shape); }
+
+  private:
+    ShadeView* view_;
+};
+
+class QtDropPanel final : public QtPanel<DropPanel> {
+  public:
+    QtDropPanel(const PanelSettings& settings, const RGBA& accent)
+        : QtPanel(settings), view_(new DropView(accent)) {
+        window().setContent(view_);
+        window().setShape([](QSize size) { return DropView::shape(size); });
+    }
+    void setRimColor(const RGBA& color) override {
+        view_->setAccent({color.r, color.g, color.b, 1});
+        view_->setRimColor(color);
+    }
+
+  private:
+    DropView* view_;
+};
+
+class QtToolkit final : public OverlayToolkit {
+  public:
+    std::unique_ptr<BorderPanel> makeBorderPanel(const PanelSettings& settings) override {
+        return std::make_unique<QtBorderPanel>(settings);
+    }
+    std::unique_ptr<ShadePanel> makeShadePanel(const PanelSettings& settings) override {
+        return std::make_unique<QtShadePanel>(settings);
+    }
+    std::unique_ptr<DropPanel> makeDropPanel(const PanelSettings& settings) override {
+        return std::make_unique<QtDropPanel>(settings, RGBA{0.0, 0.478, 1.0, 1.0});
+    }
+};
+
+class QtEnvironment final : public OverlayEnvironment {
+  public:
+    bool isAppActive() const override { return QGuiApplication::applicationState() == Qt::ApplicationActive; }
+    std::set<std::uint32_t> ownWindows() const override {
+        std::set<std::uint32_t> own;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (!w->isVisible() || w->property("varandelOverlay").toBool()) continue;
+            if (w->windowType() != Qt::Window && w->windowType() != Qt::Dialog) continue;
+            if (w->windowFlags() & Qt::FramelessWindowHint) continue; // no title bar
+            own.insert(static_cast<std::uint32_t>(w->winId()));
+        }
+        return own;
+    }
+    // The desktop publishes no reduced-motion or contrast preference that reaches us here; the
+    // engine's own reduced-motion setting still applies.
+    bool reduceMotion() const override { return false; }
+    bool increaseContrast() const override { return false; }
+    RGBA accentColor() const override {
+        QColor c = QGuiApplication::palette().color(QPalette::Highlight);
+        return {c.redF(), c.greenF(), c.blueF(), 1};
+    }
+    bool blendsWindows() const override { return compositorRunning(); }
+};
+
+} // namespace
+
+std::shared_ptr<OverlayToolkit> makeOverlayToolkit() {
+    installOverlayAccessibility();
+    return std::make_shared<QtToolkit>();
+}
+
+std::shared_ptr<OverlayEnvironment> makeOverlayEnvironment() {
+    return std::make_shared<QtEnvironment>();
+}
+
+std::shared_ptr<Overlays> makeOverlays(std::shared_ptr<host::Desktop> desktop,
+                                       std::shared_ptr<InputSource> input,
+                                       std::shared_ptr<Scheduler> scheduler) {
+    auto overlays =
+        Overlays::create({makeOverlayToolkit(), std::make_shared<DesktopWindowList>(std::move(desktop)),
+                          makeOverlayEnvironment(), std::move(scheduler), std::move(input)});
+    // The app becoming or stopping being the active one: the focus border steps aside for the
+    // app's own windows and comes back after.
+    if (qApp)
+        QObject::connect(qApp, &QGuiApplication::applicationStateChanged, qApp,
+                         [weak = std::weak_ptr<Overlays>(overlays)](Qt::ApplicationState) {
+                             if (auto o = weak.lock()) o->refresh();
+                         });
+    return overlays;
+}
+
+} // namespace varandel::ui

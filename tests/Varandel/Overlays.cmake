@@ -1,0 +1,28 @@
+# The overlays: their logic over an in-memory stacking list and engine; their widgets rendered
+# offscreen; and their panels on a private X server.
+varandel_test(VarandelOverlayLogicTests
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/Overlays/OverlayLogicTests.cpp
+  DEPS VarandelApp VarandelEngineTestPlatform)
+target_include_directories(VarandelOverlayLogicTests PRIVATE ${PROJECT_SOURCE_DIR}/tests/Varandel
+  ${PROJECT_SOURCE_DIR}/tests/VarandelEngine)
+
+varandel_test(VarandelOverlayRenderTests
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/Overlays/OverlayRenderTests.cpp
+  DEPS VarandelUI)
+target_include_directories(VarandelOverlayRenderTests PRIVATE ${PROJECT_SOURCE_DIR}/tests/Varandel)
+
+# On a private X server, each with its own QApplication connected to that server.
+varandel_test(VarandelOverlayPanelDesktopTests
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/Overlays/OverlayPanelDesktopTests.cpp
+  DEPS VarandelUI DesktopTestSupport
+  LABELS desktop)
+target_include_directories(VarandelOverlayPanelDesktopTests PRIVATE ${PROJECT_SOURCE_DIR}/tests/Varandel)
+
+varandel_test(VarandelFocusOverlayDesktopTests
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/Overlays/FocusOverlayDesktopTests.cpp
+  DEPS VarandelUI DesktopTestSupport
+  LABELS desktop)
+target_include_directories(VarandelFocusOverlayDesktopTests PRIVATE ${PROJECT_SOURCE_DIR}/tests/Varandel)
+# The engine's headers name functions emit(): Qt's keyword macros stay off where both meet.
+target_compile_definitions(VarandelOverlayPanelDesktopTests PRIVATE QT_NO_KEYWORDS)
+target_compile_definitions(VarandelFocusOverlayDesktopTests PRIVATE QT_NO_KEYWORDS)

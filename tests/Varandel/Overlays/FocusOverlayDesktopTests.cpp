@@ -1,0 +1,88 @@
+#include "Host/Foundation/UserDefaults.h"
+#include "Overlays/OverlayDesktopSupport.h"
+#include "Varandel/Live.h"
+#include "Varandel/Overlays/FocusOverlay.h"
+#include "Varandel/UI/Overlays/MakeOverlays.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace varandel {
+namespace {
+
+// The app as composed, with its overlay layer, tiling the private server's windows.
+class FocusOverlayDesktop : public overlaytest::OverlayDesktopTest {
+  protected:
+    void TearDown() override {
+        if (live.manager) live.manager->stop();
+        live = Live{};
+        overlays.reset();
+        OverlayDesktopTest::TearDown();
+    }
+
+    void startTiling(const std::vector<xcb_window_t>& windows) {
+        ASSERT_TRUE(watcher().waitUntil([&] {
+            return std::all_of(windows.begin(), windows.end(), [&](xcb_window_t w) { return managed(w); });
+        }));
+        live = Live::build(desktop, std::make_shared<host::InMemoryDefaults>(), folder / "session.json",
+                           [this](const Live& l) {
+                               overlays = ui::makeOverlays(l.desktop, l.input, l.scheduler);
+                               return overlays;
+                           });
+        ASSERT_TRUE(overlays);
+        ASSERT_EQ(overlays->manager.lock(), live.manager);
+        live.manager->config.focusBorder = true;
+        live.manager->start();
+        ASSERT_TRUE(live.manager->running);
+    }
+
+    // The border panel of the focused window's Space, once made; 0 before.
+    xcb_window_t borderPanel() {
+        const auto* pair = overlays->focus().pairOf(overlays->focus().space());
+        return pair ? pair->border->windowNumber() : 0;
+    }
+
+    // The border stands directly below the focused window, around its frame on the server.
+    bool borderAround(xcb_window_t window) {
+        xcb_window_t border = borderPanel();
+        if (!border || !viewable(border) || behind(window) != border) return false;
+        const Rect w = frameOf(window);
+        const host::Rect b = desktoptest::geometryOf(x(), border);
+        return std::fabs(b.x() - (w.x() - 13)) <= 1 && std::fabs(b.y() - (w.y() - 13)) <= 1 &&
+               std::fabs(b.width() - (w.width() + 26)) <= 1 && std::fabs(b.height() - (w.height() + 26)) <= 1;
+    }
+
+    Live live;
+    std::shared_ptr<Overlays> overlays;
+};
+
+TEST_F(FocusOverlayDesktop, TheBorderStandsDirectlyBelowTheFocusedWindowAndFollowsIt) {
+    auto app = client();
+    const xcb_window_t a = app->open("a", "title=A w=400 h=300");
+    const xcb_window_t b = app->open("b", "title=B w=400 h=300");
+    startTiling({a, b});
+    ASSERT_TRUE(pump([&] { return live.manager->focusedTiledWindow().has_value(); })) << "nothing focused";
+    WindowID focused = *live.manager->focusedTiledWindow();
+    ASSERT_TRUE(pump([&] { return borderAround(focused); }))
+        << "no border below #" << focused << ": " << overlays->focus().report();
+    EXPECT_EQ(overlays->focus().report(), "around #" + std::to_string(focused) + ", border");
+
+    // The focused column moves across the strip: the border goes with it and stays below it.
+    const Rect before = frameOf(focused);
+    live.manager->perform(before.x() < 300 ? Action::moveRight : Action::moveLeft);
+    ASSERT_TRUE(pump([&] { return frameOf(focused).x() != before.x() && borderAround(focused); }))
+        << "the border did not follow the window: " << frameOf(focused).x() << " from " << before.x()
+        << ", border at " << desktoptest::geometryOf(x(), borderPanel()).x() << ", behind " << behind(focused)
+        << " vs " << borderPanel() << ", " << overlays->focus().report();
+
+    // The user focuses the other window: the border moves to it.
+    const WindowID other = focused == a ? b : a;
+    ASSERT_TRUE(desktop->focus(other));
+    ASSERT_TRUE(pump([&] { return live.manager->focusedTiledWindow() == other && borderAround(other); }))
+        << overlays->focus().report() << "; focused " << live.manager->focusedTiledWindow().value_or(0)
+        << " other " << other << " at " << frameOf(other).x();
+}
+
+} // namespace
+} // namespace varandel

@@ -1,0 +1,112 @@
+#include "Overlays/OverlayDesktopSupport.h"
+#include "Varandel/UI/Overlays/MakeOverlays.h"
+
+#include "Varandel/UI/Overlays/PanelWindow.h"
+
+#include <QKeyEvent>
+
+#include <gtest/gtest.h>
+
+namespace varandel {
+namespace {
+
+using OverlayPanelDesktop = overlaytest::OverlayDesktopTest;
+
+TEST_F(OverlayPanelDesktop, APanelIsNeverManagedAndStandsDirectlyBelowTheWindowItIsOrderedBelow) {
+    auto app = client();
+    const xcb_window_t a = app->open("a", "title=A x=100 y=100 w=300 h=200");
+    const xcb_window_t b = app->open("b", "title=B x=500 y=100 w=300 h=200");
+    ASSERT_TRUE(watcher().waitUntil([&] { return managed(a) && managed(b); }));
+    auto toolkit = ui::makeOverlayToolkit();
+    auto panel = toolkit->makeBorderPanel(PanelSettings::focusDecoration(false));
+    panel->setFrame({87, 87, 326, 226});
+    panel->orderBelow(a);
+    const xcb_window_t number = panel->windowNumber();
+    ASSERT_TRUE(pump([&] { return viewable(number) && behind(a) == number; }))
+        << "the panel never stood directly below the window";
+    EXPECT_EQ(desktoptest::geometryOf(x(), number), (host::Rect{87, 87, 326, 226}));
+    auto managedNow = desktop->windowServer()->managedWindows();
+    EXPECT_EQ(std::count(managedNow.begin(), managedNow.end(), number), 0)
+        << "our window server leaves it alone";
+    EXPECT_FALSE(managed(number));
+
+    panel->orderBelow(b);
+    ASSERT_TRUE(pump([&] { return behind(b) == number; }));
+    panel->orderOut();
+    ASSERT_TRUE(pump([&] { return !viewable(number); }));
+    EXPECT_FALSE(panel->isVisible());
+
+    // Below a window that is gone: the panel stays hidden rather than covering everything.
+    app->command("destroy b");
+    ASSERT_TRUE(watcher().waitUntil([&] { return !host::readWindow(x(), b, host::readAttributes).exists; }));
+    panel->orderBelow(b);
+    EXPECT_FALSE(panel->isVisible());
+    x().sync();
+    EXPECT_FALSE(viewable(number));
+}
+
+TEST_F(OverlayPanelDesktop, AClickThroughPanelLetsAClickReachTheWindowUnderIt) {
+    auto app = client();
+    const xcb_window_t a = app->open("a", "title=A x=100 y=100 w=300 h=200");
+    ASSERT_TRUE(watcher().waitUntil([&] { return managed(a); }));
+    auto toolkit = ui::makeOverlayToolkit();
+    auto panel = toolkit->makeDropPanel(PanelSettings::dropPreview());
+    panel->setFrame({150, 150, 200, 100});
+    panel->orderFront();
+    const xcb_window_t number = panel->windowNumber();
+    ASSERT_TRUE(pump([&] {
+        auto order = stackingOrder();
+        return viewable(number) && !order.empty() && order.front() == number &&
+               desktoptest::geometryOf(x(), number) == host::Rect{150, 150, 200, 100};
+    })) << "the panel never stood in front over the window";
+
+    desktoptest::FakeInput input(x());
+    input.moveTo(250, 200);
+    input.press(1);
+    input.release(1);
+    EXPECT_TRUE(pump([&] { return app->command("clicks a") == "1"; }))
+        << "the click did not reach the window";
+}
+
+// Counts the keys it is given.
+class KeyCatcher : public QWidget {
+  public:
+    KeyCatcher() { setFocusPolicy(Qt::StrongFocus); }
+    int keys = 0;
+
+  protected:
+    void keyPressEvent(QKeyEvent*) override { ++keys; }
+};
+
+TEST_F(OverlayPanelDesktop, APanelThatTakesKeysIsGivenTheKeyboardAndOthersAreNot) {
+    ui::PanelWindow quiet(PanelSettings::minimap());
+    quiet.setTopLeftFrame({10, 10, 100, 50});
+    quiet.orderFront();
+    EXPECT_FALSE(quiet.makeKey()) << "a panel that takes no keys never has the focus";
+
+    ui::PanelWindow panel(PanelSettings::jumpLabels());
+    auto* catcher = new KeyCatcher;
+    panel.setContent(catcher);
+    panel.setTakesKeys(true);
+    EXPECT_FALSE(panel.makeKey()) << "not while hidden";
+    panel.setTopLeftFrame({100, 100, 200, 100});
+    panel.orderFront();
+    const xcb_window_t number = panel.number();
+    ASSERT_TRUE(pump([&] { return viewable(number); }));
+    ASSERT_TRUE(panel.makeKey());
+    auto focusNow = [&] {
+        xcb_get_input_focus_reply_t* r =
+            xcb_get_input_focus_reply(x().raw(), xcb_get_input_focus(x().raw()), nullptr);
+        xcb_window_t w = r ? r->focus : xcb_window_t(XCB_WINDOW_NONE);
+        std::free(r);
+        return w;
+    };
+    ASSERT_TRUE(pump([&] { return focusNow() == number; }));
+    desktoptest::FakeInput input(x());
+    input.keyDown(0x61); // a
+    input.keyUp(0x61);
+    EXPECT_TRUE(pump([&] { return catcher->keys > 0; })) << "the key did not reach the panel";
+}
+
+} // namespace
+} // namespace varandel
