@@ -1,0 +1,5 @@
+# The status menu, the welcome window, the app's windows and the kit's views. Their logic is tested
+# without Qt; the views offscreen (QT_QPA_PLATFORM=offscreen).
+varandel_test(StatusShellLogicTests
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/StatusShellLogicTests.cpp ${CMAKE_CURRENT_SOURCE_DIR}/KitViewsLogicTests.cpp
+  DEPS VarandelApp)
