@@ -37,6 +37,19 @@ AboutPaneModel::Footer AboutPaneModel::troubleshootingFooter(const AboutTexts& t
     return footer;
 }
 
+std::string AboutPaneModel::relativeDate(double then, double now) {
+    const double seconds = now - then;
+    auto count = [](long n, const char* unit) {
+        return std::to_string(n) + " " + unit + (n == 1 ? "" : "s") + " ago";
+    };
+    if (!(seconds >= 60)) return "just now"; // also a date ahead of the clock
+    if (seconds < 3600) return count(static_cast<long>(seconds / 60), "minute");
+    if (seconds < 86400) return count(static_cast<long>(seconds / 3600), "hour");
+    if (seconds < 2 * 86400) return "yesterday";
+    if (seconds < 1e12) return count(static_cast<long>(seconds / 86400), "day");
+    return "long ago";
+}
+
 std::string AboutPaneModel::developerName() {
     const std::string repository = AppIdentity::current().repository;
     const auto slash = repository.find('/');

@@ -35,6 +35,10 @@ class AboutPaneModel {
     };
     static Footer troubleshootingFooter(const AboutTexts& texts, const std::string& name);
 
+    // A past date relative to now, in words: "just now", "5 minutes ago", "2 hours ago",
+    // "yesterday", "3 days ago".
+    static std::string relativeDate(double then, double now);
+
     // The maker's account on the code host and its page.
     static std::string developerName();
     static std::string developerPage();
