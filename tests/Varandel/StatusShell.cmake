@@ -3,3 +3,6 @@
 varandel_test(StatusShellLogicTests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/StatusShellLogicTests.cpp ${CMAKE_CURRENT_SOURCE_DIR}/KitViewsLogicTests.cpp
   DEPS VarandelApp)
+varandel_test(StatusShellUiTests
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/StatusShellUiTests.cpp
+  DEPS VarandelUI BrevantUI)
