@@ -5,6 +5,7 @@
 #include "Brevant/CoffeeCup.h"
 #include "Brevant/KeyCodes.h"
 #include "Brevant/ShortcutRecording.h"
+#include "Varandel/AppAbout.h"
 
 namespace {
 
@@ -177,6 +178,17 @@ TEST_F(AboutPane, FootersWithTheAppsTexts) {
         "varandel diagnostics prints the same.");
     EXPECT_EQ(brevant::AboutPaneModel::developerName(), "varandel");
     EXPECT_EQ(brevant::AboutPaneModel::developerPage(), "https://github.com/varandel");
+}
+
+TEST_F(AboutPane, AppTextsSayWhetherTheTranslucentLookIsOn) {
+    EXPECT_EQ(varandel::aboutTexts(true).requirements, "Requires an X11 desktop · Translucent look on");
+    EXPECT_EQ(varandel::aboutTexts(false).requirements,
+              "Requires an X11 desktop · The translucent look needs a compositing manager");
+    auto footer = brevant::AboutPaneModel::troubleshootingFooter(varandel::aboutTexts(true), "Varandel");
+    EXPECT_NE(footer.text().find("the strips, any recent hangs"), std::string::npos);
+    EXPECT_NE(footer.text().find("Windows appear by app name, never by title. Detailed logging"),
+              std::string::npos);
+    EXPECT_NE(footer.text().find("Varandel decides (focus, layout, drags)"), std::string::npos);
 }
 
 TEST_F(AboutPane, CopyTurnsIntoCopiedAndBackAfterTwoSeconds) {

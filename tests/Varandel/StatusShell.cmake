@@ -6,3 +6,8 @@ varandel_test(StatusShellLogicTests
 varandel_test(StatusShellUiTests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/StatusShellUiTests.cpp
   DEPS VarandelUI BrevantUI)
+# The desktop's setup checks and the screen handover against a private X server.
+varandel_test(StatusShellDesktopTests
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/SetupChecksDesktopTests.cpp
+  DEPS VarandelApp DesktopTestSupport
+  LABELS desktop)

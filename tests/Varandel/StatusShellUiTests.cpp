@@ -135,8 +135,8 @@ TEST_F(StatusMenuTray, MenuIsRebuiltWhenItOpensAndItsItemsAct) {
         if (action->text() == "Take Control of the Screen…") grant = action;
     }
     EXPECT_EQ(titles, (QStringList{"Needs control of the screen", "-", "Take Control of the Screen…", "-",
-                                   "Settings…", "Welcome & Mac Setup…", "About Varandel", "Check for Updates…",
-                                   "-", "Quit Varandel"}));
+                                   "Settings…", "Welcome & Mac Setup…", "About Varandel",
+                                   "Check for Updates…", "-", "Quit Varandel"}));
     ASSERT_NE(grant, nullptr);
     grant->trigger();
     EXPECT_EQ(performed, (std::vector<StatusMenuAction>{StatusMenuAction::grantAccess}));
@@ -183,9 +183,10 @@ TEST_F(StatusMenuIcon, RendersEachLookFromItsShapes) {
     EXPECT_EQ(qAlpha(dotted.pixel(17, 3)), 255);
     auto big = menuBarIconImage(StatusIconState::tiling, true, ink, 4);
     EXPECT_EQ(big.size(), QSize(80, 64));
-    for (auto [image, name] : {std::pair{big, "tiling-dot"},
-                               std::pair{menuBarIconImage(StatusIconState::paused, false, ink, 4), "paused"},
-                               std::pair{menuBarIconImage(StatusIconState::needsPermission, false, ink, 4), "needs"}})
+    for (auto [image, name] :
+         {std::pair{big, "tiling-dot"},
+          std::pair{menuBarIconImage(StatusIconState::paused, false, ink, 4), "paused"},
+          std::pair{menuBarIconImage(StatusIconState::needsPermission, false, ink, 4), "needs"}})
         image.save(QString::fromStdString((renders() / (std::string("icon-") + name + ".png")).string()));
 }
 
@@ -252,6 +253,28 @@ TEST_F(AppWindows, SettingsWindowSwitchesPaneInTheSameWindow) {
     EXPECT_EQ(panesMade, (std::vector<SettingsPane>{SettingsPane::general, SettingsPane::about}));
 }
 
+TEST_F(AppWindows, SettingsWindowKeepsTheFrameTheUserGaveIt) {
+    auto defaults = std::make_shared<host::InMemoryDefaults>();
+    varandel::ui::AppWindowsOptions options;
+    options.appActive = [] { return true; };
+    options.defaults = defaults;
+    {
+        auto windows = varandel::ui::makeAppWindows(options);
+        windows->showSettings(SettingsPane::general);
+        windows->settingsWindow()->setGeometry(40, 50, 700, 500);
+        windows->settingsWindow()->close();
+    }
+    EXPECT_EQ(defaults->string(varandel::ui::AppWindowsQt::settingsFrameKey), "40 50 700 500");
+    auto windows = varandel::ui::makeAppWindows(options);
+    windows->showSettings(SettingsPane::about);
+    EXPECT_EQ(windows->settingsWindow()->geometry(), QRect(40, 50, 700, 500));
+    // A frame off every screen is not restored.
+    defaults->setString(varandel::ui::AppWindowsQt::settingsFrameKey, "90000 90000 700 500");
+    auto other = varandel::ui::makeAppWindows(options);
+    other->showSettings(SettingsPane::about);
+    EXPECT_EQ(other->settingsWindow()->size(), QSize(780, 580));
+}
+
 TEST_F(AppWindows, ClosingTheSettingsWindowWhileTheWelcomeWindowShowsHandsNoFocusBack) {
     auto windows = make();
     windows->showWelcome();
@@ -299,8 +322,12 @@ TEST_F(AppWindows, WelcomeFloatsWhileTheAppIsInactiveUntilSettingsShow) {
 std::vector<brevant::WhatsNew::Release> manyFeatures(int count) {
     brevant::WhatsNew::Release release{"0.7.4", {}};
     for (int i = 0; i < count; ++i)
-        release.features.push_back({"f" + std::to_string(i), "star", "Feature " + std::to_string(i),
-                                    "A feature with a sentence or two that explains it.", {}, std::nullopt});
+        release.features.push_back({"f" + std::to_string(i),
+                                    "star",
+                                    "Feature " + std::to_string(i),
+                                    "A feature with a sentence or two that explains it.",
+                                    {},
+                                    std::nullopt});
     return {release};
 }
 
@@ -331,8 +358,8 @@ class WelcomeWindow : public UiTest {
     bool trusted = false;
     bool running = false;
     std::vector<varandel::SetupCheck> checks;
-    varandel::StatusModel status{varandel::StatusModel::Sources{
-        [this] { return running; }, [this] { return trusted; }, {}, {}, {}}};
+    varandel::StatusModel status{
+        varandel::StatusModel::Sources{[this] { return running; }, [this] { return trusted; }, {}, {}, {}}};
     varandel::Practice practice;
     int grants = 0;
     int setups = 0;
@@ -455,7 +482,8 @@ TEST_F(PracticeListView, ChipsFollowTheBindingsAndRowsTheirDoneState) {
     EXPECT_EQ(list.rowValue(Item::focus), "Not yet");
     practice.tried(varandel::Action::focus3);
     EXPECT_EQ(list.rowValue(Item::focus), "Done");
-    settings().modify([](varandel::Config& c) { c.bindings["focusRight"] = {KeyCombo(124, 0x1000 | 0x800)}; });
+    settings().modify(
+        [](varandel::Config& c) { c.bindings["focusRight"] = {KeyCombo(124, 0x1000 | 0x800)}; });
     EXPECT_EQ(list.chipText(Item::focus), "⌃⌥ ← →");
 }
 
@@ -528,7 +556,7 @@ TEST_F(ShortcutRecorderView, RecordsControlShiftAAndSuspendsHotKeysWhileShown) {
     int cancels = 0;
     QWidget window;
     auto* recorder = new brevant::ui::ShortcutRecorder([&](KeyCombo c) { recorded.push_back(c); },
-                                                        [&] { ++cancels; }, &window);
+                                                       [&] { ++cancels; }, &window);
     QLabel other(&window); // any widget of the app: the recorder takes every key
     window.show();
     EXPECT_EQ(suspended, 1);
@@ -554,8 +582,8 @@ TEST_F(ShortcutRecorderView, RecordsControlShiftAAndSuspendsHotKeysWhileShown) {
 TEST_F(ShortcutRecorderView, FieldShowsRecordChipAndTakenWarning) {
     KeyCombo taken(0, KeyCombo::control | KeyCombo::option);
     QWidget window;
-    auto* field = new brevant::ui::ShortcutField("Focus Left", std::nullopt,
-                                                 [&](const KeyCombo& c) { return c == taken; }, &window);
+    auto* field = new brevant::ui::ShortcutField(
+        "Focus Left", std::nullopt, [&](const KeyCombo& c) { return c == taken; }, &window);
     window.show();
     ASSERT_NE(field->recordButton(), nullptr);
     EXPECT_EQ(field->chip(), nullptr);
@@ -649,7 +677,8 @@ TEST_F(AboutPaneView, UnconfiguredUpdaterAndMissingBuild) {
     EXPECT_EQ(pane.updatesNote()->text(), "This build doesn't check for updates.");
     EXPECT_FALSE(pane.checkAutomatically()->isVisible());
     EXPECT_FALSE(pane.checkNowButton()->isVisible());
-    EXPECT_TRUE(pane.troubleshootingFooter().contains("(focus, layout, drags). In Terminal, varandel diagnostics"));
+    EXPECT_TRUE(
+        pane.troubleshootingFooter().contains("(focus, layout, drags). In Terminal, varandel diagnostics"));
 }
 
 TEST_F(AboutPaneView, CopyTurnsIntoCopiedForTwoSeconds) {
@@ -696,8 +725,9 @@ TEST_F(WhatsNewWindow, ASeenZeroSevenZeroShowsTheReleasesSinceInOneWindow) {
     varandel::ui::AppWindowsOptions options;
     options.appActive = [] { return true; };
     auto windows = varandel::ui::makeAppWindows(options);
-    brevant::WhatsNew::configure(varandel::ReleaseNotes::releases(), "0.4.4", [] { return true; },
-                                 [&](const auto& releases) { windows->showWhatsNew(releases); });
+    brevant::WhatsNew::configure(
+        varandel::ReleaseNotes::releases(), "0.4.4", [] { return true; },
+        [&](const auto& releases) { windows->showWhatsNew(releases); });
     brevant::WhatsNew::showIfUpdated();
     ASSERT_NE(windows->whatsNewWindow(), nullptr);
     EXPECT_EQ(windows->whatsNewWindow()->windowTitle(), "What's New in Varandel");
@@ -719,7 +749,8 @@ TEST_F(CrashNoteWindow, EachNoteReplacesTheLastAndCopyConfirmsForTwoSeconds) {
     varandel::ui::AppWindowsOptions options;
     options.appActive = [] { return true; };
     auto windows = varandel::ui::makeAppWindows(options);
-    brevant::CrashNote::Model model{brevant::CrashNote::Model::Kind::hang, "0.7.4", "Main thread:\n0   frame"};
+    brevant::CrashNote::Model model{brevant::CrashNote::Model::Kind::hang, "0.7.4",
+                                    "Main thread:\n0   frame"};
     windows->showCrashNote(model);
     QPointer<QWidget> first = windows->crashNoteWindow();
     ASSERT_TRUE(first);

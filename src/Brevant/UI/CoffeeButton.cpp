@@ -88,8 +88,9 @@ CoffeeButton::CoffeeButton(QWidget* parent) : QAbstractButton(parent) {
 }
 
 void CoffeeButton::setOpenForTesting(std::function<void(const QString&)> open) {
-    opener() = open ? std::move(open)
-                    : std::function<void(const QString&)>([](const QString& url) { QDesktopServices::openUrl(QUrl(url)); });
+    opener() = open ? std::move(open) : std::function<void(const QString&)>([](const QString& url) {
+        QDesktopServices::openUrl(QUrl(url));
+    });
 }
 
 void CoffeeButton::setDark(std::optional<bool> dark) {
@@ -122,8 +123,8 @@ QSize CoffeeButton::sizeHint() const {
     QFont font(QString::fromUtf8(CoffeeButtonLook::fontFamily));
     font.setPixelSize(static_cast<int>(CoffeeButtonLook::fontSize));
     const double textWidth = QFontMetricsF(font).horizontalAdvance(text());
-    const double width = CoffeeButtonLook::sideInset * 2 + CoffeeButtonLook::cupWidth + CoffeeButtonLook::spacing +
-                         textWidth;
+    const double width =
+        CoffeeButtonLook::sideInset * 2 + CoffeeButtonLook::cupWidth + CoffeeButtonLook::spacing + textWidth;
     // Room under the button for its shadow.
     return QSize(static_cast<int>(std::ceil(width)) + 24, static_cast<int>(CoffeeButtonLook::height) + 20);
 }
@@ -142,9 +143,9 @@ void CoffeeButton::paintEvent(QPaintEvent*) {
         return f;
     }();
     const double textWidth = QFontMetricsF(font).horizontalAdvance(text());
-    const double width = std::min<double>(this->width() - 4, CoffeeButtonLook::sideInset * 2 +
-                                                                 CoffeeButtonLook::cupWidth +
-                                                                 CoffeeButtonLook::spacing + textWidth);
+    const double width =
+        std::min<double>(this->width() - 4, CoffeeButtonLook::sideInset * 2 + CoffeeButtonLook::cupWidth +
+                                                CoffeeButtonLook::spacing + textWidth);
     const QRectF body((this->width() - width) / 2, 4 - shadow.lift, width, CoffeeButtonLook::height);
 
     // The shadow: a few widening rounded rectangles in the bottom blue, 5 points down.
@@ -155,7 +156,8 @@ void CoffeeButton::paintEvent(QPaintEvent*) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(shade);
         painter.drawRoundedRect(body.translated(0, 5).adjusted(-i * 0.5, -i * 0.5, i * 0.5, i * 0.5),
-                                CoffeeButtonLook::cornerRadius + i * 0.5, CoffeeButtonLook::cornerRadius + i * 0.5);
+                                CoffeeButtonLook::cornerRadius + i * 0.5,
+                                CoffeeButtonLook::cornerRadius + i * 0.5);
     }
 
     QLinearGradient gradient(body.topLeft(), body.bottomLeft());
@@ -178,7 +180,8 @@ void CoffeeButton::paintEvent(QPaintEvent*) {
     x += CoffeeButtonLook::cupWidth + CoffeeButtonLook::spacing;
     painter.setFont(font);
     painter.setPen(Qt::white);
-    painter.drawText(QRectF(x, body.top(), textWidth + 2, body.height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+    painter.drawText(QRectF(x, body.top(), textWidth + 2, body.height()), Qt::AlignVCenter | Qt::AlignLeft,
+                     text());
 }
 
 } // namespace brevant::ui

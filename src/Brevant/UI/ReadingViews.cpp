@@ -2,9 +2,9 @@
 
 #include "Brevant/Diagnostics.h"
 #include "Brevant/SpokenKeys.h"
-#include "Brevant/Updates.h"
 #include "Brevant/UI/CoffeeButton.h"
 #include "Brevant/UI/SettingsWindow.h"
+#include "Brevant/Updates.h"
 #include "BrevantCore/AppIdentity.h"
 #include "Host/Foundation/WallClock.h"
 
@@ -116,7 +116,8 @@ After qtAfter(QObject* context) {
 
 // ---- What's new ----
 
-WhatsNewView::WhatsNewView(std::vector<WhatsNew::Release> releases, std::function<void()> close, QWidget* parent)
+WhatsNewView::WhatsNewView(std::vector<WhatsNew::Release> releases, std::function<void()> close,
+                           QWidget* parent)
     : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(32, 34, 32, 24);
@@ -191,12 +192,16 @@ WhatsNewView::WhatsNewView(std::vector<WhatsNew::Release> releases, std::functio
 
 // ---- Crash note ----
 
-CrashNoteView::CrashNoteView(CrashNote::Model model, std::function<void()> close, Actions actions, QWidget* parent)
+CrashNoteView::CrashNoteView(CrashNote::Model model, std::function<void()> close, Actions actions,
+                             QWidget* parent)
     : QWidget(parent), model_(std::move(model)), actions_(std::move(actions)) {
     if (!actions_.copy) actions_.copy = copyToClipboard;
     if (!actions_.openURL)
-        actions_.openURL = [](const std::string& url) { QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); };
-    if (!actions_.report) actions_.report = [](const CrashNote::Model& m, auto done) { CrashNote::report(m, done); };
+        actions_.openURL = [](const std::string& url) {
+            QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
+        };
+    if (!actions_.report)
+        actions_.report = [](const CrashNote::Model& m, auto done) { CrashNote::report(m, done); };
     if (!actions_.after) actions_.after = qtAfter(this);
     const CrashNote::Wording wording = CrashNote::wording();
     const std::string name = AppIdentity::current().name;
@@ -237,7 +242,8 @@ CrashNoteView::CrashNoteView(CrashNote::Model model, std::function<void()> close
     layout->addLayout(report);
 
     auto* buttons = new QHBoxLayout;
-    confirmation_ = std::make_unique<CopyConfirmation>(actions_.after, CrashNote::copyButton, CrashNote::copiedButton);
+    confirmation_ =
+        std::make_unique<CopyConfirmation>(actions_.after, CrashNote::copyButton, CrashNote::copiedButton);
     copy_ = new QPushButton(QString::fromStdString(confirmation_->title()), this);
     confirmation_->onChange = [this] { copy_->setText(QString::fromStdString(confirmation_->title())); };
     connect(copy_, &QPushButton::clicked, this, [this] { copyReport(false); });
@@ -295,7 +301,8 @@ AboutPane::AboutPane(Options options, QWidget* parent) : QWidget(parent), option
     who->addWidget(appName);
     auto* versionRow = new QHBoxLayout;
     versionRow->setSpacing(8);
-    version_ = plainLabel("Version " + options_.versionText.value_or(AboutPaneModel::versionText()), this, false);
+    version_ =
+        plainLabel("Version " + options_.versionText.value_or(AboutPaneModel::versionText()), this, false);
     secondary(version_);
     versionRow->addWidget(version_);
     if (!WhatsNew::releases().empty()) {
@@ -322,9 +329,8 @@ AboutPane::AboutPane(Options options, QWidget* parent) : QWidget(parent), option
     auto* developer = new QPushButton(QString::fromStdString(AboutPaneModel::developerName()), this);
     developer->setFlat(true);
     developer->setCursor(Qt::PointingHandCursor);
-    connect(developer, &QPushButton::clicked, this, [] {
-        QDesktopServices::openUrl(QUrl(QString::fromStdString(AboutPaneModel::developerPage())));
-    });
+    connect(developer, &QPushButton::clicked, this,
+            [] { QDesktopServices::openUrl(QUrl(QString::fromStdString(AboutPaneModel::developerPage()))); });
     credits->addRow(QString::fromUtf8(AboutPaneModel::developer), developer);
     layout->addLayout(credits);
 
@@ -352,7 +358,8 @@ AboutPane::AboutPane(Options options, QWidget* parent) : QWidget(parent), option
     checkNow_ = new QPushButton(QString::fromUtf8(AboutPaneModel::checkNow), updatesRows_);
     connect(checkNow_, &QPushButton::clicked, this, [this] { updates_->checkNow(); });
     rows->addRow(lastChecked_, checkNow_);
-    rows->addRow(new SettingsFooter(QString::fromStdString(AboutPaneModel::updatesFooter(name)), updatesRows_));
+    rows->addRow(
+        new SettingsFooter(QString::fromStdString(AboutPaneModel::updatesFooter(name)), updatesRows_));
     updatesLayout->addWidget(updatesRows_);
     layout->addWidget(updatesBox);
 
@@ -421,9 +428,10 @@ void AboutPane::refresh() {
     installAuto_->setEnabled(updates_->checksAutomatically());
     checkNow_->setEnabled(updates_->canCheck());
     const auto last = updates_->lastChecked();
-    lastChecked_->setText(QString::fromUtf8(AboutPaneModel::lastChecked) + "\n" +
-                          QString::fromStdString(last ? AboutPaneModel::relativeDate(*last, host::WallClock::now())
-                                                      : std::string(AboutPaneModel::never)));
+    lastChecked_->setText(
+        QString::fromUtf8(AboutPaneModel::lastChecked) + "\n" +
+        QString::fromStdString(last ? AboutPaneModel::relativeDate(*last, host::WallClock::now())
+                                    : std::string(AboutPaneModel::never)));
 }
 
 } // namespace brevant::ui

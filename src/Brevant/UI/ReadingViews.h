@@ -33,7 +33,8 @@ After qtAfter(QObject* context);
 class WhatsNewView : public QWidget {
     Q_OBJECT
   public:
-    WhatsNewView(std::vector<WhatsNew::Release> releases, std::function<void()> close, QWidget* parent = nullptr);
+    WhatsNewView(std::vector<WhatsNew::Release> releases, std::function<void()> close,
+                 QWidget* parent = nullptr);
     QPushButton* doneButton() const { return done_; }
     int rowCount() const { return rows_; }
 
@@ -48,10 +49,11 @@ class CrashNoteView : public QWidget {
     Q_OBJECT
   public:
     struct Actions {
-        std::function<void(const std::string&)> copy;       // the clipboard unless set
-        std::function<void(const std::string&)> openURL;    // the browser unless set
-        std::function<void(const CrashNote::Model&, std::function<void(std::string)>)> report; // CrashNote::report
-        After after;                                        // Qt's timers unless set
+        std::function<void(const std::string&)> copy;    // the clipboard unless set
+        std::function<void(const std::string&)> openURL; // the browser unless set
+        std::function<void(const CrashNote::Model&, std::function<void(std::string)>)>
+            report;  // CrashNote::report
+        After after; // Qt's timers unless set
     };
     CrashNoteView(CrashNote::Model model, std::function<void()> close, Actions actions = {},
                   QWidget* parent = nullptr);

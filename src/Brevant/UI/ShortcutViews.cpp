@@ -62,14 +62,16 @@ std::uint32_t keysymOfQtKey(int key) {
     case Qt::Key_PageDown:
         return 0xff56;
     default:
-        if (key >= Qt::Key_F1 && key <= Qt::Key_F12) return static_cast<std::uint32_t>(0xffbe + (key - Qt::Key_F1));
+        if (key >= Qt::Key_F1 && key <= Qt::Key_F12)
+            return static_cast<std::uint32_t>(0xffbe + (key - Qt::Key_F1));
         return 0;
     }
 }
 
 bool isModifierKey(int key) {
     return key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Meta ||
-           key == Qt::Key_Super_L || key == Qt::Key_Super_R || key == Qt::Key_AltGr || key == Qt::Key_CapsLock;
+           key == Qt::Key_Super_L || key == Qt::Key_Super_R || key == Qt::Key_AltGr ||
+           key == Qt::Key_CapsLock;
 }
 
 } // namespace
@@ -168,7 +170,8 @@ bool ShortcutRecorder::handleKeyPress(std::uint32_t xKeycode, std::uint32_t keys
     return true;
 }
 
-ShortcutChip::ShortcutChip(const KeyCombo& combo, std::function<void()> remove, QWidget* parent) : QWidget(parent) {
+ShortcutChip::ShortcutChip(const KeyCombo& combo, std::function<void()> remove, QWidget* parent)
+    : QWidget(parent) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(7, 3, 7, 3);
     layout->setSpacing(4);
@@ -182,7 +185,8 @@ ShortcutChip::ShortcutChip(const KeyCombo& combo, std::function<void()> remove, 
         removeButton_ = new QToolButton(this);
         removeButton_->setAutoRaise(true);
         removeButton_->setIcon(style()->standardIcon(QStyle::SP_LineEditClearButton));
-        removeButton_->setAccessibleName(QString::fromStdString(ShortcutRecording::removeAccessibility(combo)));
+        removeButton_->setAccessibleName(
+            QString::fromStdString(ShortcutRecording::removeAccessibility(combo)));
         connect(removeButton_, &QToolButton::clicked, this, [remove] { remove(); });
         layout->addWidget(removeButton_);
     }
@@ -202,8 +206,8 @@ void ShortcutChip::paintEvent(QPaintEvent*) {
     painter.drawRoundedRect(rect(), 6, 6);
 }
 
-ShortcutField::ShortcutField(QString label, std::optional<KeyCombo> combo, std::function<bool(const KeyCombo&)> taken,
-                             QWidget* parent)
+ShortcutField::ShortcutField(QString label, std::optional<KeyCombo> combo,
+                             std::function<bool(const KeyCombo&)> taken, QWidget* parent)
     : QWidget(parent), label_(std::move(label)), combo_(combo), taken_(std::move(taken)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -272,8 +276,8 @@ void ShortcutField::rebuild() {
         layout->addWidget(recorder_);
         if (isVisible()) recorder_->show();
     } else if (combo_) {
-        chip_ = new ShortcutChip(*combo_, [this] { QTimer::singleShot(0, this, [this] { setCombo(std::nullopt); }); },
-                                 row_);
+        chip_ = new ShortcutChip(
+            *combo_, [this] { QTimer::singleShot(0, this, [this] { setCombo(std::nullopt); }); }, row_);
         layout->addWidget(chip_);
     } else {
         recordButton_ = new QPushButton(QString::fromUtf8(ShortcutRecording::recordButton), row_);

@@ -23,7 +23,8 @@ namespace brevant::ui {
 class ShortcutRecorder : public QLabel {
     Q_OBJECT
   public:
-    ShortcutRecorder(std::function<void(KeyCombo)> record, std::function<void()> cancel, QWidget* parent = nullptr);
+    ShortcutRecorder(std::function<void(KeyCombo)> record, std::function<void()> cancel,
+                     QWidget* parent = nullptr);
     ~ShortcutRecorder() override;
 
     // How every recorder withdraws and restores the hot keys; the app sets it once at launch.
@@ -32,7 +33,8 @@ class ShortcutRecorder : public QLabel {
     static void setBeepForTesting(std::function<void()> beep);
 
     // One key press, as the toolkit reported it; true when it was taken (always, while shown).
-    bool handleKeyPress(std::uint32_t xKeycode, std::uint32_t keysym, int qtKey, Qt::KeyboardModifiers modifiers);
+    bool handleKeyPress(std::uint32_t xKeycode, std::uint32_t keysym, int qtKey,
+                        Qt::KeyboardModifiers modifiers);
 
   protected:
     void showEvent(QShowEvent* event) override;

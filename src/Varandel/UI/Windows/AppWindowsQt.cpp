@@ -8,6 +8,7 @@
 #include "Brevant/UI/ReadingViews.h"
 #include "Brevant/UI/SettingsWindow.h"
 #include "Brevant/UI/ShortcutViews.h"
+#include "Varandel/AppAbout.h"
 #include "Varandel/Mac/SetupFactsReader.h"
 #include "Varandel/Practice.h"
 #include "Varandel/Settings.h"
@@ -33,9 +34,10 @@ const char* const kindProperty = "varandelAppWindow";
 
 std::vector<brevant::ui::SettingsWindow::Pane> settingsPanes() {
     // Freedesktop icon names standing in for the panes' symbols.
-    static const char* const icons[] = {"preferences-system",  "view-grid",          "preferences-desktop-theme",
-                                        "input-touchpad",      "input-keyboard",     "window-new",
-                                        "video-display",       "applications-system", "help-about"};
+    static const char* const icons[] = {
+        "preferences-system", "view-grid",           "preferences-desktop-theme",
+        "input-touchpad",     "input-keyboard",      "window-new",
+        "video-display",      "applications-system", "help-about"};
     std::vector<brevant::ui::SettingsWindow::Pane> panes;
     for (std::size_t i = 0; i < kSettingsPaneNames.entries.size(); ++i) {
         const auto pane = kSettingsPaneNames.entries[i].first;
@@ -46,7 +48,8 @@ std::vector<brevant::ui::SettingsWindow::Pane> settingsPanes() {
 
 } // namespace
 
-AppWindowsQt::AppWindowsQt(AppWindowsOptions options, QObject* parent) : QObject(parent), options_(std::move(options)) {
+AppWindowsQt::AppWindowsQt(AppWindowsOptions options, QObject* parent)
+    : QObject(parent), options_(std::move(options)) {
     if (!options_.practice) options_.practice = &Practice::shared();
     if (!options_.settings) options_.settings = &Settings::shared();
     if (!options_.screenVisibleHeight)
@@ -142,8 +145,8 @@ void AppWindowsQt::showWelcome() {
         view.settings = options_.settings;
         return static_cast<QWidget*>(new WelcomeView(view, std::move(close)));
     };
-    welcome_ = fitWindow(QString::fromUtf8(Welcome::windowTitle), static_cast<int>(AppWindowSizes::welcomeWidth),
-                         make, &welcome_);
+    welcome_ = fitWindow(QString::fromUtf8(Welcome::windowTitle),
+                         static_cast<int>(AppWindowSizes::welcomeWidth), make, &welcome_);
     welcomeView_ = welcome_->findChild<WelcomeView*>();
     setWelcomeFloating(!options_.appActive());
     bringForward(welcome_);
@@ -164,6 +167,20 @@ void AppWindowsQt::showSettings(SettingsPane pane) {
                                QSize(static_cast<int>(AppWindowSizes::settingsWidth),
                                      static_cast<int>(AppWindowSizes::settingsHeight)),
                                settingsFrame_);
+        // A frame the user chose comes back, when it still fits a screen.
+        if (options_.defaults)
+            if (auto stored = options_.defaults->string(settingsFrameKey)) {
+                const QStringList parts = QString::fromStdString(*stored).split(' ');
+                if (parts.size() == 4) {
+                    bool ok[4] = {};
+                    const QRect frame(parts[0].toInt(&ok[0]), parts[1].toInt(&ok[1]), parts[2].toInt(&ok[2]),
+                                      parts[3].toInt(&ok[3]));
+                    const bool onScreen = QGuiApplication::screenAt(frame.center()) != nullptr;
+                    if (ok[0] && ok[1] && ok[2] && ok[3] && frame.width() >= 200 && frame.height() >= 150 &&
+                        onScreen)
+                        settings_->setGeometry(frame);
+                }
+            }
     }
     for (std::size_t i = 0; i < kSettingsPaneNames.entries.size(); ++i)
         if (kSettingsPaneNames.entries[i].first == pane) settingsFrame_->setCurrent(static_cast<int>(i));
@@ -181,7 +198,8 @@ void AppWindowsQt::showWhatsNew(const std::vector<brevant::WhatsNew::Release>& r
     auto make = [releases](std::function<void()> close) {
         return static_cast<QWidget*>(new brevant::ui::WhatsNewView(releases, std::move(close)));
     };
-    whatsNew_ = fitWindow("What's New in Varandel", static_cast<int>(AppWindowSizes::whatsNewWidth), make, &whatsNew_);
+    whatsNew_ = fitWindow("What's New in Varandel", static_cast<int>(AppWindowSizes::whatsNewWidth), make,
+                          &whatsNew_);
     bringForward(whatsNew_);
 }
 
@@ -220,6 +238,7 @@ bool AppWindowsQt::eventFilter(QObject* watched, QEvent* event) {
     if (!window || !window->property(kindProperty).isValid()) return QObject::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::Close:
+        if (window == settings_) saveSettingsFrame();
         handBackFocus(window);
         // After the window has left the screen.
         QTimer::singleShot(0, this, [this] {
@@ -235,6 +254,17 @@ bool AppWindowsQt::eventFilter(QObject* watched, QEvent* event) {
         break;
     }
     return QObject::eventFilter(watched, event);
+}
+
+void AppWindowsQt::saveSettingsFrame() {
+    if (!options_.defaults || !settings_) return;
+    const QRect frame = settings_->geometry();
+    options_.defaults->setString(settingsFrameKey, QString("%1 %2 %3 %4")
+                                                       .arg(frame.x())
+                                                       .arg(frame.y())
+                                                       .arg(frame.width())
+                                                       .arg(frame.height())
+                                                       .toStdString());
 }
 
 void AppWindowsQt::handBackFocus(QWidget* closing) {
@@ -270,6 +300,17 @@ std::function<void()> makeGrantAccess(std::string displayName) {
         // screen on its next look.
         std::thread([displayName] { requestScreenHandover(displayName); }).detach();
     };
+}
+
+QWidget* makeAboutPane(bool compositing, QWidget* parent, Settings* settings) {
+    if (!settings) settings = &Settings::shared();
+    brevant::ui::AboutPane::Options options;
+    options.texts = aboutTexts(compositing);
+    options.detailedLogging = [settings] { return settings->config().detailedLogging; };
+    options.setDetailedLogging = [settings](bool on) {
+        settings->modify([on](Config& config) { config.detailedLogging = on; });
+    };
+    return new brevant::ui::AboutPane(options, parent);
 }
 
 void setRecorderHotkeys(brevant::HotkeySuspension hotkeys) {

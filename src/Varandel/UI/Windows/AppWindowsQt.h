@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Brevant/ShortcutRecording.h"
+#include "Host/Foundation/UserDefaults.h"
 #include "Varandel/AppShell.h"
 #include "Varandel/SetupChecks.h"
 #include "Varandel/StatusModel.h"
@@ -51,6 +52,8 @@ struct AppWindowsOptions {
     std::function<std::optional<double>()> screenVisibleHeight;
     // Whether the app is the active one (Qt's application state unless set).
     std::function<bool()> appActive;
+    // Where the settings window keeps the frame the user gave it; nothing kept without.
+    std::shared_ptr<host::UserDefaults> defaults;
 };
 
 // The app's four windows: at most one of each, made on first use. The welcome and settings windows
@@ -77,17 +80,20 @@ class AppWindowsQt : public QObject, public AppWindows {
     // How many times a reading window's content was measured (each fitted window once).
     int measurements() const { return measurements_; }
     bool welcomeFloats() const;
+    // The user defaults key of the settings window's frame: "x y width height".
+    static constexpr const char* settingsFrameKey = "VarandelSettings frame";
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     QWidget* makeWindow(const QString& title, QSize size, QWidget* content);
-    QWidget* fitWindow(const QString& title, int width, const std::function<QWidget*(std::function<void()>)>& make,
-                       QPointer<QWidget>* slot);
+    QWidget* fitWindow(const QString& title, int width,
+                       const std::function<QWidget*(std::function<void()>)>& make, QPointer<QWidget>* slot);
     void bringForward(QWidget* window);
     void handBackFocus(QWidget* closing);
     void setWelcomeFloating(bool floating);
+    void saveSettingsFrame();
 
     AppWindowsOptions options_;
     QPointer<QWidget> welcome_;
@@ -108,6 +114,10 @@ std::unique_ptr<StatusTray> makeStatusItem(StatusItemOptions options);
 // the screen to hand it over (in the background); our window-manager role takes the screen on its
 // next look. `displayName` empty is $DISPLAY.
 std::function<void()> makeGrantAccess(std::string displayName);
+
+// The kit's About pane with the app's texts, bound to the detailed-logging setting of `settings`
+// (Settings::shared() unless given). For the settings window's About pane.
+QWidget* makeAboutPane(bool compositing, QWidget* parent, Settings* settings = nullptr);
 
 // The hot-key suspension every shortcut recorder uses; the app connects it to its registry.
 void setRecorderHotkeys(brevant::HotkeySuspension hotkeys);

@@ -9,7 +9,8 @@ namespace varandel::ui {
 
 QImage menuBarIconImage(StatusIconState state, bool dot, const QColor& ink, qreal scale) {
     namespace M = StatusMenuModel;
-    const QSize size(static_cast<int>(std::ceil(M::iconWidth * scale)), static_cast<int>(std::ceil(M::iconHeight * scale)));
+    const QSize size(static_cast<int>(std::ceil(M::iconWidth * scale)),
+                     static_cast<int>(std::ceil(M::iconHeight * scale)));
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);

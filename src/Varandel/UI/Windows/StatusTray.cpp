@@ -20,7 +20,8 @@
 
 namespace varandel::ui {
 
-StatusTray::StatusTray(StatusItemOptions options, QObject* parent) : QObject(parent), options_(std::move(options)) {
+StatusTray::StatusTray(StatusItemOptions options, QObject* parent)
+    : QObject(parent), options_(std::move(options)) {
     menu_ = new QMenu();
     tray_ = new QSystemTrayIcon(this);
     tray_->setContextMenu(menu_);
@@ -44,9 +45,10 @@ StatusTray::~StatusTray() {
 void StatusTray::watchForTrayHost() {
     if (QSystemTrayIcon::isSystemTrayAvailable() || toldNoTray_) return;
     toldNoTray_ = true;
-    host::LogSink::shared().write(host::LogLevel::info, brevant::Log::subsystem(), "status",
-                                  "The desktop has no tray, so the status menu is not shown. Settings open with "
-                                  "`varandel settings` and from the welcome window.");
+    host::LogSink::shared().write(
+        host::LogLevel::info, brevant::Log::subsystem(), "status",
+        "The desktop has no tray, so the status menu is not shown. Settings open with "
+        "`varandel settings` and from the welcome window.");
 }
 
 StatusFacts StatusTray::facts() const {
@@ -91,7 +93,8 @@ void StatusTray::rebuildMenu() {
         auto* action = menu_->addAction(QString::fromStdString(entry.title));
         action->setEnabled(entry.enabled);
         if (!entry.keyEquivalent.empty())
-            action->setShortcut(QKeySequence(QString("Ctrl+") + QString::fromStdString(entry.keyEquivalent).toUpper()));
+            action->setShortcut(
+                QKeySequence(QString("Ctrl+") + QString::fromStdString(entry.keyEquivalent).toUpper()));
         if (entry.action == StatusMenuAction::none) continue;
         const auto which = entry.action;
         connect(action, &QAction::triggered, this, [this, which] { perform(which); });

@@ -21,12 +21,12 @@ namespace varandel::ui {
 // manager, the app's windows and the updater; tests give their own.
 struct StatusItemOptions {
     std::weak_ptr<WindowManager> manager;
-    std::function<bool()> trusted;         // in control of the screen
-    AppWindows* windows = nullptr;         // settings, welcome, About
-    std::function<void()> grantAccess;     // "Take Control of the Screen…"
-    std::function<void()> quit;            // QCoreApplication::quit unless set
-    std::function<StatusFacts()> facts;    // read from the above unless set
-    std::function<Bindings()> bindings;    // the settings' unless set
+    std::function<bool()> trusted;                 // in control of the screen
+    AppWindows* windows = nullptr;                 // settings, welcome, About
+    std::function<void()> grantAccess;             // "Take Control of the Screen…"
+    std::function<void()> quit;                    // QCoreApplication::quit unless set
+    std::function<StatusFacts()> facts;            // read from the above unless set
+    std::function<Bindings()> bindings;            // the settings' unless set
     std::function<void(StatusMenuAction)> perform; // carried out on the above unless set
 };
 

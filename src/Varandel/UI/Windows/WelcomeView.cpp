@@ -167,7 +167,8 @@ void StripIllustration::paintEvent(QPaintEvent*) {
         painter.setPen(QPen(frame, 2));
         painter.setBrush(Qt::NoBrush);
         const Rect& v = picture.viewport;
-        painter.drawRoundedRect(QRectF(v.origin.x + 1, v.origin.y + 1, v.size.width - 2, v.size.height - 2), 12, 12);
+        painter.drawRoundedRect(QRectF(v.origin.x + 1, v.origin.y + 1, v.size.width - 2, v.size.height - 2),
+                                12, 12);
         // Both ends fade out.
         QLinearGradient fade(0, 0, width(), 0);
         fade.setColorAt(0, Qt::transparent);
@@ -226,7 +227,8 @@ void PracticeListView::reload() {
         row.chip->setText(qs(Practice::keys(actions, bindings)));
         row.chip->setAccessibleName(qs(Practice::spokenKeys(actions, bindings)));
         QPalette p = row.description->palette();
-        p.setColor(QPalette::WindowText, done ? secondaryColour(this) : palette().color(QPalette::WindowText));
+        p.setColor(QPalette::WindowText,
+                   done ? secondaryColour(this) : palette().color(QPalette::WindowText));
         row.description->setPalette(p);
         row.row->setAccessibleName(qs(std::string(Practice::description(item))));
         row.row->setAccessibleDescription(qs(std::string(Practice::accessibilityValue(done))));
@@ -325,8 +327,7 @@ WelcomeView::WelcomeView(Options options, std::function<void()> close, QWidget* 
     timer_ = new QTimer(this);
     timer_->setInterval(1000);
     connect(timer_, &QTimer::timeout, this, [this] { reload(); });
-    if (options_.status)
-        statusChanges_ = options_.status->subscribe([this](const auto&) { render(); });
+    if (options_.status) statusChanges_ = options_.status->subscribe([this](const auto&) { render(); });
     practiceChanges_ = options_.practice->subscribe([this](const auto&) { render(); });
     settingsChanges_ = options_.settings->subscribe([this](const auto&) { render(); });
     reload();
