@@ -8,9 +8,19 @@ template <class T> T read(const std::function<T()>& source) {
 }
 } // namespace
 
-StatusModel::StatusModel(Sources sources) : sources_(std::move(sources)) {
+StatusModel::StatusModel(Sources sources) {
+    setSources(std::move(sources));
+}
+
+void StatusModel::setSources(Sources sources) {
+    sources_ = std::move(sources);
     trusted_ = read(sources_.trusted);
     displays_ = read(sources_.systemDisplays);
+}
+
+StatusModel& StatusModel::shared() {
+    static StatusModel model;
+    return model;
 }
 
 void StatusModel::update() {

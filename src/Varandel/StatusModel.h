@@ -24,7 +24,14 @@ class StatusModel {
     enum class Property { running, trusted, displays, swipeAvailable };
 
     // Takes `trusted` and the system's displays at once; running and swipes start false.
-    explicit StatusModel(Sources sources);
+    explicit StatusModel(Sources sources = {});
+
+    // The process's model, read by the app's windows and the settings panes. Made on first use
+    // without sources (everything false and empty); the app gives it its sources at launch.
+    static StatusModel& shared();
+    // New sources; `trusted` and the system's displays are read at once, as when made. Observers
+    // are not told: the next update() tells them what changed.
+    void setSources(Sources sources);
 
     bool running() const { return running_; }
     bool trusted() const { return trusted_; }

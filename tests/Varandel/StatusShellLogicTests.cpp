@@ -225,6 +225,18 @@ TEST_F(StatusModel, EachChangedPropertyIsToldOnce) {
     EXPECT_TRUE(model.trusted());
 }
 
+TEST_F(StatusModel, SharedModelTakesItsSourcesLate) {
+    auto& shared = varandel::StatusModel::shared();
+    EXPECT_FALSE(shared.trusted());
+    trusted = true;
+    shared.setSources(
+        {[this] { return running; }, [this] { return trusted; }, {}, [this] { return system; }, {}});
+    EXPECT_TRUE(shared.trusted());
+    EXPECT_EQ(shared.displays(), system);
+    shared.setSources({});
+    EXPECT_FALSE(shared.trusted());
+}
+
 TEST_F(StatusModel, DisplaysAreTheSystemsUntilTheWindowManagerKnowsSome) {
     EXPECT_EQ(model.displays(), system);
     managed = {varandel::Display{2, "uuid-2", "HDMI-1", {0, 0, 1920, 1080}, {0, 0, 1920, 1050}}};

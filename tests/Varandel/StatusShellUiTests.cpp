@@ -201,8 +201,8 @@ class AppWindows : public UiTest {
     int refreshes = 0;
     std::optional<double> screen = 1000.0;
     std::vector<SettingsPane> panesMade;
-    std::shared_ptr<varandel::StatusModel> status = std::make_shared<varandel::StatusModel>(
-        varandel::StatusModel::Sources{[] { return false; }, [] { return false; }, {}, {}, {}});
+    varandel::StatusModel status{
+        varandel::StatusModel::Sources{[] { return false; }, [] { return false; }, {}, {}, {}}};
     varandel::Practice practice;
 
     std::unique_ptr<varandel::ui::AppWindowsQt> make() {
@@ -213,7 +213,7 @@ class AppWindows : public UiTest {
             label->setText(QString::fromStdString(std::string(varandel::toString(pane))));
             return label;
         };
-        options.status = status;
+        options.status = &status;
         options.returnFocus = [this] {
             ++focusBacks;
             return focusHanded;
@@ -287,6 +287,19 @@ TEST_F(AppWindows, ClosingTheSettingsWindowWhileTheWelcomeWindowShowsHandsNoFocu
     EXPECT_EQ(focusBacks, 1);
     EXPECT_EQ(hides, 0);
     EXPECT_GT(refreshes, 0);
+}
+
+TEST_F(AppWindows, ANoteReplacingTheLastWindowKeepsTheFocus) {
+    auto windows = make();
+    brevant::CrashNote::Model model{brevant::CrashNote::Model::Kind::crash, "0.7.4", "summary"};
+    windows->showCrashNote(model);
+    windows->showCrashNote(model); // closes the first, then shows the second
+    settle();
+    EXPECT_EQ(focusBacks, 0);
+    EXPECT_EQ(hides, 0);
+    windows->crashNoteWindow()->close();
+    settle();
+    EXPECT_EQ(focusBacks, 1);
 }
 
 TEST_F(AppWindows, ClosingTheLastWindowWithNoManagedFocusHidesTheApp) {

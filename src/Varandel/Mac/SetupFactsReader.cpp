@@ -89,6 +89,11 @@ SetupFacts readSetupFacts(const host::Desktop& desktop) {
     return facts;
 }
 
+std::vector<SetupCheck> readSetupChecks(const host::Desktop& desktop, const Config& config,
+                                        std::function<void()> grantAccess) {
+    return SetupChecks::checks(config, readSetupFacts(desktop), std::move(grantAccess));
+}
+
 bool requestScreenHandover(const std::string& displayName, double timeout) {
     int screenNumber = 0;
     xcb_connection_t* c = xcb_connect(displayName.empty() ? nullptr : displayName.c_str(), &screenNumber);

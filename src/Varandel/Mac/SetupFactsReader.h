@@ -3,6 +3,7 @@
 #include "Varandel/SetupChecks.h"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +25,11 @@ std::optional<std::string> screenManagerName(const host::Desktop& desktop);
 
 // Everything the setup checks read, from the desktop now.
 SetupFacts readSetupFacts(const host::Desktop& desktop);
+
+// The setup checks of the desktop now, for the welcome window and the setup pane; `grantAccess` is
+// the fix offered while another window manager holds the screen.
+std::vector<SetupCheck> readSetupChecks(const host::Desktop& desktop, const Config& config,
+                                        std::function<void()> grantAccess = {});
 
 // Asks the window manager holding the screen to hand it over through the manager-selection
 // handover: takes the window-manager selection with a fresh timestamp, which tells the holder to

@@ -52,6 +52,7 @@ AppWindowsQt::AppWindowsQt(AppWindowsOptions options, QObject* parent)
     : QObject(parent), options_(std::move(options)) {
     if (!options_.practice) options_.practice = &Practice::shared();
     if (!options_.settings) options_.settings = &Settings::shared();
+    if (!options_.status) options_.status = &StatusModel::shared();
     if (!options_.screenVisibleHeight)
         options_.screenVisibleHeight = []() -> std::optional<double> {
             if (auto* screen = QGuiApplication::primaryScreen()) return screen->availableGeometry().height();
@@ -137,7 +138,7 @@ void AppWindowsQt::showWelcome() {
     }
     auto make = [this](std::function<void()> close) {
         WelcomeView::Options view;
-        view.status = options_.status.get();
+        view.status = options_.status;
         view.setupChecks = options_.setupChecks;
         view.grantAccess = options_.grantAccess;
         view.openSetup = [this] { showSettings(SettingsPane::setup); };
@@ -268,11 +269,17 @@ void AppWindowsQt::saveSettingsFrame() {
 }
 
 void AppWindowsQt::handBackFocus(QWidget* closing) {
-    bool another = false;
-    for (QWidget* window : {settings_.data(), welcome_.data(), whatsNew_.data(), crashNote_.data()})
-        if (window && window != closing && window->isVisible()) another = true;
-    if (!shouldHandBackFocus(another, options_.appActive())) return;
-    QTimer::singleShot(0, this, [this] {
+    QPointer<QWidget> leaving(closing);
+    auto anotherVisible = [this, leaving] {
+        for (QWidget* window : {settings_.data(), welcome_.data(), whatsNew_.data(), crashNote_.data()})
+            if (window && window != leaving.data() && window->isVisible()) return true;
+        return false;
+    };
+    if (!shouldHandBackFocus(anotherVisible(), options_.appActive())) return;
+    QTimer::singleShot(0, this, [this, anotherVisible] {
+        // A window shown meanwhile (a what's-new or crash note replacing the one that closed) keeps
+        // the focus.
+        if (anotherVisible()) return;
         const bool handed = options_.returnFocus && options_.returnFocus();
         if (!handed && options_.hideApp) options_.hideApp();
     });

@@ -33,8 +33,9 @@ class WelcomeView;
 struct AppWindowsOptions {
     // Builds a settings pane's content the first time the pane is shown.
     std::function<QWidget*(SettingsPane, QWidget* parent)> settingsPane;
-    // The observable status the welcome window and the panes read; refreshed before a window shows.
-    std::shared_ptr<StatusModel> status;
+    // The observable status the welcome window and the panes read; refreshed before a window
+    // shows. StatusModel::shared() unless set.
+    StatusModel* status = nullptr;
     // The desktop's setup checks, read afresh on every call.
     std::function<std::vector<SetupCheck>()> setupChecks;
     // The welcome window's "Grant Access…".
