@@ -656,10 +656,13 @@ TEST_F(CoffeeButtonView, HoveringLiftsTheButton) {
     button.resize(button.sizeHint());
     button.setDark(false);
     auto rest = render(&button);
-    button.setHovering(true);
+    button.setHovering(true, false);
     auto lifted = render(&button);
     EXPECT_TRUE(button.hovering());
+    EXPECT_DOUBLE_EQ(button.hoverProgress(), 1);
     EXPECT_NE(rest, lifted);
+    button.setHovering(false, false);
+    EXPECT_EQ(render(&button), rest);
 }
 
 // ---- About pane ----

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QUrl>
+#include <QVariantAnimation>
 
 #include <functional>
 
@@ -103,10 +104,29 @@ bool CoffeeButton::isDark() const {
     return palette().color(QPalette::Window).lightness() < 128;
 }
 
-void CoffeeButton::setHovering(bool hovering) {
+void CoffeeButton::setHovering(bool hovering, bool animated) {
     if (hovering_ == hovering) return;
     hovering_ = hovering;
-    update();
+    const double target = hovering ? 1 : 0;
+    if (!animated) {
+        if (animation_) animation_->stop();
+        progress_ = target;
+        update();
+        return;
+    }
+    if (!animation_) {
+        animation_ = new QVariantAnimation(this);
+        animation_->setDuration(150);
+        animation_->setEasingCurve(QEasingCurve::OutCubic);
+        connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+            progress_ = value.toDouble();
+            update();
+        });
+    }
+    animation_->stop();
+    animation_->setStartValue(progress_);
+    animation_->setEndValue(target);
+    animation_->start();
 }
 
 void CoffeeButton::enterEvent(QEnterEvent* event) {
@@ -134,7 +154,12 @@ void CoffeeButton::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     const auto [top, bottom] = CoffeeButtonLook::blues(isDark());
-    const auto shadow = CoffeeButtonLook::shadow(hovering_);
+    // Between the resting and the hovering look, as far as the animation has gone.
+    const auto rest = CoffeeButtonLook::shadow(false);
+    const auto hover = CoffeeButtonLook::shadow(true);
+    auto mix = [this](double a, double b) { return a + (b - a) * progress_; };
+    const CoffeeButtonLook::Shadow shadow{mix(rest.opacity, hover.opacity), mix(rest.radius, hover.radius),
+                                          mix(rest.lift, hover.lift)};
 
     // The button sits centred across, at the top with room below for the shadow.
     const QFont font = [&] {

@@ -2,7 +2,10 @@
 
 #include <QAbstractButton>
 
+#include <functional>
 #include <optional>
+
+class QVariantAnimation;
 
 namespace brevant::ui {
 
@@ -29,7 +32,10 @@ class CoffeeButton : public QAbstractButton {
     void setDark(std::optional<bool> dark);
     bool isDark() const;
     bool hovering() const { return hovering_; }
-    void setHovering(bool hovering);
+    // The lift and the shadow follow over 0.15 s, easing out; at once when not animated.
+    void setHovering(bool hovering, bool animated = true);
+    // How far the look has gone towards hovering, 0 to 1.
+    double hoverProgress() const { return progress_; }
 
     QSize sizeHint() const override;
     // Opening the page; the browser unless a test sets another.
@@ -43,6 +49,8 @@ class CoffeeButton : public QAbstractButton {
   private:
     std::optional<bool> dark_;
     bool hovering_ = false;
+    double progress_ = 0;
+    QVariantAnimation* animation_ = nullptr;
 };
 
 } // namespace brevant::ui
