@@ -39,6 +39,9 @@ StatusTray::StatusTray(StatusItemOptions options, QObject* parent)
 }
 
 StatusTray::~StatusTray() {
+    // The icon goes before the menu it points at.
+    tray_->setContextMenu(nullptr);
+    delete tray_;
     delete menu_;
 }
 
