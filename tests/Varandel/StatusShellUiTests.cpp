@@ -60,7 +60,8 @@ QApplication& app() {
 // Where the renders are left for a look (beside the test binary).
 std::filesystem::path renders() {
     auto folder = std::filesystem::current_path() / "status-shell-renders";
-    std::filesystem::create_directories(folder);
+    std::error_code error; // tests run side by side may make it at the same time
+    std::filesystem::create_directories(folder, error);
     return folder;
 }
 

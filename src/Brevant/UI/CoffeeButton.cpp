@@ -11,6 +11,8 @@
 #include <QUrl>
 #include <QVariantAnimation>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 
 namespace brevant::ui {
