@@ -180,6 +180,18 @@ TEST_F(AboutPane, FootersWithTheAppsTexts) {
     EXPECT_EQ(brevant::AboutPaneModel::developerPage(), "https://github.com/varandel");
 }
 
+TEST_F(AboutPane, LastCheckedReadsRelativeToNow) {
+    struct Case {
+        double ago;
+        const char* text;
+    };
+    const Case cases[] = {{-30, "just now"},      {10, "just now"},         {60, "1 minute ago"},
+                          {150, "2 minutes ago"}, {3600, "1 hour ago"},     {86399, "23 hours ago"},
+                          {86400, "yesterday"},   {2 * 86400, "2 days ago"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(brevant::AboutPaneModel::relativeDate(1000000 - c.ago, 1000000), c.text) << c.ago;
+}
+
 TEST_F(AboutPane, AppTextsSayWhetherTheTranslucentLookIsOn) {
     EXPECT_EQ(varandel::aboutTexts(true).requirements, "Requires an X11 desktop · Translucent look on");
     EXPECT_EQ(varandel::aboutTexts(false).requirements,

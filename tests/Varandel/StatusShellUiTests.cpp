@@ -4,6 +4,7 @@
 #include "Brevant/Updates.h"
 #include "Brevant/WhatsNew.h"
 #include "Host/Foundation/MainBundle.h"
+#include "Host/Foundation/WallClock.h"
 #include "Varandel/Practice.h"
 #include "Varandel/ReleaseNotes.h"
 #include "Varandel/StatusModel.h"
@@ -702,6 +703,49 @@ TEST_F(AboutPaneView, UnconfiguredUpdaterAndMissingBuild) {
     EXPECT_FALSE(pane.checkNowButton()->isVisible());
     EXPECT_TRUE(
         pane.troubleshootingFooter().contains("(focus, layout, drags). In Terminal, varandel diagnostics"));
+}
+
+// A configured updater that keeps its settings in memory.
+class ConfiguredUpdater final : public brevant::Updater {
+  public:
+    bool isConfigured() const override { return true; }
+    void start(Delegate) override { started = true; }
+    void checkNow() override { ++checks; }
+    bool canCheck() const override { return started; }
+    bool checksAutomatically() const override { return automatic; }
+    void setChecksAutomatically(bool on) override { automatic = on; }
+    bool installsAutomatically() const override { return installs; }
+    void setInstallsAutomatically(bool on) override { installs = on; }
+    std::optional<double> lastChecked() const override { return last; }
+    bool started = false;
+    bool automatic = true;
+    bool installs = false;
+    int checks = 0;
+    std::optional<double> last;
+};
+
+TEST_F(AboutPaneView, ConfiguredUpdaterShowsItsSettingsAndTheInstallToggleFollowsTheCheckToggle) {
+    auto updater = std::make_shared<ConfiguredUpdater>();
+    updater->last = host::WallClock::now() - 2 * 3600 - 5;
+    brevant::Updates configured(updater);
+    configured.start();
+    auto o = options();
+    o.updates = &configured;
+    brevant::ui::AboutPane pane(o);
+    pane.show();
+    EXPECT_TRUE(pane.updatesNote()->isHidden());
+    EXPECT_TRUE(pane.checkAutomatically()->isChecked());
+    EXPECT_TRUE(pane.installAutomatically()->isEnabled());
+    EXPECT_TRUE(pane.checkNowButton()->isEnabled());
+    pane.checkAutomatically()->click();
+    EXPECT_FALSE(updater->automatic);
+    EXPECT_FALSE(pane.installAutomatically()->isEnabled());
+    pane.checkAutomatically()->click();
+    EXPECT_TRUE(pane.installAutomatically()->isEnabled());
+    QStringList texts;
+    for (auto* label : pane.findChildren<QLabel*>())
+        texts << label->text();
+    EXPECT_TRUE(texts.contains("Last checked\n2 hours ago"));
 }
 
 TEST_F(AboutPaneView, CopyTurnsIntoCopiedForTwoSeconds) {
