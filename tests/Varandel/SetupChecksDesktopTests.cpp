@@ -1,0 +1,49 @@
+#include "AppDesktopTest.h"
+
+#include "Varandel/Mac/SetupFactsReader.h"
+
+#include <chrono>
+#include <future>
+
+namespace varandel {
+
+class SetupChecksDesktop : public AppDesktopTest {};
+
+// Our own window-manager role holds the private server's screen and names itself; no compositing
+// manager runs there.
+TEST_F(SetupChecksDesktop, FactsReadFromThePrivateServer) {
+    SetupFacts facts = readSetupFacts(*desktop);
+    EXPECT_TRUE(facts.controlsScreen);
+    EXPECT_FALSE(facts.screenManager); // only read while another holds the screen
+    EXPECT_EQ(screenManagerName(*desktop), "Varandel");
+    EXPECT_FALSE(facts.compositing);
+    EXPECT_FALSE(facts.processes.empty());
+    auto rows = SetupChecks::checks(Config{}, facts);
+    EXPECT_TRUE(rows[0].ok);
+    EXPECT_EQ(rows[1].title, "No other window manager running");
+}
+
+// The holder of the screen is asked to leave through the manager-selection handover; it lets the
+// screen go, and once the asking connection is gone the screen is free again (our own role, the
+// holder here, takes it back on its next look).
+TEST_F(SetupChecksDesktop, HandoverAsksTheHolderToLeave) {
+    auto asked = std::async(std::launch::async, [this] { return requestScreenHandover(display(), 10.0); });
+    // The holder answers on its own thread; the main loop runs meanwhile.
+    ASSERT_TRUE(
+        pumpUntil([&] { return asked.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    EXPECT_TRUE(asked.get());
+    EXPECT_TRUE(desktop->windowServer()->waitUntilGranted(true, 10.0));
+}
+
+TEST_F(SetupChecksDesktop, HandoverWithNobodyHoldingTheScreenAsksNobody) {
+    releaseDesktop();
+    ASSERT_TRUE(watcher().waitUntil([&] {
+        auto owner = host::XReply<xcb_get_selection_owner_reply_t>(xcb_get_selection_owner_reply(
+            x().raw(), xcb_get_selection_owner(x().raw(), x().atoms().wmSelection), nullptr));
+        return owner && owner->owner == XCB_WINDOW_NONE;
+    }));
+    EXPECT_TRUE(requestScreenHandover(display(), 10.0));
+    EXPECT_FALSE(requestScreenHandover(":65000", 1.0)); // no such display
+}
+
+} // namespace varandel
