@@ -1,0 +1,5 @@
+# The edge tabs and jump labels: their logic over the in-memory engine platform, their views
+# rendered off screen, and the jump labels on a private X server.
+varandel_test(VarandelEdgeTabLogicTests
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/EdgeTabLogicTests.cpp ${CMAKE_CURRENT_SOURCE_DIR}/JumpLabelLogicTests.cpp
+  DEPS VarandelApp VarandelEngineTestPlatform)
