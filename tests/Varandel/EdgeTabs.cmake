@@ -3,3 +3,7 @@
 varandel_test(VarandelEdgeTabLogicTests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/EdgeTabLogicTests.cpp ${CMAKE_CURRENT_SOURCE_DIR}/JumpLabelLogicTests.cpp
   DEPS VarandelApp VarandelEngineTestPlatform)
+
+varandel_test(VarandelEdgeTabViewTests
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/EdgeTabViewTests.cpp
+  DEPS VarandelUI)
