@@ -8,3 +8,9 @@ varandel_test(VarandelEdgeTabLogicTests
 varandel_test(VarandelEdgeTabViewTests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/EdgeTabViewTests.cpp
   DEPS VarandelUI)
+
+# Keys typed through XTest into the labels' panels on a private X server.
+varandel_test(VarandelJumpLabelDesktopTests
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/JumpLabelDesktopTests.cpp
+  DEPS VarandelUI DesktopTestSupport
+  LABELS desktop)
