@@ -133,6 +133,21 @@ TEST_F(EdgeTabViews, MeasureTitlesAsPlainText) {
     EXPECT_EQ(view.accessibleName(), "Go to " + markup);
 }
 
+TEST_F(EdgeTabViews, ALongTitleIsCutInTheCardAndNeverWidensItPast312) {
+    EdgeTabView view(EdgeTabSide::right);
+    const QString title = QString("Quarterly notes, ").repeated(8);
+    view.setContent(title, "TextEdit · 2 more", QImage());
+    view.setMode(EdgeTabMode::open);
+    EXPECT_GT(view.textWidth(), 240);
+    const double width = EdgeTabGeometry::panelWidth(EdgeTabMode::open, view.textWidth());
+    EXPECT_EQ(width, 312);
+    view.resize(static_cast<int>(width), 60);
+    view.layoutNow();
+    EXPECT_EQ(view.card()->geometry(), QRect(0, 0, 308, 60));
+    EXPECT_EQ(view.details()->title()->width(), 240);
+    EXPECT_GT(view.details()->title()->measuredWidth(), 240) << "the rest is cut with an ellipsis";
+}
+
 TEST_F(EdgeTabViews, ReportHoverAndClicks) {
     EdgeTabView view(EdgeTabSide::left);
     view.resize(18, 60);

@@ -115,6 +115,9 @@ TEST(JumpLabelsOverlayDisplays, ThePointersDisplayTakesTheKeysElseTheFirstWithLa
         rig.pointer = c.pointer;
         rig.jump->show({label("a", 5, {1100, 100, 400, 300}), label("s", 6, {2100, 100, 400, 300})});
         EXPECT_EQ(rig.jump->keyDisplay(), c.keys) << c.name;
+        for (const auto& [uuid, panel] : rig.made)
+            for (const auto& chip : panel->chips)
+                EXPECT_FALSE(chip.focused) << c.name << ": no window is focused, no chip is marked";
         int keys = 0;
         for (const auto& call : rig.log->calls)
             if (call.ends_with(" keys")) {
