@@ -11,6 +11,7 @@
 #include "Varandel/Overlays/JumpLabels.h"
 #include "Varandel/PointerInput.h"
 #include "Varandel/UI/Overlays/EdgeTabSurfaces.h"
+#include "Varandel/UI/Overlays/JumpLabelKeyboard.h"
 #include "Varandel/UI/QtMainLoop.h"
 #include "VarandelEngine/FocusController.h"
 #include "VarandelEngine/SessionStore.h"
@@ -34,9 +35,9 @@ using desktoptest::FakeInput;
 
 constexpr xcb_keysym_t escapeKey = 0xff1b;
 
-// An override-redirect top-level window carrying one view, standing in for the overlay panel: it
-// takes the keyboard with a grab once the server has it on screen, and lets go when ordered out.
-class WindowCarrier final : public ui::OverlayCarrier, public QObject {
+// An override-redirect top-level window carrying one view, standing in for the overlay panel; it
+// takes the keyboard as the labels' panels do.
+class WindowCarrier final : public ui::OverlayCarrier {
   public:
     explicit WindowCarrier(const Options& options) {
         Qt::WindowFlags flags =
@@ -47,12 +48,9 @@ class WindowCarrier final : public ui::OverlayCarrier, public QObject {
         window_->setAttribute(Qt::WA_TransparentForMouseEvents, options.clickThrough);
         auto* layout = new QVBoxLayout(window_.get());
         layout->setContentsMargins(0, 0, 0, 0);
-        window_->winId(); // the native window exists from now on
-        window_->windowHandle()->installEventFilter(this);
+        keyboard_ = std::make_unique<ui::JumpLabelKeyboard>(window_.get());
     }
-    ~WindowCarrier() override {
-        if (window_ && window_->windowHandle()) window_->windowHandle()->removeEventFilter(this);
-    }
+    ~WindowCarrier() override { keyboard_.reset(); }
     void setContent(QWidget* view) override { window_->layout()->addWidget(view); }
     void place(const Rect& r) override {
         const QRect frame(static_cast<int>(r.x()), static_cast<int>(r.y()), static_cast<int>(r.width()),
@@ -66,39 +64,15 @@ class WindowCarrier final : public ui::OverlayCarrier, public QObject {
         window_->raise();
     }
     void orderOut() override {
-        keysTo_ = nullptr;
-        if (grabbed_) {
-            window_->windowHandle()->setKeyboardGrabEnabled(false);
-            if (QWidget::keyboardGrabber()) QWidget::keyboardGrabber()->releaseKeyboard();
-            grabbed_ = false;
-        }
+        keyboard_->release();
         window_->hide();
     }
-    void takeKeys(QWidget* view) override {
-        keysTo_ = view;
-        grab();
-    }
-    bool grabbed() const { return grabbed_; }
-
-  protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Expose && keysTo_ && !grabbed_) grab();
-        return false;
-    }
+    void takeKeys(QWidget* view) override { keyboard_->take(view); }
+    bool grabbed() const { return keyboard_->held(); }
 
   private:
-    // An active grab can only be taken on a window the server shows; until then it is tried again
-    // whenever the window is exposed.
-    void grab() {
-        QWindow* handle = window_->windowHandle();
-        if (!keysTo_ || !handle || !handle->isExposed()) return;
-        keysTo_->grabKeyboard();
-        grabbed_ = handle->setKeyboardGrabEnabled(true);
-    }
-
     std::unique_ptr<QWidget> window_;
-    QWidget* keysTo_ = nullptr;
-    bool grabbed_ = false;
+    std::unique_ptr<ui::JumpLabelKeyboard> keyboard_;
 };
 
 // The hot-key registry's claims as key grabs on the root window, over a connection of their own.
