@@ -11,6 +11,6 @@ varandel_test(VarandelEdgeTabViewTests
 
 # Keys typed through XTest into the labels' panels on a private X server.
 varandel_test(VarandelJumpLabelDesktopTests
-  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/JumpLabelDesktopTests.cpp
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/JumpLabelDesktopTests.cpp ${CMAKE_CURRENT_SOURCE_DIR}/EdgeTabDesktopTests.cpp
   DEPS VarandelUI DesktopTestSupport
   LABELS desktop)
