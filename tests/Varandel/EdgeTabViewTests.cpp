@@ -1,8 +1,11 @@
 // The edge tab views and the jump labels view, drawn off screen: surfaces per mode, places, the
 // sample images, looks, hovering, clicks and keys.
+#include "EdgeTabsTestSupport.h"
+#include "Varandel/UI/Overlays/EdgeTabParts.h"
 #include "Varandel/UI/Overlays/EdgeTabSurfaces.h"
 #include "Varandel/UI/Overlays/EdgeTabView.h"
 #include "Varandel/UI/Overlays/JumpLabelsView.h"
+#include "VarandelEngine/QueriesTestSupport.h"
 
 #include <QApplication>
 #include <QEnterEvent>
@@ -321,6 +324,60 @@ TEST_F(JumpLabelsOverlayView, PanelDrivesItsCarrier) {
     auto* qt = dynamic_cast<JumpLabelQtPanel*>(panel.get());
     ASSERT_TRUE(qt);
     EXPECT_EQ(log->keysTo, qt->view());
+}
+
+// A registry with the hot-key registry's two calls for claims.
+struct PlainRegistry {
+    std::map<std::uint32_t, std::function<void()>> claimed;
+    void claim(const brevant::KeyCombo& combo, std::function<void()> action) {
+        claimed[combo.keyCode] = action;
+    }
+    void release(const brevant::KeyCombo& combo) { claimed.erase(combo.keyCode); }
+};
+
+TEST_F(EdgeTabViews, TheControllersTabsAndLabelsDrawThroughItsPanels) {
+    const Display display = TestPlatform::display("left", {0, 0, 1440, 900}, 1, "Left");
+    const StripKey key{"left", 0, 0};
+    Config config;
+    config.edgeTabs = true;
+    queriestest::Desk desk(config, {display});
+    Strip strip;
+    for (WindowID id = 1; id <= 5; ++id)
+        strip.columns.push_back(Column({id}, 0.5));
+    strip.scroll = 2150; // three columns hidden on the left
+    desk.wm->strips[key] = strip;
+    for (WindowID id = 1; id <= 5; ++id)
+        desk.track(id, 30, "com.example.textedit", "TextEdit", queriestest::State::tiled, key, "Notes");
+    edgetabstest::FakeHost host;
+    host.wm = desk.wm;
+
+    auto log = std::make_shared<CarrierLog>();
+    PlainRegistry registry;
+    EdgeTabServices services;
+    services.carriers = recording(log);
+    services.icons = [](ProcessID) { return edgeTabSampleIcon(); };
+    services.scheduler = desk.platform.scheduler;
+    services.pointer = std::make_shared<edgetabstest::FakePointer>();
+    services.claims =
+        std::make_shared<KeyClaimStack>(std::make_shared<RegistryClaims<PlainRegistry>>(registry));
+    services.mouse = [] { return Point{100, 100}; };
+
+    auto tabs = makeEdgeTabs(host, services);
+    tabs->refresh();
+    EXPECT_EQ(log->calls,
+              (std::vector<std::string>{"place 0,433 18×60", "alpha 0", "front", "animate 100 over 18"}));
+    EXPECT_EQ(tabs->report(),
+              std::vector<std::string>{"left left: Notes (TextEdit · 2 more), resting at 0,407 18×60"});
+
+    log->calls.clear();
+    auto jump = makeJumpLabels(host, services);
+    jump->show({{"a", 4, {100, 100, 300, 300}, {250, 250}}});
+    EXPECT_EQ(log->calls,
+              (std::vector<std::string>{"place 0,0 1440×900", "alpha 100", "front", "front", "keys"}));
+    EXPECT_EQ(registry.claimed.count(53), 1u);
+    registry.claimed.at(53)();
+    EXPECT_FALSE(jump->isOpen()) << "the registry's Escape closes the labels";
+    EXPECT_TRUE(registry.claimed.empty());
 }
 
 } // namespace

@@ -20,6 +20,20 @@ class HotkeyClaims {
     virtual void release(const brevant::KeyCombo& combo) = 0;
 };
 
+// The claims of a hot-key registry with `claim(combo, action)` and `release(combo)`, held by
+// reference: the registry outlives the overlays.
+template <class Registry> class RegistryClaims final : public HotkeyClaims {
+  public:
+    explicit RegistryClaims(Registry& registry) : registry_(registry) {}
+    void claim(const brevant::KeyCombo& combo, std::function<void()> action) override {
+        registry_.claim(combo, std::move(action));
+    }
+    void release(const brevant::KeyCombo& combo) override { registry_.release(combo); }
+
+  private:
+    Registry& registry_;
+};
+
 // Claims of several overlays on one combination, kept apart. The registry alone would let the
 // first overlay to close end a claim another overlay still relies on: Escape would stop closing
 // the Overview because the jump labels over it closed. Here every claimant is named; the latest
