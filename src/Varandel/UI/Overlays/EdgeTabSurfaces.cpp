@@ -40,6 +40,8 @@ double EdgeTabQtSurface::textWidth() const {
 }
 
 void EdgeTabQtSurface::setFrame(const Rect& frame) {
+    // A frame that is not a number places nothing rather than turning into undefined sizes.
+    if (!frame.isFinite()) return;
     if (carrier_) carrier_->place(frame);
     view_->resize(static_cast<int>(frame.width()), static_cast<int>(frame.height()));
     view_->layoutNow();
@@ -99,6 +101,7 @@ void JumpLabelQtPanel::setChips(const std::vector<JumpChip>& chips) {
 }
 
 void JumpLabelQtPanel::place(const Rect& frame) {
+    if (!frame.isFinite()) return;
     if (carrier_) carrier_->place(frame);
     view_->resize(static_cast<int>(frame.width()), static_cast<int>(frame.height()));
 }
