@@ -27,13 +27,9 @@ struct TestElement final : WindowElement {
     std::size_t hashValue() const override { return static_cast<std::size_t>(number); }
 };
 
-int numberOf(const AXCalls::Element& element) {
-    return dynamic_cast<const TestElement&>(*element).number;
-}
+int numberOf(const AXCalls::Element& element) { return dynamic_cast<const TestElement&>(*element).number; }
 
-WindowHandle handle(int number) {
-    return WindowHandle(std::make_shared<TestElement>(number));
-}
+WindowHandle handle(int number) { return WindowHandle(std::make_shared<TestElement>(number)); }
 
 // An app whose answers the test scripts: which writes fail, what size it keeps, how long a call
 // takes on the writer's clock. Every call is recorded in order.
@@ -135,12 +131,12 @@ class ScriptedApp final : public AXCalls {
     std::vector<PositionCall> positions;
     std::vector<Size> sizes;
     std::map<int, Rect> frames;
-    std::function<Size(Size)> keep; // the size the app keeps of the size asked
-    std::optional<Point> movedTo;   // where the app says the window is after a write
+    std::function<Size(Size)> keep;       // the size the app keeps of the size asked
+    std::optional<Point> movedTo;         // where the app says the window is after a write
     std::optional<bool> enhanced;
     bool sizeUnreadable = false;
-    int failures = 0;        // position writes still to fail; -1 for all of them
-    double positionCost = 0; // writer-clock seconds each position write takes
+    int failures = 0;                     // position writes still to fail; -1 for all of them
+    double positionCost = 0;              // writer-clock seconds each position write takes
     double clock = 0;
     int applications = 0;
     std::function<void()> beforePosition; // runs on the app's queue, outside the app's lock
@@ -233,8 +229,7 @@ TEST_F(FrameWriterTest, TwoWritesBeforeTheFlushWriteTheLatestFrameOnceWithTheSiz
         ASSERT_EQ(positions.size(), 1u);
         EXPECT_EQ(positions[0].origin, (Point{50, 60}));
         const bool sized = c.firstSize || c.secondSize;
-        const std::vector<Size> expected =
-            sized ? std::vector<Size>{{500, 600}, {500, 600}} : std::vector<Size>{};
+        const std::vector<Size> expected = sized ? std::vector<Size>{{500, 600}, {500, 600}} : std::vector<Size>{};
         EXPECT_EQ(app->sizeLog(), expected);
         EXPECT_EQ(writer->resizedRecently(1, 1), sized);
         writer.reset();
@@ -280,18 +275,9 @@ TEST_F(FrameWriterTest, EverySizeWriteReportsTheSizeReadBackOnTheMainQueue) {
     };
     const Case cases[] = {
         {"taken as asked", nullptr, std::nullopt, {400, 300}},
-        {"kept wider",
-         [](Size s) {
-             return Size{std::max(s.width, 520.0), s.height};
-         },
-         Rect(1, 2, 10, 20),
+        {"kept wider", [](Size s) { return Size{std::max(s.width, 520.0), s.height}; }, Rect(1, 2, 10, 20),
          {520, 300}},
-        {"kept smaller",
-         [](Size s) {
-             return Size{s.width - 1, s.height - 1};
-         },
-         Rect(1, 2, 30, 40),
-         {399, 299}},
+        {"kept smaller", [](Size s) { return Size{s.width - 1, s.height - 1}; }, Rect(1, 2, 30, 40), {399, 299}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -360,8 +346,7 @@ TEST_F(FrameWriterTest, AFailingPositionWriteIsTriedNineTimesApartAndTheAppIsBus
     const auto positions = app->positionLog();
     ASSERT_EQ(positions.size(), 9u);
     for (std::size_t i = 1; i < positions.size(); ++i)
-        EXPECT_GE(positions[i].at - positions[i - 1].at,
-                  std::chrono::duration<double>(writer->timing().retryDelay));
+        EXPECT_GE(positions[i].at - positions[i - 1].at, std::chrono::duration<double>(writer->timing().retryDelay));
     EXPECT_FALSE(writer->appliedFrame(1).has_value());
 
     EXPECT_TRUE(writer->isBusy(7));
@@ -490,16 +475,14 @@ TEST_F(FrameWriterTest, TheEnhancedInterfaceIsOffDuringEachWriteAndOnAgainAfterI
         settle(7);
         const auto calls = app->callLog();
         const std::vector<std::string> expected =
-            c.fails
-                ? std::vector<std::string>{"get AXEnhancedUserInterface", "set AXEnhancedUserInterface off",
-                                           "size 1", "position 1", "set AXEnhancedUserInterface on"}
-                : std::vector<std::string>{"get AXEnhancedUserInterface",
-                                           "set AXEnhancedUserInterface off",
-                                           "size 1",
-                                           "position 1",
-                                           "size 1",
-                                           "read size 1",
-                                           "set AXEnhancedUserInterface on"};
+            c.fails ? std::vector<std::string>{"get AXEnhancedUserInterface", "set AXEnhancedUserInterface off",
+                                               "size 1", "position 1", "set AXEnhancedUserInterface on"}
+                    : std::vector<std::string>{"get AXEnhancedUserInterface", "set AXEnhancedUserInterface off",
+                                               "size 1",
+                                               "position 1",
+                                               "size 1",
+                                               "read size 1",
+                                               "set AXEnhancedUserInterface on"};
         EXPECT_EQ(calls, expected);
         writer.reset();
         host::MainQueue::shared().drain();
@@ -511,8 +494,7 @@ TEST_F(FrameWriterTest, TheEnhancedInterfaceIsAskedAtMostOnceEveryFiveSeconds) {
     make();
     auto asks = [&] {
         int n = 0;
-        for (const auto& call : app->callLog())
-            n += call == "get AXEnhancedUserInterface";
+        for (const auto& call : app->callLog()) n += call == "get AXEnhancedUserInterface";
         return n;
     };
     writer->write(1, 7, handle(1), Rect(1, 1, 100, 100), false);
@@ -539,8 +521,7 @@ TEST_F(FrameWriterTest, OneAppliedNoticeCoversEveryFrameWrittenBeforeIt) {
         allRecorded.push_back(writer->appliedFrame(1) && writer->appliedFrame(2) && writer->appliedFrame(3));
     };
     auto gate = hold(7);
-    for (WindowID id : {1u, 2u, 3u})
-        writer->write(id, 7, handle(static_cast<int>(id)), Rect(id, id, 50, 50), false);
+    for (WindowID id : {1u, 2u, 3u}) writer->write(id, 7, handle(static_cast<int>(id)), Rect(id, id, 50, 50), false);
     gate->set_value();
     writer->queue(7)->sync([] {});
     host::MainQueue::shared().drain();
