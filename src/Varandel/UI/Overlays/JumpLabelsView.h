@@ -1,0 +1,38 @@
+#pragma once
+
+#include "Varandel/Overlays/JumpLabels.h"
+
+#include <QColor>
+#include <QWidget>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace varandel::ui {
+
+// The jump labels of one display: the display dimmed, a letter chip at each label. A typed key or
+// a click on a chip is handed on; Escape, other keys and clicks beside the chips close.
+class JumpLabelsView : public QWidget {
+  public:
+    explicit JumpLabelsView(QWidget* parent = nullptr);
+
+    std::function<void(const std::string& key)> onKey;
+    std::function<void()> onClose;
+
+    void setChips(std::vector<JumpChip> chips);
+    const std::vector<JumpChip>& chips() const { return chips_; }
+    // The outline of the focused window's chip.
+    void setAccent(QColor accent) { accent_ = accent; }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+  private:
+    std::vector<JumpChip> chips_;
+    QColor accent_;
+};
+
+} // namespace varandel::ui

@@ -1,0 +1,340 @@
+// The jump labels on a private X server: the engine over the real desktop, the labels drawn by
+// Qt in override-redirect panels that take the keyboard, keys typed through XTest, and Escape
+// claimed with a passive key grab on the root as the hot-key registry does.
+#include "Host/Foundation/UserDefaults.h"
+#include "Varandel/AppDesktopTest.h"
+#include "Varandel/Mac/DesktopAXCalls.h"
+#include "Varandel/Mac/Displays.h"
+#include "Varandel/Mac/FrameWriter.h"
+#include "Varandel/Mac/MacScheduler.h"
+#include "Varandel/Mac/MacWindowSystem.h"
+#include "Varandel/Overlays/JumpLabels.h"
+#include "Varandel/PointerInput.h"
+#include "Varandel/UI/Overlays/EdgeTabSurfaces.h"
+#include "Varandel/UI/Overlays/JumpLabelKeyboard.h"
+#include "Varandel/UI/QtMainLoop.h"
+#include "VarandelEngine/FocusController.h"
+#include "VarandelEngine/SessionStore.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <xcb/xcb.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace varandel {
+namespace {
+
+using desktoptest::FakeInput;
+
+constexpr xcb_keysym_t escapeKey = 0xff1b;
+
+// An override-redirect top-level window carrying one view, standing in for the overlay panel; it
+// takes the keyboard as the labels' panels do.
+class WindowCarrier final : public ui::OverlayCarrier {
+  public:
+    explicit WindowCarrier(const Options& options) {
+        Qt::WindowFlags flags =
+            Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint | Qt::WindowStaysOnTopHint;
+        if (!options.takesKeys) flags |= Qt::WindowDoesNotAcceptFocus;
+        window_ = std::make_unique<QWidget>(nullptr, flags);
+        window_->setAttribute(Qt::WA_ShowWithoutActivating);
+        window_->setAttribute(Qt::WA_TransparentForMouseEvents, options.clickThrough);
+        auto* layout = new QVBoxLayout(window_.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        keyboard_ = std::make_unique<ui::JumpLabelKeyboard>(window_.get());
+    }
+    ~WindowCarrier() override { keyboard_.reset(); }
+    void setContent(QWidget* view) override { window_->layout()->addWidget(view); }
+    void place(const Rect& r) override {
+        const QRect frame(static_cast<int>(r.x()), static_cast<int>(r.y()), static_cast<int>(r.width()),
+                          static_cast<int>(r.height()));
+        if (window_->geometry() != frame) window_->setGeometry(frame);
+    }
+    void setAlpha(double alpha) override { window_->setWindowOpacity(alpha); }
+    void animateAlpha(double alpha, double) override { window_->setWindowOpacity(alpha); }
+    void orderFront() override {
+        window_->show();
+        window_->raise();
+    }
+    void orderOut() override {
+        keyboard_->release();
+        window_->hide();
+    }
+    void takeKeys(QWidget* view) override { keyboard_->take(view); }
+    bool grabbed() const { return keyboard_->held(); }
+
+  private:
+    std::unique_ptr<QWidget> window_;
+    std::unique_ptr<ui::JumpLabelKeyboard> keyboard_;
+};
+
+// The hot-key registry's claims as key grabs on the root window, over a connection of their own.
+class GrabbedClaims final : public HotkeyClaims {
+  public:
+    explicit GrabbedClaims(const std::string& display) : x_(host::XConnection::open(display)) {}
+    ~GrabbedClaims() override {
+        for (const auto& [code, action] : actions_)
+            ungrab(code);
+    }
+    void claim(const brevant::KeyCombo& combo, std::function<void()> action) override {
+        const xcb_keycode_t code = keycode(combo);
+        if (!actions_.contains(code))
+            for (std::uint16_t mods : lockVariants())
+                xcb_grab_key(x_->raw(), 1, x_->root(), mods, code, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+        actions_[code] = std::move(action);
+        x_->sync();
+    }
+    void release(const brevant::KeyCombo& combo) override {
+        const xcb_keycode_t code = keycode(combo);
+        if (actions_.erase(code)) ungrab(code);
+        x_->sync();
+    }
+    // Runs the claims' actions for the presses that reached the grabs.
+    void poll() {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(x_->raw())) {
+            if ((event->response_type & 0x7f) == XCB_KEY_PRESS) {
+                auto* press = reinterpret_cast<xcb_key_press_event_t*>(event);
+                auto found = actions_.find(press->detail);
+                if (found != actions_.end()) {
+                    auto action = found->second;
+                    if (action) action();
+                }
+            }
+            std::free(event);
+        }
+    }
+
+  private:
+    static std::vector<std::uint16_t> lockVariants() {
+        return {0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_2, XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2};
+    }
+    void ungrab(xcb_keycode_t code) {
+        for (std::uint16_t mods : lockVariants())
+            xcb_ungrab_key(x_->raw(), code, x_->root(), mods);
+    }
+    // Only plain Escape is claimed by overlays.
+    xcb_keycode_t keycode(const brevant::KeyCombo& combo) {
+        EXPECT_EQ(combo, JumpLabelGeometry::escape);
+        const xcb_setup_t* setup = xcb_get_setup(x_->raw());
+        auto count = static_cast<uint8_t>(setup->max_keycode - setup->min_keycode + 1);
+        auto reply = host::XReply<xcb_get_keyboard_mapping_reply_t>(xcb_get_keyboard_mapping_reply(
+            x_->raw(), xcb_get_keyboard_mapping(x_->raw(), setup->min_keycode, count), nullptr));
+        if (!reply) return 0;
+        const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(reply.get());
+        const int per = reply->keysyms_per_keycode;
+        for (int k = 0; k < count; ++k)
+            for (int i = 0; i < per; ++i)
+                if (syms[k * per + i] == escapeKey) return static_cast<xcb_keycode_t>(setup->min_keycode + k);
+        return 0;
+    }
+
+    std::shared_ptr<host::XConnection> x_;
+    std::map<xcb_keycode_t, std::function<void()>> actions_;
+};
+
+// The engine's presenter with only the jump labels drawn.
+class JumpOnlyOverlays final : public OverlayPresenter, public JumpLabelsHost {
+  public:
+    std::weak_ptr<WindowManager> wm;
+    std::shared_ptr<JumpLabels> jump;
+
+    std::shared_ptr<WindowManager> manager() const override { return wm.lock(); }
+    void refresh() override {}
+    void followFrames() override {}
+    void spaceChanged() override {}
+    void hideAll() override {
+        if (jump) jump->close();
+    }
+    void showStrip(const StripKey&, bool) override {}
+    void showLevels(const StripKey&, const std::optional<std::string>&) override {}
+    void showDropIndicator(const std::optional<Rect>&, std::optional<WindowID>) override {}
+    void clickedElsewhere() override {
+        if (jump) jump->close();
+    }
+    bool timelineOpen() const override { return false; }
+    bool timelinePinned() const override { return false; }
+    void beginTimelinePeek(const StripKey&) override {}
+    void endTimelinePeek(bool) override {}
+    void closeTimeline() override {}
+    double reservedHeight(int, const Display&) const override { return 0; }
+    bool overviewOpen() const override { return false; }
+    void showOverview(const StripKey&) override {}
+    void closeOverview() override {}
+    bool jumpLabelsOpen() const override { return jump && jump->isOpen(); }
+    void showJumpLabels(const std::vector<JumpLabel>& labels) override {
+        if (jump) jump->show(labels);
+    }
+    void closeJumpLabels() override {
+        if (jump) jump->close();
+    }
+};
+
+class JumpLabelsOverlayDesktop : public AppDesktopTest {
+  protected:
+    void SetUp() override {
+        AppDesktopTest::SetUp();
+        if (::testing::Test::HasFatalFailure()) return;
+        if (!QApplication::instance()) {
+            qputenv("QT_QPA_PLATFORM", "xcb");
+            qputenv("DISPLAY", QByteArray::fromStdString(display()));
+            static int argc = 1;
+            static char name[] = "varandel-tests";
+            static char* argv[] = {name, nullptr};
+            new QApplication(argc, argv); // one for the program, on the suite's private server
+        }
+        qtLoop = std::make_unique<ui::QtMainLoop>();
+        registry = std::make_shared<GrabbedClaims>(display());
+        claims = std::make_shared<KeyClaimStack>(registry);
+    }
+    void TearDown() override {
+        releaseKeys();
+        if (manager) manager->stop();
+        if (overlays && overlays->jump) overlays->jump->close();
+        carriers.clear();
+        if (overlays) overlays->jump.reset();
+        manager.reset();
+        overlays.reset();
+        claims.reset();
+        registry.reset();
+        qtLoop.reset();
+        QApplication::processEvents();
+        AppDesktopTest::TearDown();
+    }
+    void releaseKeys() {
+        FakeInput fake(x());
+        fake.keyUp(escapeKey);
+    }
+
+    // Runs Qt's loop, and with it the app's main run loop and the claims' grabs, until the
+    // condition holds or the deadline passes.
+    bool qtPumpUntil(const std::function<bool()>& done, double timeout = 10.0) {
+        QTimer tick;
+        tick.start(10); // wakes the loop to look at the grabs and the condition again
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+            registry->poll();
+        }
+        return true;
+    }
+
+    // The engine over this desktop, with the jump labels as its only overlay, tiling the windows.
+    void startTiling(const std::vector<xcb_window_t>& windows) {
+        ASSERT_TRUE(watcher().waitUntil([&] {
+            return std::all_of(windows.begin(), windows.end(), [&](xcb_window_t w) { return managed(w); });
+        }));
+        auto writer = FrameWriter::create(std::make_shared<DesktopAXCalls>(desktop));
+        auto scheduler =
+            std::make_shared<MacScheduler>(host::MainQueue::shared(), host::RunLoop::main(), desktop);
+        auto system = MacWindowSystem::create(writer, desktop);
+        overlays = std::make_shared<JumpOnlyOverlays>();
+        auto session = SessionStore::create(folder / "session.json", scheduler);
+        manager =
+            WindowManager::create(Config{}, system, writer, std::make_shared<PointerInput>(desktop),
+                                  scheduler, overlays, session, std::make_shared<host::InMemoryDefaults>());
+        overlays->wm = manager;
+        JumpLabelsEnvironment env;
+        env.makePanel = ui::jumpLabelPanels([this](const ui::OverlayCarrier::Options& options) {
+            auto carrier = std::make_unique<WindowCarrier>(options);
+            carriers.push_back(carrier.get());
+            return carrier;
+        });
+        env.claims = claims;
+        env.pointer = [] { return Coords::mouse(); };
+        overlays->jump = JumpLabels::create(*overlays, env);
+
+        manager->start();
+        ASSERT_TRUE(manager->running);
+        ASSERT_TRUE(qtPumpUntil([&] { return manager->tiledCount() == static_cast<int>(windows.size()); }))
+            << "the windows were never tiled";
+        ASSERT_TRUE(qtPumpUntil([&] {
+            const auto focused = manager->focusedID();
+            const FocusController& focus = manager->focus();
+            return focused && desktop->activeWindow() == *focused && focus.applied == focus.requests;
+        })) << "the focus never settled";
+    }
+
+    // The jump-labels action, and the labels up with the keyboard taken.
+    void openLabels() {
+        manager->perform(Action::jumpLabels);
+        ASSERT_TRUE(overlays->jump->isOpen()) << "no labels shown";
+        ASSERT_TRUE(qtPumpUntil([&] {
+            return std::any_of(carriers.begin(), carriers.end(),
+                               [](WindowCarrier* c) { return c->grabbed(); });
+        })) << "the labels never took the keyboard";
+    }
+    std::string keyOf(WindowID window) const {
+        for (const auto& label : overlays->jump->labels())
+            if (label.window == window) return label.key;
+        return "";
+    }
+    void type(xcb_keysym_t key) {
+        FakeInput fake(x());
+        fake.keyDown(key);
+        fake.keyUp(key);
+    }
+
+    std::unique_ptr<ui::QtMainLoop> qtLoop;
+    std::shared_ptr<GrabbedClaims> registry;
+    std::shared_ptr<KeyClaimStack> claims;
+    std::shared_ptr<JumpOnlyOverlays> overlays;
+    std::shared_ptr<WindowManager> manager;
+    std::vector<WindowCarrier*> carriers;
+};
+
+TEST_F(JumpLabelsOverlayDesktop, ATypedLetterFocusesItsWindow) {
+    auto app = client();
+    const xcb_window_t a = app->open("a", "title=A w=400 h=300");
+    const xcb_window_t b = app->open("b", "title=B w=400 h=300");
+    startTiling({a, b});
+    const WindowID focused = *manager->focusedID();
+    const WindowID target = focused == a ? b : a;
+
+    openLabels();
+    EXPECT_EQ(overlays->jump->labels().size(), 2u);
+    const std::string key = keyOf(target);
+    ASSERT_EQ(key.size(), 1u) << "the other window has no label";
+    type(static_cast<xcb_keysym_t>(key[0])); // lower-case letters are their own keysyms
+    ASSERT_TRUE(qtPumpUntil([&] {
+        return !overlays->jump->isOpen() && manager->focusedID() == target &&
+               desktop->activeWindow() == target;
+    })) << "typing "
+        << key << " did not focus its window";
+}
+
+TEST_F(JumpLabelsOverlayDesktop, EscapeClosesWithoutAJumpAndStillWorksForTheOverlayThatClaimedItBefore) {
+    auto app = client();
+    const xcb_window_t a = app->open("a", "title=A w=400 h=300");
+    const xcb_window_t b = app->open("b", "title=B w=400 h=300");
+    startTiling({a, b});
+    const WindowID focused = *manager->focusedID();
+
+    // An overlay shown before the labels claimed Escape to close itself.
+    int earlierOverlayClosed = 0;
+    claims->claim(JumpLabelGeometry::escape, "overview", [&] { ++earlierOverlayClosed; });
+    type(escapeKey);
+    ASSERT_TRUE(qtPumpUntil([&] { return earlierOverlayClosed == 1; })) << "the claim's grab never fired";
+
+    openLabels();
+    type(escapeKey);
+    ASSERT_TRUE(qtPumpUntil([&] { return !overlays->jump->isOpen(); })) << "Escape did not close the labels";
+    EXPECT_EQ(earlierOverlayClosed, 1) << "the labels had Escape, not the overlay below";
+    EXPECT_EQ(manager->focusedID(), focused) << "no jump";
+    EXPECT_EQ(desktop->activeWindow(), std::optional<xcb_window_t>(focused));
+    EXPECT_EQ(claims->claimants(JumpLabelGeometry::escape), std::vector<std::string>{"overview"});
+
+    type(escapeKey);
+    ASSERT_TRUE(qtPumpUntil([&] { return earlierOverlayClosed == 2; }))
+        << "Escape no longer reaches the overlay that claimed it before the labels";
+}
+
+} // namespace
+} // namespace varandel
