@@ -1,0 +1,5 @@
+# The Overview: its model, layout, controller and view logic over the in-memory platform, and its
+# widgets rendered off screen.
+varandel_test(VarandelOverviewTests
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/OverviewModelTests.cpp
+  DEPS VarandelApp VarandelEngineTestPlatform)
