@@ -1,5 +1,5 @@
 # The Overview: its model, layout, controller and view logic over the in-memory platform, and its
 # widgets rendered off screen.
 varandel_test(VarandelOverviewTests
-  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/OverviewModelTests.cpp
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/OverviewModelTests.cpp ${CMAKE_CURRENT_SOURCE_DIR}/OverviewLayoutTests.cpp
   DEPS VarandelApp VarandelEngineTestPlatform)
