@@ -2,5 +2,5 @@
 # widgets rendered off screen.
 varandel_test(VarandelOverviewTests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/OverviewModelTests.cpp ${CMAKE_CURRENT_SOURCE_DIR}/OverviewLayoutTests.cpp
-          ${CMAKE_CURRENT_SOURCE_DIR}/OverviewControllerTests.cpp
+          ${CMAKE_CURRENT_SOURCE_DIR}/OverviewControllerTests.cpp ${CMAKE_CURRENT_SOURCE_DIR}/OverviewViewLogicTests.cpp
   DEPS VarandelApp VarandelEngineTestPlatform)
