@@ -4,3 +4,7 @@ varandel_test(VarandelOverviewTests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/OverviewModelTests.cpp ${CMAKE_CURRENT_SOURCE_DIR}/OverviewLayoutTests.cpp
           ${CMAKE_CURRENT_SOURCE_DIR}/OverviewControllerTests.cpp ${CMAKE_CURRENT_SOURCE_DIR}/OverviewViewLogicTests.cpp
   DEPS VarandelApp VarandelEngineTestPlatform)
+
+varandel_test(VarandelOverviewWidgetTests
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/OverviewWidgetTests.cpp
+  DEPS VarandelUI VarandelEngineTestPlatform)

@@ -1,0 +1,109 @@
+#include "Varandel/UI/Overview/OverviewPanel.h"
+
+#include <QGuiApplication>
+#include <QPropertyAnimation>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace varandel::ui {
+
+OverviewPanel::OverviewPanel(OverviewModel& model, std::function<bool(OverviewKeyPress)> onKey)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                           Qt::X11BypassWindowManagerHint | Qt::NoDropShadowWindowHint) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_ShowWithoutActivating, false);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setWindowTitle("Overview");
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    view_ = new OverviewView(model, this);
+    view_->onKey = std::move(onKey);
+    layout->addWidget(view_);
+    setFocusProxy(view_);
+}
+
+OverviewPanel::~OverviewPanel() {
+    if (fade_) fade_->stop();
+}
+
+Rect OverviewPanel::frame() const {
+    const QRect g = geometry();
+    return Rect{static_cast<double>(g.x()), static_cast<double>(g.y()), static_cast<double>(g.width()),
+                static_cast<double>(g.height())};
+}
+
+void OverviewPanel::setFrame(const Rect& frame) {
+    if (!frame.isFinite()) return;
+    setGeometry(QRect(static_cast<int>(std::lround(frame.x())), static_cast<int>(std::lround(frame.y())),
+                      std::max(1, static_cast<int>(std::lround(frame.width()))),
+                      std::max(1, static_cast<int>(std::lround(frame.height())))));
+    update();
+}
+
+double OverviewPanel::alpha() const {
+    return shown_ ? windowOpacity() : 0;
+}
+
+void OverviewPanel::setAlpha(double alpha) {
+    if (fade_) fade_->stop();
+    setWindowOpacity(alpha);
+}
+
+void OverviewPanel::fade(double to, double seconds, std::function<void()> done) {
+    if (fade_) fade_->stop();
+    auto* animation = new QPropertyAnimation(this, "windowOpacity", this);
+    animation->setDuration(static_cast<int>(std::lround(seconds * 1000)));
+    animation->setStartValue(windowOpacity());
+    animation->setEndValue(to);
+    connect(animation, &QPropertyAnimation::finished, this, [done = std::move(done)] {
+        if (done) done();
+    });
+    fade_ = animation;
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void OverviewPanel::orderFrontTakingKeys() {
+    shown_ = true;
+    view_->resetScroll();
+    show();
+    raise();
+    activateWindow();
+    // An override-redirect window gets no focus from a window manager: it takes the keyboard itself.
+    grabKeyboard();
+    view_->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void OverviewPanel::orderOut() {
+    shown_ = false;
+    if (fade_) fade_->stop();
+    releaseKeyboard();
+    hide();
+}
+
+bool OverviewPanel::isKey() const {
+    return shown_ && (isActiveWindow() || QWidget::keyboardGrabber() == this);
+}
+
+bool OverviewPanel::searchFieldTyping() const {
+    return shown_ && view_->searchField()->hasFocus();
+}
+
+std::unique_ptr<OverviewSurface> makeOverviewPanel(OverviewModel& model,
+                                                   std::function<bool(OverviewKeyPress)> onKey) {
+    return std::make_unique<OverviewPanel>(model, std::move(onKey));
+}
+
+std::vector<OverviewScreen> qtScreens() {
+    std::vector<OverviewScreen> out;
+    for (QScreen* screen : QGuiApplication::screens()) {
+        const QRect g = screen->geometry();
+        out.push_back({Rect{static_cast<double>(g.x()), static_cast<double>(g.y()),
+                            static_cast<double>(g.width()), static_cast<double>(g.height())},
+                       screen->devicePixelRatio()});
+    }
+    return out;
+}
+
+} // namespace varandel::ui

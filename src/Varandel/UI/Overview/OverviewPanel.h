@@ -1,0 +1,51 @@
+#pragma once
+
+#include "Varandel/Overview/OverviewController.h"
+#include "Varandel/UI/Overview/OverviewView.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QPropertyAnimation;
+
+namespace varandel::ui {
+
+// The Overview's panel: a borderless, translucent window over a whole display that the window
+// manager role leaves alone (override-redirect), which takes the keyboard while shown. It is made
+// once and then only shown and hidden. Frames are in the desktop's top-left coordinates.
+class OverviewPanel final : public QWidget, public OverviewSurface {
+    Q_OBJECT
+  public:
+    OverviewPanel(OverviewModel& model, std::function<bool(OverviewKeyPress)> onKey);
+    ~OverviewPanel() override;
+
+    OverviewView* view() const { return view_; }
+
+    // ---- OverviewSurface ----
+    Rect frame() const override;
+    void setFrame(const Rect& frame) override;
+    double alpha() const override;
+    void setAlpha(double alpha) override;
+    void fade(double to, double seconds, std::function<void()> done) override;
+    void orderFrontTakingKeys() override;
+    void orderOut() override;
+    bool isKey() const override;
+    bool searchFieldTyping() const override;
+
+  private:
+    OverviewView* view_ = nullptr;
+    QPointer<QPropertyAnimation> fade_;
+    bool shown_ = false;
+};
+
+// Makes the panel for the controller's services.
+std::unique_ptr<OverviewSurface> makeOverviewPanel(OverviewModel& model,
+                                                   std::function<bool(OverviewKeyPress)> onKey);
+
+// The screens as Qt lists them, for the previews' scale.
+std::vector<OverviewScreen> qtScreens();
+
+} // namespace varandel::ui
