@@ -1,10 +1,10 @@
-# The Overview: its model, layout, controller and view logic over the in-memory platform, and its
-# widgets rendered off screen.
-varandel_test(VarandelOverviewTests
-  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/OverviewModelTests.cpp ${CMAKE_CURRENT_SOURCE_DIR}/OverviewLayoutTests.cpp
-          ${CMAKE_CURRENT_SOURCE_DIR}/OverviewControllerTests.cpp ${CMAKE_CURRENT_SOURCE_DIR}/OverviewViewLogicTests.cpp
-  DEPS VarandelApp VarandelEngineTestPlatform)
+#The Overview : its model, layout, controller and view logic over the in - memory platform, and its
+#widgets rendered off screen.
+varandel_test(VarandelOverviewTests SOURCES ${CMAKE_CURRENT_SOURCE_DIR} /
+              OverviewModelTests.cpp ${CMAKE_CURRENT_SOURCE_DIR} /
+              OverviewLayoutTests.cpp ${CMAKE_CURRENT_SOURCE_DIR} /
+              OverviewControllerTests.cpp ${CMAKE_CURRENT_SOURCE_DIR} /
+              OverviewViewLogicTests.cpp DEPS VarandelApp VarandelEngineTestPlatform)
 
-varandel_test(VarandelOverviewWidgetTests
-  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/OverviewWidgetTests.cpp
-  DEPS VarandelUI VarandelEngineTestPlatform)
+    varandel_test(VarandelOverviewWidgetTests SOURCES ${CMAKE_CURRENT_SOURCE_DIR} /
+                  OverviewWidgetTests.cpp DEPS VarandelUI VarandelEngineTestPlatform)

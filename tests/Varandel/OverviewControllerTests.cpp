@@ -328,6 +328,18 @@ TEST(OverviewController, ThePreviewsButtonTurnsThemOnOrAsksForPermission) {
     EXPECT_TRUE(rig.captures.empty());
 }
 
+TEST(OverviewController, ThePresenterClosesJumpLabelsAndTheTimelineFirstAndHidesWhenTilingStops) {
+    TwoRows rig;
+    rig.overview->present(kMain);
+    EXPECT_EQ(rig.host.closed, (std::vector<std::string>{"jump labels", "timeline"}));
+    EXPECT_TRUE(rig.overview->isOpen());
+    rig.overview->presenterRefresh();
+    EXPECT_TRUE(rig.overview->isOpen());
+    rig.wm->stop();
+    rig.overview->presenterRefresh();
+    EXPECT_FALSE(rig.overview->isOpen());
+}
+
 TEST(OverviewController, CallbacksDoNothingOnceTheControllerIsGone) {
     TwoRows rig;
     rig.overview->show(kMain);

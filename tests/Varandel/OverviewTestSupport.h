@@ -70,8 +70,11 @@ class FakeHost : public OverviewHostLink {
   public:
     std::weak_ptr<WindowManager> wm;
     int edgeTabRefreshes = 0;
+    std::vector<std::string> closed; // "timeline", "jump labels", in order
     std::shared_ptr<WindowManager> manager() const override { return wm.lock(); }
     void refreshEdgeTabs() override { ++edgeTabRefreshes; }
+    void closeTimeline() override { closed.push_back("timeline"); }
+    void closeJumpLabels() override { closed.push_back("jump labels"); }
 };
 
 class FakeClaims : public HotkeyClaims {

@@ -69,6 +69,21 @@ void OverviewController::build(const StripKey& key, const Display& display, Over
     if (!into.still) rowKeys_ = std::move(levels);
 }
 
+void OverviewController::present(const StripKey& key) {
+    host_.closeJumpLabels();
+    host_.closeTimeline();
+    show(key);
+}
+
+void OverviewController::presenterRefresh() {
+    auto manager = host_.manager();
+    if (manager && !manager->running) {
+        close(std::nullopt);
+        return;
+    }
+    refresh();
+}
+
 void OverviewController::show(const StripKey& requested) {
     using Field = OverviewModel::Field;
     auto manager = host_.manager();

@@ -61,6 +61,9 @@ class OverviewHostLink {
     virtual std::shared_ptr<WindowManager> manager() const = 0;
     // The edge tabs stay hidden while the Overview is open; this brings them back.
     virtual void refreshEdgeTabs() = 0;
+    // The Overview and the timeline or the jump labels are never open together.
+    virtual void closeTimeline() = 0;
+    virtual void closeJumpLabels() = 0;
 };
 
 // Global hot-key claims kept per key combination: a later claim replaces an earlier one, and the
@@ -110,6 +113,12 @@ class OverviewController : public std::enable_shared_from_this<OverviewControlle
 
     static std::shared_ptr<OverviewController> create(OverviewHostLink& host, HotkeyClaims& claims,
                                                       OverviewServices services);
+
+    // What the overlay presenter's requests come to: opening closes the timeline and the jump
+    // labels first; the presenter's refresh reaches the Overview only while tiling runs, and
+    // hiding everything closes it.
+    void present(const StripKey& key);
+    void presenterRefresh();
 
     void show(const StripKey& key);
     void close(std::optional<WindowID> choosing);
