@@ -8,3 +8,10 @@ varandel_test(VarandelOverviewTests SOURCES ${CMAKE_CURRENT_SOURCE_DIR} /
 
     varandel_test(VarandelOverviewWidgetTests SOURCES ${CMAKE_CURRENT_SOURCE_DIR} /
                   OverviewWidgetTests.cpp DEPS VarandelUI VarandelEngineTestPlatform)
+
+# On a private X server: the engine composed as the app composes it, the Overview behind its
+# presenter, a window found by its title and focused with Return.
+varandel_test(VarandelOverviewDesktopTests
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/OverviewDesktopTests.cpp
+  DEPS VarandelApp DesktopTestSupport
+  LABELS desktop)
