@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QPropertyAnimation>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -53,6 +54,8 @@ void OverviewPanel::setAlpha(double alpha) {
 
 void OverviewPanel::fade(double to, double seconds, std::function<void()> done) {
     if (fade_) fade_->stop();
+    // Fading out is closing: the keyboard goes back at once, to the window just chosen.
+    if (to <= 0) releaseKeyboard();
     auto* animation = new QPropertyAnimation(this, "windowOpacity", this);
     animation->setDuration(static_cast<int>(std::lround(seconds * 1000)));
     animation->setStartValue(windowOpacity());
@@ -73,6 +76,11 @@ void OverviewPanel::orderFrontTakingKeys() {
     // An override-redirect window gets no focus from a window manager: it takes the keyboard itself.
     grabKeyboard();
     view_->setFocus(Qt::ActiveWindowFocusReason);
+    // The grab can only hold once the server has mapped the window; asked again after this turn.
+    QPointer<OverviewPanel> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self && self->shown_ && self->isVisible()) self->grabKeyboard();
+    });
 }
 
 void OverviewPanel::orderOut() {

@@ -683,6 +683,7 @@ void OverviewView::mousePressEvent(QMouseEvent* event) {
 
 void OverviewView::mouseMoveEvent(QMouseEvent* event) {
     const QPointF at = event->position();
+    setToolTip(labelAt(at) ? QString("Click to name this strip") : QString());
     if (pressed_ && (event->buttons() & Qt::LeftButton) && model_.rows.size() >= 2) {
         const QPointF moved = at - pressPoint_;
         if (interaction_.dragging || std::hypot(moved.x(), moved.y()) >= vv::dragDistance) {
