@@ -688,6 +688,7 @@ void OverviewView::mouseMoveEvent(QMouseEvent* event) {
         const QPointF moved = at - pressPoint_;
         if (interaction_.dragging || std::hypot(moved.x(), moved.y()) >= vv::dragDistance) {
             interaction_.dragChanged(model_, *pressed_, Point{moved.x(), moved.y()}, toCanvas(at).y);
+            field_->setVisible(false); // the search line steps aside while a card is carried
             update();
             return;
         }
@@ -702,7 +703,7 @@ void OverviewView::mouseReleaseEvent(QMouseEvent* event) {
         const WindowID id = *interaction_.dragging;
         interaction_.dragEnded(model_, id, toCanvas(event->position()).y);
         pressed_.reset();
-        update();
+        sync();
         return;
     }
     if (pressed_) {
