@@ -2,7 +2,7 @@
 
 #include <benchmark/benchmark.h>
 
-namespace varandel::overviewtest {
+namespace varandel::overview::test {
 namespace {
 
 // Three strips of twenty windows each on the laptop display.
@@ -42,4 +42,4 @@ void overviewSearchKeystroke(benchmark::State& state) {
 BENCHMARK(overviewSearchKeystroke);
 
 } // namespace
-} // namespace varandel::overviewtest
+} // namespace varandel::overview::test

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-namespace varandel::overviewtest {
+namespace varandel::overview::test {
 namespace {
 
-namespace keys = overviewkeys;
+namespace keys = keycodes;
 
 // Two rows: the shown strip holds windows 0, 1 and 2 (1 focused), the one below holds 3 and 4.
 struct TwoRows : ControllerRig {
@@ -356,4 +356,4 @@ TEST(OverviewController, CallbacksDoNothingOnceTheControllerIsGone) {
 }
 
 } // namespace
-} // namespace varandel::overviewtest
+} // namespace varandel::overview::test

@@ -19,7 +19,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace varandel {
+namespace varandel::overview {
 namespace {
 
 // The overlay presenter reduced to what reaches the Overview: opening, closing, refreshing and
@@ -194,7 +194,7 @@ TEST_F(OverviewControllerDesktop, TypingPartOfATitleAndReturnFocusesThatWindow) 
     overview->model().search(part);
     EXPECT_EQ(overview->model().matchCount(), 1);
     EXPECT_EQ(overview->model().selected, std::optional<WindowID>(target));
-    EXPECT_TRUE(keys_(OverviewKeyPress{overviewkeys::returnKey, false}));
+    EXPECT_TRUE(keys_(OverviewKeyPress{keycodes::returnKey, false}));
     EXPECT_FALSE(overview->isOpen());
     EXPECT_FALSE(panel->shown);
     EXPECT_EQ(claims.claimed, 0);
@@ -209,4 +209,4 @@ TEST_F(OverviewControllerDesktop, TypingPartOfATitleAndReturnFocusesThatWindow) 
 }
 
 } // namespace
-} // namespace varandel
+} // namespace varandel::overview

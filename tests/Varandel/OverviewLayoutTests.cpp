@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-namespace varandel::overviewtest {
+namespace varandel::overview::test {
 namespace {
 
 using Card = OverviewModel::Card;
@@ -226,4 +226,4 @@ TEST(OverviewLayout, WritesOnlyWhatChangedAndDropsPreviewsOfClosedWindows) {
 }
 
 } // namespace
-} // namespace varandel::overviewtest
+} // namespace varandel::overview::test

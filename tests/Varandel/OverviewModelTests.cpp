@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-namespace varandel {
+namespace varandel::overview {
 namespace {
 
 using Card = OverviewModel::Card;
@@ -225,4 +225,4 @@ TEST(OverviewModel, PublishedFieldsAreWrittenOnlyWhenTheyChangeAndThePointerNeve
 }
 
 } // namespace
-} // namespace varandel
+} // namespace varandel::overview

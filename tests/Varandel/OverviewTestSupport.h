@@ -15,7 +15,7 @@
 // A running manager over the in-memory platform on a 1512 × 982 display whose visible frame is
 // 1512 × 944 (a 38-point bar above), with strips set by hand, and fakes of what the Overview
 // controller uses besides the manager: its host, the hot-key claims, the panel and the services.
-namespace varandel::overviewtest {
+namespace varandel::overview::test {
 
 using eventstest::kMain;
 
@@ -191,4 +191,4 @@ struct ControllerRig : Rig {
     bool press(std::uint32_t code, bool shift = false) { return panelKeys(OverviewKeyPress{code, shift}); }
 };
 
-} // namespace varandel::overviewtest
+} // namespace varandel::overview::test

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-namespace varandel::overviewview {
+namespace varandel::overview::view {
 namespace {
 
 using Card = OverviewModel::Card;
@@ -295,4 +295,4 @@ TEST(OverviewView, SearchFieldCommands) {
 }
 
 } // namespace
-} // namespace varandel::overviewview
+} // namespace varandel::overview::view

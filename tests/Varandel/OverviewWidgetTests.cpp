@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-namespace varandel::overviewtest {
+namespace varandel::overview::test {
 namespace {
 
 using ui::OverviewView;
@@ -251,4 +251,4 @@ TEST(OverviewViewWidgets, ThePanelCoversTheDisplayAndHandsKeysToTheController) {
 }
 
 } // namespace
-} // namespace varandel::overviewtest
+} // namespace varandel::overview::test

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-namespace varandel {
+namespace varandel::overview {
 
 namespace {
 
@@ -192,26 +192,26 @@ void OverviewController::refresh() {
 bool OverviewController::key(OverviewKeyPress press) {
     using Direction = OverviewModel::Direction;
     switch (press.keyCode) {
-    case overviewkeys::escape:
+    case keycodes::escape:
         model_.escape();
         return true;
-    case overviewkeys::returnKey:
-    case overviewkeys::keypadEnter:
+    case keycodes::returnKey:
+    case keycodes::keypadEnter:
         model_.choose();
         return true;
-    case overviewkeys::left:
+    case keycodes::left:
         model_.move(Direction::left);
         return true;
-    case overviewkeys::right:
+    case keycodes::right:
         model_.move(Direction::right);
         return true;
-    case overviewkeys::down:
+    case keycodes::down:
         if (press.shift)
             model_.sendSelected(1);
         else
             model_.move(Direction::down);
         return true;
-    case overviewkeys::up:
+    case keycodes::up:
         if (press.shift)
             model_.sendSelected(-1);
         else
@@ -274,4 +274,4 @@ std::string OverviewController::debugDescription() const {
     return out;
 }
 
-} // namespace varandel
+} // namespace varandel::overview

@@ -14,11 +14,11 @@
 #include <utility>
 #include <vector>
 
-namespace varandel {
+namespace varandel::overview {
 
 // Virtual key codes of the keys the Overview acts on (physical positions, as key combinations keep
 // them), and a key press as the panel hands it over: only Shift among the modifiers matters.
-namespace overviewkeys {
+namespace keycodes {
 inline constexpr std::uint32_t returnKey = 36;
 inline constexpr std::uint32_t escape = 53;
 inline constexpr std::uint32_t keypadEnter = 76;
@@ -26,7 +26,7 @@ inline constexpr std::uint32_t left = 123;
 inline constexpr std::uint32_t right = 124;
 inline constexpr std::uint32_t down = 125;
 inline constexpr std::uint32_t up = 126;
-} // namespace overviewkeys
+} // namespace keycodes
 
 struct OverviewKeyPress {
     std::uint32_t keyCode = 0;
@@ -156,4 +156,4 @@ class OverviewController : public std::enable_shared_from_this<OverviewControlle
     std::vector<StripKey> rowKeys_;
 };
 
-} // namespace varandel
+} // namespace varandel::overview

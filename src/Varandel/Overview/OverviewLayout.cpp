@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace varandel {
+namespace varandel::overview {
 
 namespace {
 
@@ -174,4 +174,4 @@ std::vector<StripKey> buildOverview(const WindowManager& manager, const StripKey
     return levels;
 }
 
-} // namespace varandel
+} // namespace varandel::overview

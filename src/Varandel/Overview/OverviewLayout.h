@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-namespace varandel {
+namespace varandel::overview {
 
 // What the Overview's layout needs besides the window manager.
 struct OverviewLayoutInputs {
@@ -29,4 +29,4 @@ double overviewScale(Size screen, double usableHeight, double widest, int rows, 
 std::vector<StripKey> buildOverview(const WindowManager& manager, const StripKey& key, const Display& display,
                                     OverviewModel& model, const OverviewLayoutInputs& inputs);
 
-} // namespace varandel
+} // namespace varandel::overview

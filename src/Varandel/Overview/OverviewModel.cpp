@@ -6,7 +6,7 @@
 #include <cmath>
 #include <set>
 
-namespace varandel {
+namespace varandel::overview {
 
 namespace {
 
@@ -194,4 +194,4 @@ std::optional<int> OverviewModel::rowIndex(const StripKey& key) const {
     return std::nullopt;
 }
 
-} // namespace varandel
+} // namespace varandel::overview

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace varandel {
+namespace varandel::overview {
 
 // A picture the Overview draws: a window's preview or an app's icon. Shared and never changed once
 // made, so two cards showing the same icon hold the same object and compare equal by identity.
@@ -145,4 +145,4 @@ class OverviewModel {
     void selectByKeys(std::optional<WindowID> id);
 };
 
-} // namespace varandel
+} // namespace varandel::overview

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace varandel::overviewview {
+namespace varandel::overview::view {
 
 int stripAt(const OverviewModel& model, double y) {
     const auto& rows = model.rows;
@@ -214,4 +214,4 @@ void Interaction::rowsChanged(const OverviewModel& model) {
         cancelNaming();
 }
 
-} // namespace varandel::overviewview
+} // namespace varandel::overview::view

@@ -8,7 +8,7 @@
 
 // The geometry, texts and small state machines the Overview's widgets draw and act on; the
 // widgets themselves only paint these and forward input.
-namespace varandel::overviewview {
+namespace varandel::overview::view {
 
 inline constexpr double labelBand = 26;
 inline constexpr double sidePadding = 56;
@@ -126,4 +126,4 @@ class Interaction {
     std::optional<StripKey> namingKey_;
 };
 
-} // namespace varandel::overviewview
+} // namespace varandel::overview::view

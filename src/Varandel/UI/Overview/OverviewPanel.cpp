@@ -10,7 +10,8 @@
 
 namespace varandel::ui {
 
-OverviewPanel::OverviewPanel(OverviewModel& model, std::function<bool(OverviewKeyPress)> onKey)
+OverviewPanel::OverviewPanel(overview::OverviewModel& model,
+                             std::function<bool(overview::OverviewKeyPress)> onKey)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                            Qt::X11BypassWindowManagerHint | Qt::NoDropShadowWindowHint) {
     setAttribute(Qt::WA_TranslucentBackground);
@@ -98,13 +99,13 @@ bool OverviewPanel::searchFieldTyping() const {
     return shown_ && view_->searchField()->hasFocus();
 }
 
-std::unique_ptr<OverviewSurface> makeOverviewPanel(OverviewModel& model,
-                                                   std::function<bool(OverviewKeyPress)> onKey) {
+std::unique_ptr<overview::OverviewSurface>
+makeOverviewPanel(overview::OverviewModel& model, std::function<bool(overview::OverviewKeyPress)> onKey) {
     return std::make_unique<OverviewPanel>(model, std::move(onKey));
 }
 
-std::vector<OverviewScreen> qtScreens() {
-    std::vector<OverviewScreen> out;
+std::vector<overview::OverviewScreen> qtScreens() {
+    std::vector<overview::OverviewScreen> out;
     for (QScreen* screen : QGuiApplication::screens()) {
         const QRect g = screen->geometry();
         out.push_back({Rect{static_cast<double>(g.x()), static_cast<double>(g.y()),

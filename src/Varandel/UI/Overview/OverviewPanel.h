@@ -16,10 +16,10 @@ namespace varandel::ui {
 // The Overview's panel: a borderless, translucent window over a whole display that the window
 // manager role leaves alone (override-redirect), which takes the keyboard while shown. It is made
 // once and then only shown and hidden. Frames are in the desktop's top-left coordinates.
-class OverviewPanel final : public QWidget, public OverviewSurface {
+class OverviewPanel final : public QWidget, public overview::OverviewSurface {
     Q_OBJECT
   public:
-    OverviewPanel(OverviewModel& model, std::function<bool(OverviewKeyPress)> onKey);
+    OverviewPanel(overview::OverviewModel& model, std::function<bool(overview::OverviewKeyPress)> onKey);
     ~OverviewPanel() override;
 
     OverviewView* view() const { return view_; }
@@ -42,10 +42,10 @@ class OverviewPanel final : public QWidget, public OverviewSurface {
 };
 
 // Makes the panel for the controller's services.
-std::unique_ptr<OverviewSurface> makeOverviewPanel(OverviewModel& model,
-                                                   std::function<bool(OverviewKeyPress)> onKey);
+std::unique_ptr<overview::OverviewSurface>
+makeOverviewPanel(overview::OverviewModel& model, std::function<bool(overview::OverviewKeyPress)> onKey);
 
 // The screens as Qt lists them, for the previews' scale.
-std::vector<OverviewScreen> qtScreens();
+std::vector<overview::OverviewScreen> qtScreens();
 
 } // namespace varandel::ui

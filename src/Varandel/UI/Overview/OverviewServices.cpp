@@ -11,9 +11,9 @@ void turnOnOverviewPreviews() {
     Settings::shared().setConfig(std::move(config));
 }
 
-OverviewServices appOverviewServices(std::weak_ptr<WindowManager> manager,
-                                     std::shared_ptr<WindowPreviews> previews) {
-    OverviewServices services;
+overview::OverviewServices appOverviewServices(std::weak_ptr<WindowManager> manager,
+                                               std::shared_ptr<WindowPreviews> previews) {
+    overview::OverviewServices services;
     services.makePanel = makeOverviewPanel;
     services.reduceMotion = [manager] {
         auto m = manager.lock();
@@ -22,7 +22,7 @@ OverviewServices appOverviewServices(std::weak_ptr<WindowManager> manager,
     services.captureAllowed = [] { return true; };
     services.requestCaptureAccess = [] {};
     services.capturePreviews = [previews](const std::map<WindowID, Size>& wanted, double scale,
-                                          OverviewServices::Each each) {
+                                          overview::OverviewServices::Each each) {
         if (!previews || wanted.empty()) return;
         previews->capture(wanted, scale, [each = std::move(each)](WindowID id, const PreviewImage& image) {
             each(id, std::make_shared<const PreviewImage>(image));

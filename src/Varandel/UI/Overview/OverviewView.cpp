@@ -16,9 +16,9 @@
 
 namespace varandel::ui {
 
-namespace vv = overviewview;
-using Card = OverviewModel::Card;
-using Row = OverviewModel::Row;
+namespace vv = overview::view;
+using Card = overview::OverviewModel::Card;
+using Row = overview::OverviewModel::Row;
 
 namespace {
 
@@ -95,7 +95,7 @@ QImage toQImage(const PreviewImage& image) {
     return wrapped.copy();
 }
 
-OverviewImage fromQImage(const QImage& source, double scale) {
+overview::OverviewImage fromQImage(const QImage& source, double scale) {
     if (source.isNull()) return nullptr;
     const QImage argb = source.convertToFormat(QImage::Format_ARGB32);
     auto image = std::make_shared<PreviewImage>();
@@ -245,7 +245,7 @@ void PreviewsButton::leaveEvent(QEvent*) {
 
 // ---- The view -------------------------------------------------------------------------------
 
-OverviewView::OverviewView(OverviewModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+OverviewView::OverviewView(overview::OverviewModel& model, QWidget* parent) : QWidget(parent), model_(model) {
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -276,9 +276,9 @@ OverviewView::OverviewView(OverviewModel& model, QWidget* parent) : QWidget(pare
     scrollAnimation_->setEasingCurve(QEasingCurve::OutCubic);
     connect(scrollAnimation_, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& v) { setScroll(v.toDouble()); });
-    model_.onWrite = [this](OverviewModel::Field field) {
-        if (field == OverviewModel::Field::previews) images_.clear();
-        if (field == OverviewModel::Field::rows) interaction_.rowsChanged(model_);
+    model_.onWrite = [this](overview::OverviewModel::Field field) {
+        if (field == overview::OverviewModel::Field::previews) images_.clear();
+        if (field == overview::OverviewModel::Field::rows) interaction_.rowsChanged(model_);
         sync();
     };
     scrollRequests_ = model_.scrollRequests;
@@ -450,7 +450,7 @@ std::optional<int> OverviewView::labelAt(QPointF viewPoint) const {
     return std::nullopt;
 }
 
-QImage OverviewView::cachedImage(const OverviewImage& image) {
+QImage OverviewView::cachedImage(const overview::OverviewImage& image) {
     if (!image) return {};
     auto it = images_.find(image.get());
     if (it != images_.end()) return it->second;
@@ -734,37 +734,38 @@ void OverviewView::keyPressEvent(QKeyEvent* event) {
     std::uint32_t code = 0;
     switch (event->key()) {
     case Qt::Key_Escape:
-        code = overviewkeys::escape;
+        code = overview::keycodes::escape;
         break;
     case Qt::Key_Return:
-        code = overviewkeys::returnKey;
+        code = overview::keycodes::returnKey;
         break;
     case Qt::Key_Enter:
-        code = overviewkeys::keypadEnter;
+        code = overview::keycodes::keypadEnter;
         break;
     case Qt::Key_Left:
-        code = overviewkeys::left;
+        code = overview::keycodes::left;
         break;
     case Qt::Key_Right:
-        code = overviewkeys::right;
+        code = overview::keycodes::right;
         break;
     case Qt::Key_Down:
-        code = overviewkeys::down;
+        code = overview::keycodes::down;
         break;
     case Qt::Key_Up:
-        code = overviewkeys::up;
+        code = overview::keycodes::up;
         break;
     default:
         break;
     }
-    if (code != 0 && onKey && onKey(OverviewKeyPress{code, (event->modifiers() & Qt::ShiftModifier) != 0})) {
+    if (code != 0 && onKey &&
+        onKey(overview::OverviewKeyPress{code, (event->modifiers() & Qt::ShiftModifier) != 0})) {
         event->accept();
         return;
     }
     QWidget::keyPressEvent(event);
 }
 
-QImage renderOverview(OverviewModel& model, QSize panel) {
+QImage renderOverview(overview::OverviewModel& model, QSize panel) {
     auto previous = model.onWrite;
     QImage image(panel, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);

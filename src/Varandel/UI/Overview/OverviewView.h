@@ -21,7 +21,7 @@ namespace varandel::ui {
 // A picture of the Overview as Qt draws it: the ARGB pixels of a thumbnail or icon.
 QImage toQImage(const PreviewImage& image);
 // A QImage as the Overview keeps pictures; none for a null image.
-OverviewImage fromQImage(const QImage& image, double scale);
+overview::OverviewImage fromQImage(const QImage& image, double scale);
 
 // The live search field: typing searches, and the editing keys become the model's commands
 // (arrows move, Shift with Up or Down sends, Return chooses, Escape clears then closes). Other
@@ -30,7 +30,7 @@ class OverviewSearchField : public QLineEdit {
     Q_OBJECT
   public:
     explicit OverviewSearchField(QWidget* parent);
-    void setModel(OverviewModel* model) { model_ = model; }
+    void setModel(overview::OverviewModel* model) { model_ = model; }
     // Follows the model: its query (without counting as typing) and its focus requests.
     void sync();
 
@@ -38,7 +38,7 @@ class OverviewSearchField : public QLineEdit {
     void keyPressEvent(QKeyEvent* event) override;
 
   private:
-    OverviewModel* model_ = nullptr;
+    overview::OverviewModel* model_ = nullptr;
     int focused_ = -1;
 };
 
@@ -79,11 +79,11 @@ class PreviewsButton : public QAbstractButton {
 class OverviewView : public QWidget {
     Q_OBJECT
   public:
-    explicit OverviewView(OverviewModel& model, QWidget* parent = nullptr);
+    explicit OverviewView(overview::OverviewModel& model, QWidget* parent = nullptr);
     ~OverviewView() override;
 
     // Called first with every key the fields did not use; true when it was used.
-    std::function<bool(OverviewKeyPress)> onKey;
+    std::function<bool(overview::OverviewKeyPress)> onKey;
 
     // Redraws from the model; the model calls it on every write.
     void sync();
@@ -94,7 +94,7 @@ class OverviewView : public QWidget {
     OverviewSearchField* searchField() const { return field_; }
     OverviewNameField* nameField() const { return nameField_; }
     PreviewsButton* previewsButton() const { return button_; }
-    const overviewview::Interaction& interaction() const { return interaction_; }
+    const overview::view::Interaction& interaction() const { return interaction_; }
     // Where the canvas's origin lies in the view, and the canvas's horizontal scroll.
     QPointF canvasOrigin() const;
     double scrollX() const { return scrollX_; }
@@ -123,18 +123,18 @@ class OverviewView : public QWidget {
     Boxes boxes() const;
     void place();
     void paintCanvas(QPainter& painter);
-    void paintCard(QPainter& painter, const OverviewModel::Card& card, QPointF at);
-    const OverviewModel::Card* cardAt(QPointF viewPoint) const;
+    void paintCard(QPainter& painter, const overview::OverviewModel::Card& card, QPointF at);
+    const overview::OverviewModel::Card* cardAt(QPointF viewPoint) const;
     std::optional<int> labelAt(QPointF viewPoint) const;
-    QRectF labelRect(const OverviewModel::Row& row) const;
+    QRectF labelRect(const overview::OverviewModel::Row& row) const;
     Point toCanvas(QPointF view) const;
     void scrollToSelection();
     void setScroll(double x);
     double maxScroll() const;
-    QImage cachedImage(const OverviewImage& image);
+    QImage cachedImage(const overview::OverviewImage& image);
 
-    OverviewModel& model_;
-    overviewview::Interaction interaction_;
+    overview::OverviewModel& model_;
+    overview::view::Interaction interaction_;
     OverviewSearchField* field_ = nullptr;
     OverviewNameField* nameField_ = nullptr;
     PreviewsButton* button_ = nullptr;
@@ -149,6 +149,6 @@ class OverviewView : public QWidget {
 };
 
 // Renders a model into an image the size of a panel, as a still picture (no live controls).
-QImage renderOverview(OverviewModel& model, QSize panel);
+QImage renderOverview(overview::OverviewModel& model, QSize panel);
 
 } // namespace varandel::ui
