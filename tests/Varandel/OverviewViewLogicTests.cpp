@@ -139,6 +139,40 @@ TEST(OverviewView, CardCaptionIconAndBorders) {
     EXPECT_EQ(cardLook(false, false), (CardLook{B::white, 0.14, 1, 0.3, 8, 1.0}));
 }
 
+TEST(OverviewView, CardsFadeAndEmphasiseOverATwelfthOfASecondEasingOut) {
+    using B = CardLook::Border;
+    const CardLook focused = cardLook(false, true), picked = cardLook(true, true);
+    EXPECT_EQ(blend(focused, picked, 0), focused);
+    EXPECT_EQ(blend(focused, picked, 1), picked);
+    const CardLook half = blend(focused, picked, 0.5);
+    EXPECT_EQ(half.border, B::white);
+    EXPECT_DOUBLE_EQ(half.shadowRadius, 11);
+    EXPECT_DOUBLE_EQ(half.scale, 1.0125);
+    EXPECT_EQ(blend(focused, picked, 0.4).border, B::accent);
+
+    using Kind = CardTransitions::Kind;
+    CardTransitions t;
+    t.aim(Kind::dim, 1, 0, -1, true); // a card seen for the first time is shown as it is
+    EXPECT_EQ(t.value(Kind::dim, 1, -1), 0);
+    t.aim(Kind::dim, 1, 1, 0, true);
+    EXPECT_DOUBLE_EQ(t.value(Kind::dim, 1, 0), 0);
+    EXPECT_DOUBLE_EQ(t.value(Kind::dim, 1, 0.06), 0.875);
+    EXPECT_DOUBLE_EQ(t.value(Kind::dim, 1, 0.12), 1);
+    EXPECT_TRUE(t.running(0.06));
+    EXPECT_FALSE(t.running(0.2));
+    // Turned back half way: from where it is shown.
+    t.aim(Kind::dim, 1, 0, 0.06, true);
+    EXPECT_DOUBLE_EQ(t.value(Kind::dim, 1, 0.06), 0.875);
+    EXPECT_DOUBLE_EQ(t.value(Kind::dim, 1, 0.3), 0);
+    // Without animation, at once; emphasis is kept apart from dimming.
+    t.aim(Kind::emphasis, 1, 0, 11, false);
+    t.aim(Kind::emphasis, 1, 1, 11, false);
+    EXPECT_EQ(t.value(Kind::emphasis, 1, 11), 1);
+    EXPECT_EQ(t.value(Kind::dim, 1, 11), 0);
+    t.keepOnly({});
+    EXPECT_EQ(t.value(Kind::emphasis, 1, 11), 0);
+}
+
 TEST(OverviewView, ShapesOfTheCanvas) {
     Canvas c;
     Row shifted = c.model.rows[1];

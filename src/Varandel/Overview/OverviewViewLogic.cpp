@@ -101,6 +101,59 @@ CardLook cardLook(bool selected, bool focused) {
     return {CardLook::Border::white, 0.14, 1, 0.3, 8, 1.0};
 }
 
+CardLook blend(const CardLook& from, const CardLook& to, double t) {
+    const double u = std::clamp(std::isfinite(t) ? t : 1.0, 0.0, 1.0);
+    auto mix = [u](double a, double b) { return a + (b - a) * u; };
+    CardLook out;
+    out.border = u < 0.5 ? from.border : to.border;
+    out.borderOpacity = mix(from.borderOpacity, to.borderOpacity);
+    out.borderWidth = mix(from.borderWidth, to.borderWidth);
+    out.shadowOpacity = mix(from.shadowOpacity, to.shadowOpacity);
+    out.shadowRadius = mix(from.shadowRadius, to.shadowRadius);
+    out.scale = mix(from.scale, to.scale);
+    return out;
+}
+
+double CardTransitions::Track::at(double now) const {
+    if (!animated) return to;
+    const double u = std::clamp((now - start) / duration, 0.0, 1.0);
+    if (!std::isfinite(u)) return to;
+    const double eased = 1 - (1 - u) * (1 - u) * (1 - u);
+    return from + (to - from) * eased;
+}
+
+void CardTransitions::aim(Kind kind, WindowID card, double target, double now, bool animated) {
+    auto& all = tracks(kind);
+    auto it = all.find(card);
+    if (it == all.end()) {
+        all[card] = Track{target, target, now, false};
+        return;
+    }
+    if (it->second.to == target) return;
+    it->second = Track{it->second.at(now), target, now, animated};
+}
+
+double CardTransitions::value(Kind kind, WindowID card, double now) const {
+    const auto& all = tracks(kind);
+    auto it = all.find(card);
+    return it == all.end() ? 0 : it->second.at(now);
+}
+
+bool CardTransitions::running(double now) const {
+    for (const auto* all : {&dim_, &emphasis_})
+        for (const auto& [id, track] : *all)
+            if (track.animated && now - track.start < duration) return true;
+    return false;
+}
+
+void CardTransitions::keepOnly(const std::vector<OverviewModel::Card>& cards) {
+    for (auto* all : {&dim_, &emphasis_})
+        std::erase_if(*all, [&](const auto& item) {
+            return std::none_of(cards.begin(), cards.end(),
+                                [&](const auto& c) { return c.id == item.first; });
+        });
+}
+
 Rect placeholderFrame(const OverviewModel::Row& row) {
     return {row.onScreen.minX(), row.top, row.onScreen.width(), row.height};
 }

@@ -3,8 +3,10 @@
 #include "Varandel/Overview/OverviewModel.h"
 #include "VarandelCore/Geometry.h"
 
+#include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 // The geometry, texts and small state machines the Overview's widgets draw and act on; the
 // widgets themselves only paint these and forward input.
@@ -66,6 +68,38 @@ struct CardLook {
     bool operator==(const CardLook&) const = default;
 };
 CardLook cardLook(bool selected, bool focused);
+// A look part way from one to another (0 the first, 1 the second); the border's colour switches
+// half way.
+CardLook blend(const CardLook& from, const CardLook& to, double t);
+
+// The cards' short transitions: fading to grey when the query stops matching them (and back), and
+// the selected card's emphasis, each 0.12 s with an ease-out curve. Times are seconds on any
+// steady clock; a transition starts from what is shown at that moment.
+class CardTransitions {
+  public:
+    static constexpr double duration = 0.12;
+    enum class Kind { dim, emphasis };
+    // Sets where a card is heading; `animated` false jumps there at once.
+    void aim(Kind kind, WindowID card, double target, double now, bool animated);
+    // 0 to 1: how dimmed or how emphasised the card is shown at `now`.
+    double value(Kind kind, WindowID card, double now) const;
+    bool running(double now) const;
+    // Cards that are gone are forgotten.
+    void keepOnly(const std::vector<OverviewModel::Card>& cards);
+
+  private:
+    struct Track {
+        double from = 0;
+        double to = 0;
+        double start = 0;
+        bool animated = false;
+        double at(double now) const;
+    };
+    std::map<WindowID, Track>& tracks(Kind kind) { return kind == Kind::dim ? dim_ : emphasis_; }
+    const std::map<WindowID, Track>& tracks(Kind kind) const { return kind == Kind::dim ? dim_ : emphasis_; }
+    std::map<WindowID, Track> dim_;
+    std::map<WindowID, Track> emphasis_;
+};
 
 // The dashed placeholder of an empty row, the drop highlight of a row, the outline of the area on
 // the screen now, and the new-strip target above or below all rows.

@@ -1,5 +1,6 @@
 #include "Varandel/UI/Overview/OverviewView.h"
 
+#include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QFontMetricsF>
 #include <QKeyEvent>
@@ -276,9 +277,24 @@ OverviewView::OverviewView(overview::OverviewModel& model, QWidget* parent) : QW
     scrollAnimation_->setEasingCurve(QEasingCurve::OutCubic);
     connect(scrollAnimation_, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& v) { setScroll(v.toDouble()); });
+    clock_.start();
+    frames_ = new QTimer(this);
+    frames_->setInterval(16);
+    connect(frames_, &QTimer::timeout, this, [this] {
+        if (!transitions_.running(now())) frames_->stop();
+        update();
+    });
+    aimTransitions(true, true, false);
     model_.onWrite = [this](overview::OverviewModel::Field field) {
-        if (field == overview::OverviewModel::Field::previews) images_.clear();
-        if (field == overview::OverviewModel::Field::rows) interaction_.rowsChanged(model_);
+        using Field = overview::OverviewModel::Field;
+        if (field == Field::previews) images_.clear();
+        if (field == Field::rows) interaction_.rowsChanged(model_);
+        if (field == Field::cards) {
+            transitions_.keepOnly(model_.cards);
+            aimTransitions(true, true, false);
+        }
+        if (field == Field::query) aimTransitions(true, false, !model_.still);
+        if (field == Field::selected) aimTransitions(false, true, !model_.still);
         sync();
     };
     scrollRequests_ = model_.scrollRequests;
@@ -287,6 +303,21 @@ OverviewView::OverviewView(overview::OverviewModel& model, QWidget* parent) : QW
 
 OverviewView::~OverviewView() {
     model_.onWrite = nullptr;
+}
+
+double OverviewView::now() const {
+    return static_cast<double>(clock_.elapsed()) / 1000.0;
+}
+
+void OverviewView::aimTransitions(bool dim, bool emphasis, bool animated) {
+    using Kind = vv::CardTransitions::Kind;
+    const double t = now();
+    for (const auto& card : model_.cards) {
+        if (dim) transitions_.aim(Kind::dim, card.id, model_.matches(card) ? 0 : 1, t, animated);
+        if (emphasis)
+            transitions_.aim(Kind::emphasis, card.id, model_.selected == card.id ? 1 : 0, t, animated);
+    }
+    if (animated && transitions_.running(t) && !frames_->isActive()) frames_->start();
 }
 
 void OverviewView::sync() {
@@ -572,13 +603,16 @@ void OverviewView::paintCanvas(QPainter& p) {
 void OverviewView::paintCard(QPainter& p, const Card& card, QPointF at) {
     const QSizeF size(card.frame.width(), card.frame.height());
     if (size.isEmpty()) return;
-    const bool selected = model_.selected == card.id;
-    const bool matches = model_.matches(card);
-    const vv::CardLook look = vv::cardLook(selected, card.focused);
+    using Kind = vv::CardTransitions::Kind;
+    const double t = now();
+    const double dim = transitions_.value(Kind::dim, card.id, t);
+    const bool matches = dim < 0.5; // grey from half way
+    const vv::CardLook look = vv::blend(vv::cardLook(false, card.focused), vv::cardLook(true, card.focused),
+                                        transitions_.value(Kind::emphasis, card.id, t));
     const double radius = model_.radius;
 
     p.save();
-    p.setOpacity(matches ? 1.0 : vv::dimmedOpacity);
+    p.setOpacity(1.0 - (1.0 - vv::dimmedOpacity) * dim);
     const QRectF box(at, size);
     p.translate(box.center());
     p.scale(look.scale, look.scale);

@@ -5,6 +5,7 @@
 #include "Varandel/Overview/OverviewViewLogic.h"
 
 #include <QAbstractButton>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLineEdit>
 #include <QPointer>
@@ -14,6 +15,7 @@
 #include <map>
 #include <optional>
 
+class QTimer;
 class QVariantAnimation;
 
 namespace varandel::ui {
@@ -132,6 +134,10 @@ class OverviewView : public QWidget {
     void setScroll(double x);
     double maxScroll() const;
     QImage cachedImage(const overview::OverviewImage& image);
+    // Points the cards' dimming (after a query change) or emphasis (after a selection change) at
+    // the model's state.
+    void aimTransitions(bool dim, bool emphasis, bool animated);
+    double now() const;
 
     overview::OverviewModel& model_;
     overview::view::Interaction interaction_;
@@ -146,6 +152,9 @@ class OverviewView : public QWidget {
     QPointF pressPoint_;
     bool pressOnBackground_ = false;
     std::map<const PreviewImage*, QImage> images_;
+    overview::view::CardTransitions transitions_;
+    QElapsedTimer clock_;
+    QTimer* frames_ = nullptr;
 };
 
 // Renders a model into an image the size of a panel, as a still picture (no live controls).
