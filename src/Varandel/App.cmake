@@ -1,10 +1,12 @@
 # The executables of the app and what the library needs besides the modules.
 find_package(ZLIB REQUIRED)
-target_link_libraries(VarandelApp PRIVATE ZLIB::ZLIB)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(SPEECHD REQUIRED IMPORTED_TARGET speech-dispatcher)
+target_link_libraries(VarandelApp PRIVATE ZLIB::ZLIB PkgConfig::SPEECHD)
 
 # The window manager itself, started through varandel.
 add_executable(varandel-app ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
-target_link_libraries(varandel-app PRIVATE VarandelApp)
+target_link_libraries(varandel-app PRIVATE VarandelUI)
 varandel_strict(varandel-app)
 
 # The command line and the way in: answers commands without loading the desktop layer, and runs
@@ -13,11 +15,14 @@ add_executable(varandel ${CMAKE_CURRENT_SOURCE_DIR}/Front/main.cpp)
 target_link_libraries(varandel PRIVATE VarandelAppCore Brevant BrevantCore HostFoundation Json)
 varandel_strict(varandel)
 # Every call starts a process, so fewer shared objects to map and relocate is time saved.
-target_link_options(varandel PRIVATE -static-libstdc++ -static-libgcc)
+# Position-dependent, it needs no relocation of its data at start; unused sections are dropped.
+target_link_options(varandel PRIVATE -static-libstdc++ -static-libgcc -no-pie -Wl,--gc-sections -Wl,-O1)
+set_target_properties(varandel PROPERTIES POSITION_INDEPENDENT_CODE OFF)
 add_dependencies(varandel varandel-app)
 
 install(TARGETS varandel varandel-app RUNTIME DESTINATION bin)
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/varandel.desktop DESTINATION share/applications)
+install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/varandel-session.desktop DESTINATION share/xsessions RENAME varandel.desktop)
 
 # The demo runner of scripts/run: a private headless X server, demo apps, Varandel, a screenshot.
 add_executable(varandel-demo ${CMAKE_CURRENT_SOURCE_DIR}/Demo/main.cpp)

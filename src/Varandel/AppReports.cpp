@@ -1,7 +1,5 @@
 #include "Varandel/AppReports.h"
 
-#include "Brevant/CrashNote.h"
-#include "Brevant/HangWatch.h"
 #include "BrevantCore/CrashReport.h"
 #include "BrevantCore/LastRun.h"
 #include "Varandel/AppDiagnostics.h"
@@ -30,13 +28,12 @@ json::Value reportState(const WindowManager& manager, bool trusted) {
     return state;
 }
 
-void beginReports(const Live& live, const std::shared_ptr<host::Desktop>& desktop) {
+void beginRunRecord() {
     brevant::LastRun::begin();
     brevant::CrashReport::installHandler();
-    brevant::HangWatch::shared()->start();
-    // The note's window comes with the app's windows; until then a note goes nowhere.
-    brevant::CrashNote::configure(AppDiagnostics::crashNoteWording(), nullptr);
+}
 
+void configureDiagnostics(const Live& live, const std::shared_ptr<host::Desktop>& desktop) {
     std::weak_ptr<WindowManager> manager = live.manager;
     std::weak_ptr<MacWindowSystem> system = live.system;
     std::weak_ptr<host::Desktop> weakDesktop = desktop;
@@ -53,10 +50,6 @@ void beginReports(const Live& live, const std::shared_ptr<host::Desktop>& deskto
         if (auto d = weakDesktop.lock()) facts.desktop = readDesktopSetup(*d);
         done(std::move(facts));
     });
-}
-
-void endReports() {
-    brevant::LastRun::end();
 }
 
 } // namespace varandel

@@ -13,12 +13,11 @@ namespace varandel {
 struct Live;
 class WindowManager;
 
-// What the app does at launch for reports about itself: the last-run record, the crash handler,
-// the hang watch, the crash note's wording and the app's part of diagnostics reports. On the main
-// thread, once, after the desktop and the window manager are built.
-void beginReports(const Live& live, const std::shared_ptr<host::Desktop>& desktop);
-// At normal termination: this run ended cleanly.
-void endReports();
+// The launch's steps for reports about the app, on the main thread, once each. This run's record
+// begins (the last run's is read first) and crashes are caught from here on.
+void beginRunRecord();
+// The app's part of diagnostics reports: the window manager's state and the desktop's setup.
+void configureDiagnostics(const Live& live, const std::shared_ptr<host::Desktop>& desktop);
 
 // The window manager's state for a report: whether it tiles and controls the screen, and its
 // strips by display, workspace and level. Window numbers and widths only; never titles.

@@ -4,9 +4,16 @@
 
 namespace varandel {
 
-// The running app's side of its command line and links: the app's commands acting on this
-// window manager, the settings made writable and put in force on every change, and the control
-// socket served with every command run on the main queue. Main thread only.
+// The running app's side of its command line and links. Main thread only.
+//
+// The app's commands, acting on this window manager, with the settings made writable: this
+// process is the one that writes them.
+void prepareCommands(Live& live);
+// Serves the control socket; every command runs on the main queue, so none runs before the
+// launch that called this has returned. False when the socket could not be opened.
+bool listenForCommands();
+// All of it at once, with settings changes put in force on the window manager (no hot keys), for
+// an app built without the launch sequence.
 void startCommandServer(Live& live);
 // Closes the socket (removing it if it is still ours) and lets the window manager go.
 void stopCommandServer();

@@ -1,13 +1,15 @@
 #include "Varandel/Live.h"
 
 #include "BrevantCore/Log.h"
-#include "Varandel/Mac/MacInput.h"
 #include "Host/Desktop/RunLoop.h"
 #include "Host/Foundation/Queues.h"
 #include "Varandel/Mac/DesktopAXCalls.h"
+#include "Varandel/Mac/Hotkeys.h"
+#include "Varandel/Mac/MacInput.h"
 #include "Varandel/Mac/MacScheduler.h"
 #include "Varandel/Mac/SkyLight.h"
 #include "Varandel/PointerInput.h"
+#include "Varandel/Settings.h"
 #include "VarandelEngine/Platform/QuietOverlays.h"
 
 namespace varandel {
@@ -35,6 +37,18 @@ Config storedConfig(const host::UserDefaults& defaults, std::vector<std::string>
     }
     if (fellBack) *fellBack = decoded->fellBack;
     return std::move(decoded->config);
+}
+
+brevant::Subscription followSettings(Settings& settings, std::weak_ptr<WindowManager> manager,
+                                     std::function<void(const Bindings&)> registerShortcuts) {
+    return settings.subscribe([manager, registerShortcuts](const Config& config) {
+        auto m = manager.lock();
+        if (!m) return;
+        // Same names, and under each the same combinations in the same order.
+        if (config.bindings != m->config.bindings && registerShortcuts)
+            registerShortcuts(actionBindings(config.bindings));
+        m->apply(config);
+    });
 }
 
 Live Live::build(std::shared_ptr<host::Desktop> desktop, std::shared_ptr<host::UserDefaults> defaults,

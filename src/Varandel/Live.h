@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Brevant/SettingsStore.h"
 #include "Host/Desktop/Desktop.h"
 #include "Host/Foundation/UserDefaults.h"
 #include "Varandel/Mac/FrameWriter.h"
@@ -9,6 +10,7 @@
 #include "VarandelEngine/WindowManager.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -28,11 +30,23 @@ struct Live {
     std::shared_ptr<SessionStore> sessionStore;
     std::shared_ptr<host::UserDefaults> defaults;
     std::shared_ptr<WindowManager> manager;
+    // Carries every later settings change to the window manager and the hot keys.
+    brevant::Subscription settings;
 
     // The session file is "Varandel/session.json" in the Application Support folder unless given.
     static Live build(std::shared_ptr<host::Desktop> desktop, std::shared_ptr<host::UserDefaults> defaults,
                       std::optional<std::filesystem::path> sessionFile = SessionStore::defaultURL());
 };
+
+class Settings;
+
+// Every configuration the settings store takes from now on reaches the running app: the global
+// hot keys are registered again only when the shortcuts differ from those of the configuration the
+// window manager holds (any other change leaves the system's grabs alone), then the window manager
+// applies the configuration, in every case. The value in force when this is called is the one the
+// manager was built with and is not applied again.
+brevant::Subscription followSettings(Settings& settings, std::weak_ptr<WindowManager> manager,
+                                     std::function<void(const Bindings&)> registerShortcuts);
 
 // The user-defaults key the configuration is kept under.
 inline constexpr const char* kConfigKey = "config";

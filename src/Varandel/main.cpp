@@ -1,19 +1,36 @@
-// varandel: the scrolling window manager of the X display in $DISPLAY. It takes the screen as the
-// window manager, tiles the windows of every app into strips of columns, and on SIGINT or SIGTERM
-// stops tiling, gives every window back inside the screen, saves the session and exits. When the X
-// server goes away it stops at once without saving (there is nothing left to read a session from)
-// and exits with status 1.
+// varandel-app: the scrolling window manager of the X display in $DISPLAY. It takes the screen as
+// the window manager (or waits while another one holds it), tiles the windows of every app into
+// strips of columns, answers the command line over its control socket, and performs the global
+// shortcuts. SIGTERM, SIGINT and SIGHUP (the session's end) go through the normal quit: tiling
+// stops, every window is given back inside the screen, the session is saved, the run record ends
+// cleanly. When the X server goes away it stops at once without saving (there is nothing left to
+// read a session from) and exits with status 1.
+#include "Brevant/CrashNote.h"
+#include "Brevant/HangWatch.h"
+#include "Brevant/Updates.h"
+#include "Brevant/WhatsNew.h"
 #include "BrevantCore/LastRun.h"
 #include "BrevantCore/Log.h"
 #include "Host/Desktop/Desktop.h"
 #include "Host/Desktop/RunLoop.h"
 #include "Host/Foundation/Queues.h"
 #include "Host/Foundation/UserDefaults.h"
+#include "Varandel/Announcer.h"
+#include "Varandel/AppDelegate.h"
+#include "Varandel/AppDiagnostics.h"
 #include "Varandel/AppReports.h"
 #include "Varandel/CommandServer.h"
 #include "Varandel/Live.h"
 #include "Varandel/Mac/SkyLight.h"
 #include "Varandel/MainLoop.h"
+#include "Varandel/Practice.h"
+#include "Varandel/ReleaseNotes.h"
+#include "Varandel/Settings.h"
+#include "Varandel/UI/QtMainLoop.h"
+#include "Varandel/UI/ScreenReaderStatus.h"
+
+#include <QApplication>
+#include <QTimer>
 
 #include <chrono>
 #include <csignal>
@@ -31,8 +48,11 @@ namespace {
 void usage(std::ostream& out) {
     out << "usage: varandel\n"
            "Tiles the windows of the X display in $DISPLAY into scrolling strips of columns.\n"
-           "SIGINT (Ctrl-C) or SIGTERM stops it: windows are given back and the session is saved.\n";
+           "SIGINT (Ctrl-C), SIGTERM or SIGHUP stops it: windows are given back and the session is saved.\n";
 }
+
+// The version the what's-new notes take as seen by someone who never recorded one.
+constexpr const char* kAssumedSeenVersion = "0.4.4";
 
 } // namespace
 
@@ -68,9 +88,10 @@ int main(int argc, char** argv) {
     sigemptyset(&stops);
     sigaddset(&stops, SIGINT);
     sigaddset(&stops, SIGTERM);
+    sigaddset(&stops, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &stops, nullptr);
-    const int signals = signalfd(-1, &stops, SFD_CLOEXEC | SFD_NONBLOCK);
-    if (signals < 0) {
+    const int stopSignals = signalfd(-1, &stops, SFD_CLOEXEC | SFD_NONBLOCK);
+    if (stopSignals < 0) {
         std::cerr << "varandel: cannot watch for stop signals: " << std::strerror(errno) << "\n";
         return 1;
     }
@@ -95,39 +116,82 @@ int main(int argc, char** argv) {
     const char* displayVariable = std::getenv("DISPLAY");
     const std::string display = displayVariable ? displayVariable : "the display";
 
-    brevant::LastRun::begin();
-    varandel::Live live = varandel::Live::build(desktop, host::UserDefaults::standard());
-    varandel::beginReports(live, desktop);
-    varandel::startCommandServer(live);
-    auto& loop = host::RunLoop::main();
-    int status = 0;
+    // Qt's event loop is the main loop from here on; the engine's queue and timers run inside it.
+    // The app lives in the tray and in its overlays: closing its last window does not end it.
+    QApplication application(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    auto mainLoop = std::make_unique<varandel::ui::QtMainLoop>();
 
-    auto startTiling = [&] {
-        live.manager->start();
-        if (live.manager->running) std::cerr << "varandel: tiling the windows of " << display << "\n";
+    auto defaults = host::UserDefaults::standard();
+    varandel::Live live = varandel::Live::build(desktop, defaults);
+    varandel::prepareCommands(live);
+    // Until the hot keys are connected, a change of shortcuts has nothing to register.
+    std::function<void(const varandel::Bindings&)> registerShortcuts;
+    live.settings = varandel::followSettings(varandel::Settings::shared(), live.manager,
+                                             [&registerShortcuts](const varandel::Bindings& bindings) {
+                                                 if (registerShortcuts) registerShortcuts(bindings);
+                                             });
+
+    auto screenReader = std::make_unique<varandel::ui::ScreenReaderStatus>();
+    varandel::Announcer::configure([reader = screenReader.get()] { return reader->running(); },
+                                   varandel::makeSpeechDispatcherSpeaker());
+
+    std::shared_ptr<varandel::AppWindows> windows; // the app's own windows: welcome, settings, notes
+    std::weak_ptr<varandel::AppWindows> weakWindows = windows;
+
+    varandel::LaunchParts parts;
+    parts.beginRunRecord = varandel::beginRunRecord;
+    parts.startHangWatch = [] { brevant::HangWatch::shared()->start(); };
+    parts.configureCrashNotes = [weakWindows] {
+        brevant::CrashNote::configure(varandel::AppDiagnostics::crashNoteWording(),
+                                      [weakWindows](const brevant::CrashNote::Model& model) {
+                                          if (auto w = weakWindows.lock()) w->showCrashNote(model);
+                                      });
     };
-    // Control is ours once the window-manager role holds the screen; another window manager
-    // keeps it, and then we wait and look again every second.
-    if (auto server = desktop->windowServer()) server->waitUntilGranted(true, 2.0);
-    std::shared_ptr<varandel::ScheduledTask> waiting;
-    if (live.system->isTrusted()) {
-        startTiling();
-    } else {
-        std::cerr << "varandel: another window manager holds " << display << "; waiting for it to leave\n";
-        waiting = live.scheduler->every(1.0, [&] {
-            if (!live.system->isTrusted() || live.manager->running) return;
-            waiting->cancel();
-            startTiling();
-        });
-    }
+    parts.configureDiagnostics = [&live, desktop] { varandel::configureDiagnostics(live, desktop); };
+    parts.configureWhatsNew = [weakWindows] {
+        brevant::WhatsNew::configure(
+            varandel::ReleaseNotes::releases(), kAssumedSeenVersion,
+            [] { return varandel::Settings::shared().config().hasCompletedOnboarding; },
+            [weakWindows](const std::vector<brevant::WhatsNew::Release>& releases) {
+                if (auto w = weakWindows.lock()) w->showWhatsNew(releases);
+            });
+    };
+    parts.manager = [&live] { return live.manager; };
+    parts.listen = [] {
+        if (!varandel::listenForCommands())
+            brevant::Log::lifecycle().error(
+                "The control socket could not be opened; the command line can't reach "
+                "this app.");
+    };
+    parts.practiceTried = [](varandel::Action action) { varandel::Practice::shared().tried(action); };
+    parts.announce = varandel::Announcer::say;
+    parts.windows = windows;
+    parts.setUpdatesOnChange = [](std::function<void()> onChange) {
+        brevant::Updates::shared().onChange = std::move(onChange);
+    };
+    parts.startUpdates = [] { brevant::Updates::shared().start(); };
+    parts.isTrusted = [&live] { return live.system->isTrusted(); };
+    parts.showWhatsNewIfUpdated = brevant::WhatsNew::showIfUpdated;
+    parts.showCrashNoteIfNeeded = brevant::CrashNote::showIfNeeded;
+    parts.endRunRecord = brevant::LastRun::end;
+    parts.scheduler = live.scheduler;
+    varandel::AppDelegate delegate(std::move(parts));
 
-    const auto watch = loop.watchFd(signals, [&] {
+    // Control is ours once the window-manager role holds the screen; another window manager
+    // keeps it, and then the launch waits and looks again every second.
+    if (auto server = desktop->windowServer()) server->waitUntilGranted(true, 2.0);
+    if (!live.system->isTrusted())
+        std::cerr << "varandel: another window manager holds " << display << "; waiting for it to leave\n";
+
+    int status = 0;
+    auto& loop = host::RunLoop::main();
+    const auto watch = loop.watchFd(stopSignals, [&] {
         signalfd_siginfo info{};
-        while (read(signals, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+        while (read(stopSignals, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
         }
-        if (waiting) waiting->cancel();
         const bool wasRunning = live.manager->running;
-        live.manager->stop();
+        delegate.applicationWillTerminate();
         if (live.sessionStore) live.sessionStore->flush();
         if (wasRunning) {
             std::cerr << "varandel: stopped";
@@ -140,8 +204,7 @@ int main(int argc, char** argv) {
             }
             std::cerr << "\n";
         }
-        brevant::LastRun::end();
-        loop.stop();
+        QCoreApplication::quit();
     });
 
     // The X server is gone: every read now fails, so tiling stops here. Its final save is refused
@@ -152,22 +215,29 @@ int main(int argc, char** argv) {
         brevant::Log::lifecycle().error("Lost the connection to the X display " +
                                         (displayName.empty() ? display : displayName) + ": " + reason +
                                         "; tiling stops and the session file is left as it was.");
-        if (waiting) waiting->cancel();
-        live.manager->stop();
-        brevant::LastRun::end();
-        loop.stop();
+        delegate.applicationWillTerminate();
+        QCoreApplication::quit();
     };
 
-    loop.run();
+    // The launch sequence runs on the first turn of the event loop, as a finished launch does;
+    // commands that arrive meanwhile wait on the main queue until it has returned.
+    QTimer::singleShot(0, [&] {
+        delegate.applicationDidFinishLaunching();
+        if (live.manager->running) std::cerr << "varandel: tiling the windows of " << display << "\n";
+    });
+    QApplication::exec();
+
     varandel::onDesktopLost = nullptr;
     loop.unwatchFd(watch);
-    close(signals);
-    varandel::endReports();
+    close(stopSignals);
     // Delayed engine work still queued holds windows' elements, and with them the desktop; dropped
     // now, the desktop goes and its window-manager role gives the screen back in order.
     varandel::stopCommandServer();
     host::MainQueue::shared().clear();
+    varandel::Announcer::configure(nullptr, nullptr);
+    screenReader.reset();
     live = varandel::Live{};
+    mainLoop.reset();
     varandel::SkyLight::setDesktop(nullptr);
     host::Desktop::setShared(nullptr);
     desktop.reset();

@@ -149,6 +149,22 @@ TEST_F(AppCommandsDesktopTest, AppCommandsOnTheDesktopRulesWidthsStripNamesAndSe
     const auto key = live.manager->workingKey();
     ASSERT_TRUE(key);
     EXPECT_EQ(live.manager->strips[*key].name, std::optional<std::string>("Work"));
+
+    // A strip by a name no strip has yet is made (a level of its own) and shown; the named one is
+    // found again by its name.
+    r = run({"strip", "Chat"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_TRUE(pumpUntil([&] {
+        auto shown = live.manager->workingKey();
+        return shown && live.manager->strips[*shown].name == std::optional<std::string>("Chat");
+    })) << "the Chat strip is shown";
+    EXPECT_NE(*live.manager->workingKey(), *key);
+    r = run({"strip", "Work"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(pumpUntil([&] { return live.manager->workingKey() == key; })) << "back on the Work strip";
+    r = run({"strip", "  "});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Give the strip's name: varandel strip Chat\n");
 }
 
 TEST_F(AppCommandsDesktopTest, AppCommandsOnTheDesktopDumpListExplainAndSetWidths) {

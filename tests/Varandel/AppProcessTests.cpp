@@ -6,16 +6,20 @@
 #include "Host/Desktop/support/TestClient.h"
 #include "Host/Desktop/support/XvfbServer.h"
 #include "Host/Foundation/Files.h"
+#include "Host/Foundation/UserDefaults.h"
+#include "Json/Json.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <poll.h>
 #include <sstream>
 #include <string>
@@ -182,5 +186,57 @@ TEST_F(SessionSaveHonest, AStopWhoseSaveFailsDoesNotSayTheSessionWasSaved) {
     EXPECT_NE(log.find("could not be written"), std::string::npos) << log;
     EXPECT_EQ(readAll(sessionFolder()), "not a folder");
 }
+
+} // namespace
+
+namespace {
+
+// The last-run record the app keeps in its user defaults, as the app under test left it.
+std::optional<json::Value> lastRunRecord(const fs::path& home) {
+    const char* old = std::getenv("XDG_CONFIG_HOME");
+    const std::string saved = old ? old : "";
+    ::setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
+    auto defaults = host::UserDefaults::suite(VARANDEL_BUNDLE_IDENTIFIER);
+    auto bytes = defaults ? defaults->data("lastRun") : std::nullopt;
+    if (old)
+        ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    else
+        ::unsetenv("XDG_CONFIG_HOME");
+    if (!bytes) return std::nullopt;
+    return json::parse(*bytes);
+}
+
+class LaunchSequenceProcess : public AppProcess, public ::testing::WithParamInterface<int> {};
+
+// Every way a session ends (Ctrl-C, a kill, the session's hang-up at logout) goes through the
+// normal quit: the windows' session is saved and the run is recorded as ended cleanly, so the
+// next start has no crash to tell of.
+TEST_P(LaunchSequenceProcess, AStopSignalSavesTheSessionAndEndsTheRunCleanly) {
+    openWindows();
+    startApp();
+    ASSERT_TRUE(watcher->waitUntil([&] { return tiled(); }, 15)) << "the app never tiled the windows";
+    kill(app, GetParam());
+    const int status = waitForExit();
+    ASSERT_NE(status, -1) << "the app did not end on signal " << GetParam();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    const std::string log = readAll(errorLog());
+    EXPECT_NE(log.find("session saved"), std::string::npos) << log;
+    EXPECT_TRUE(fs::exists(sessionFile()));
+    auto record = lastRunRecord(home);
+    ASSERT_TRUE(record) << "no run record";
+    EXPECT_EQ((*record)["clean"], json::Value(true)) << json::write(*record).value_or("");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, LaunchSequenceProcess, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             switch (info.param) {
+                             case SIGTERM:
+                                 return std::string("Term");
+                             case SIGINT:
+                                 return std::string("Interrupt");
+                             default:
+                                 return std::string("HangUp");
+                             }
+                         });
 
 } // namespace

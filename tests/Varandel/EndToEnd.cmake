@@ -12,7 +12,8 @@ varandel_test(VarandelEndToEndTests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/EndToEndTests.cpp ${CMAKE_CURRENT_SOURCE_DIR}/AppProcessTests.cpp
   DEPS VarandelApp DesktopTestSupport
   LABELS desktop)
-target_compile_definitions(VarandelEndToEndTests PRIVATE VARANDEL_BINARY="$<TARGET_FILE:varandel>")
+target_compile_definitions(VarandelEndToEndTests PRIVATE VARANDEL_BINARY="$<TARGET_FILE:varandel>"
+  VARANDEL_BUNDLE_IDENTIFIER="${VARANDEL_BUNDLE_IDENTIFIER}")
 add_dependencies(VarandelEndToEndTests varandel)
 
 varandel_test(VarandelDemoTests
