@@ -15,3 +15,9 @@ varandel_test(VarandelOverviewDesktopTests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/OverviewDesktopTests.cpp
   DEPS VarandelApp DesktopTestSupport
   LABELS desktop)
+
+# The real panel drawn by Qt on the private server: keys typed through XTEST find a window.
+varandel_test(VarandelOverviewPanelDesktopTests
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/OverviewPanelDesktopTests.cpp
+  DEPS VarandelUI DesktopTestSupport
+  LABELS desktop)

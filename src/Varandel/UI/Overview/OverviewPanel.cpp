@@ -5,6 +5,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <cmath>
 
@@ -56,7 +57,7 @@ void OverviewPanel::setAlpha(double alpha) {
 void OverviewPanel::fade(double to, double seconds, std::function<void()> done) {
     if (fade_) fade_->stop();
     // Fading out is closing: the keyboard goes back at once, to the window just chosen.
-    if (to <= 0) releaseKeyboard();
+    if (to <= 0) holdKeyboard(false);
     auto* animation = new QPropertyAnimation(this, "windowOpacity", this);
     animation->setDuration(static_cast<int>(std::lround(seconds * 1000)));
     animation->setStartValue(windowOpacity());
@@ -75,24 +76,39 @@ void OverviewPanel::orderFrontTakingKeys() {
     raise();
     activateWindow();
     // An override-redirect window gets no focus from a window manager: it takes the keyboard itself.
-    grabKeyboard();
+    holdKeyboard(true);
     view_->setFocus(Qt::ActiveWindowFocusReason);
     // The grab can only hold once the server has mapped the window; asked again after this turn.
     QPointer<OverviewPanel> self(this);
     QTimer::singleShot(0, this, [self] {
-        if (self && self->shown_ && self->isVisible()) self->grabKeyboard();
+        if (self && self->shown_ && self->isVisible()) self->holdKeyboard(true);
     });
 }
 
 void OverviewPanel::orderOut() {
     shown_ = false;
     if (fade_) fade_->stop();
-    releaseKeyboard();
+    holdKeyboard(false);
     hide();
 }
 
+void OverviewPanel::holdKeyboard(bool hold) {
+    // The window's own grab, not a widget's: keys still go to the focused field, as in any window.
+    QWindow* window = windowHandle();
+    if (!window) {
+        holdsKeyboard_ = false;
+        return;
+    }
+    if (!hold) {
+        if (holdsKeyboard_) window->setKeyboardGrabEnabled(false);
+        holdsKeyboard_ = false;
+        return;
+    }
+    holdsKeyboard_ = window->setKeyboardGrabEnabled(true) || holdsKeyboard_;
+}
+
 bool OverviewPanel::isKey() const {
-    return shown_ && (isActiveWindow() || QWidget::keyboardGrabber() == this);
+    return shown_ && (isActiveWindow() || holdsKeyboard_);
 }
 
 bool OverviewPanel::searchFieldTyping() const {

@@ -36,7 +36,12 @@ class OverviewPanel final : public QWidget, public overview::OverviewSurface {
     bool searchFieldTyping() const override;
 
   private:
+    // Takes or gives back the keyboard for the whole server: a panel the window manager leaves alone
+    // is given no focus by it.
+    void holdKeyboard(bool hold);
+
     OverviewView* view_ = nullptr;
+    bool holdsKeyboard_ = false;
     QPointer<QPropertyAnimation> fade_;
     bool shown_ = false;
 };
