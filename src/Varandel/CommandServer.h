@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Varandel/AppShell.h"
 #include "Varandel/Live.h"
 
 namespace varandel {
@@ -8,7 +9,7 @@ namespace varandel {
 //
 // The app's commands, acting on this window manager, with the settings made writable: this
 // process is the one that writes them.
-void prepareCommands(Live& live);
+void prepareCommands(Live& live, std::weak_ptr<AppWindows> windows = {});
 // Serves the control socket; every command runs on the main queue, so none runs before the
 // launch that called this has returned. False when the socket could not be opened.
 bool listenForCommands();

@@ -26,6 +26,8 @@
 #include "Varandel/Practice.h"
 #include "Varandel/ReleaseNotes.h"
 #include "Varandel/Settings.h"
+#include "Varandel/StatusModel.h"
+#include "Varandel/UI/AppShellQt.h"
 #include "Varandel/UI/Overlays/MakeOverlays.h"
 #include "Varandel/UI/QtMainLoop.h"
 #include "Varandel/UI/ScreenReaderStatus.h"
@@ -127,7 +129,10 @@ int main(int argc, char** argv) {
     varandel::Live live = varandel::Live::build(
         desktop, defaults, varandel::SessionStore::defaultURL(),
         [](const varandel::Live& l) { return varandel::ui::makeOverlays(l.desktop, l.input, l.scheduler); });
-    varandel::prepareCommands(live);
+    // The global hot keys as the windows and panes reach them; connected when the registry exists.
+    varandel::ui::ShortcutRegistry shortcuts;
+    std::shared_ptr<varandel::AppWindows> windows = varandel::ui::makeLiveAppWindows(live, "", shortcuts);
+    varandel::prepareCommands(live, windows);
     // Until the hot keys are connected, a change of shortcuts has nothing to register.
     std::function<void(const varandel::Bindings&)> registerShortcuts;
     live.settings = varandel::followSettings(varandel::Settings::shared(), live.manager,
@@ -139,8 +144,9 @@ int main(int argc, char** argv) {
     varandel::Announcer::configure([reader = screenReader.get()] { return reader->running(); },
                                    varandel::makeSpeechDispatcherSpeaker());
 
-    std::shared_ptr<varandel::AppWindows> windows; // the app's own windows: welcome, settings, notes
     std::weak_ptr<varandel::AppWindows> weakWindows = windows;
+    // The orderly quit, whichever way it is asked for (a signal, the status menu's Quit).
+    std::function<void()> quit;
 
     varandel::LaunchParts parts;
     parts.beginRunRecord = varandel::beginRunRecord;
@@ -161,6 +167,10 @@ int main(int argc, char** argv) {
             });
     };
     parts.manager = [&live] { return live.manager; };
+    parts.makeStatusMenu = [&live, windows, &quit]() -> std::shared_ptr<varandel::StatusItem> {
+        return varandel::ui::makeLiveStatusItem(live, *windows, "", [&quit] { quit(); });
+    };
+    parts.updateStatusModel = [] { varandel::StatusModel::shared().update(); };
     parts.listen = [] {
         if (!varandel::listenForCommands())
             brevant::Log::lifecycle().error(
@@ -189,10 +199,7 @@ int main(int argc, char** argv) {
 
     int status = 0;
     auto& loop = host::RunLoop::main();
-    const auto watch = loop.watchFd(stopSignals, [&] {
-        signalfd_siginfo info{};
-        while (read(stopSignals, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
-        }
+    quit = [&] {
         const bool wasRunning = live.manager->running;
         delegate.applicationWillTerminate();
         if (live.sessionStore) live.sessionStore->flush();
@@ -208,6 +215,12 @@ int main(int argc, char** argv) {
             std::cerr << "\n";
         }
         QCoreApplication::quit();
+    };
+    const auto watch = loop.watchFd(stopSignals, [&] {
+        signalfd_siginfo info{};
+        while (read(stopSignals, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+        }
+        quit();
     });
 
     // The X server is gone: every read now fails, so tiling stops here. Its final save is refused
