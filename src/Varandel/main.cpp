@@ -12,6 +12,7 @@
 #include "Varandel/AppReports.h"
 #include "Varandel/CommandServer.h"
 #include "Varandel/Live.h"
+#include "Varandel/Mac/Hotkeys.h"
 #include "Varandel/Mac/SkyLight.h"
 #include "Varandel/MainLoop.h"
 
@@ -99,6 +100,7 @@ int main(int argc, char** argv) {
     varandel::Live live = varandel::Live::build(desktop, host::UserDefaults::standard());
     varandel::beginReports(live, desktop);
     varandel::startCommandServer(live);
+    varandel::connectHotkeys(desktop, live.manager);
     auto& loop = host::RunLoop::main();
     int status = 0;
 
