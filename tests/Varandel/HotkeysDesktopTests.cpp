@@ -3,6 +3,7 @@
 // process and in the built app run as a user runs it.
 #include "Brevant/Hotkeys.h"
 #include "Host/Desktop/support/Spawn.h"
+#include "Host/Foundation/LogSink.h"
 #include "Host/Foundation/UserDefaults.h"
 #include "Varandel/AppDesktopTest.h"
 #include "Varandel/Live.h"
@@ -243,6 +244,28 @@ TEST_F(HotkeysDesktopTest, HotkeysFollowSuperWhenTheModifierMapMovesIt) {
     EXPECT_GE(service->grabs().remaps(), 1);
     EXPECT_EQ(service->grabs().unheldHandles(), 0);
     ASSERT_TRUE(pumpUntil([&] { return service->grabs().roles().super == XCB_MOD_MASK_4; }));
+}
+
+TEST_F(HotkeysDesktopTest, HotkeysAppShortcutsHeldByAnotherProgramAreTakenAndLogged) {
+    auto other = host::XConnection::open(display());
+    ASSERT_TRUE(other);
+    xcb_generic_error_t* error =
+        xcb_request_check(other->raw(), xcb_grab_key_checked(other->raw(), 0, other->root(),
+                                                             XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1, 114,
+                                                             XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+    EXPECT_EQ(error, nullptr);
+    std::free(error);
+    live = Live::build(desktop, std::make_shared<host::InMemoryDefaults>(), folder / "session.json");
+    host::LogSink::shared().recent().clear();
+    ASSERT_TRUE(connectHotkeys(desktop, live.manager));
+    EXPECT_EQ(brevant::Hotkeys::shared().taken(), KeyComboSet{ctrlOptRight});
+    const auto names = HotkeysDesktopTest::names();
+    EXPECT_EQ(std::count(names.begin(), names.end(), "focusRight"), 1) << "its other shortcut (⌃⌥L) works";
+    bool logged = false;
+    for (const auto& record : host::LogSink::shared().recent().since(-1e300))
+        logged = logged ||
+                 record.message == "These shortcuts are held by another program and do nothing here: ⌃⌥→.";
+    EXPECT_TRUE(logged);
 }
 
 // The app's own shortcuts, connected as the app connects them, performing actions on tiling in this

@@ -1,6 +1,7 @@
 #include "Varandel/Mac/Hotkeys.h"
 
 #include "Brevant/KeyCodes.h"
+#include "Brevant/KeyNames.h"
 #include "BrevantCore/Log.h"
 #include "Host/Desktop/RunLoop.h"
 #include "VarandelEngine/WindowManager.h"
@@ -66,6 +67,12 @@ void DesktopHotkeyService::pressed(host::KeyGrabs::Handle handle) {
     run(it->second);
 }
 
+namespace {
+// Main thread only: the log line for shortcuts another program holds, for as long as the
+// shortcuts are connected.
+brevant::Subscription takenLog;
+} // namespace
+
 bool connectHotkeys(const std::shared_ptr<host::Desktop>& desktop, std::weak_ptr<WindowManager> manager) {
     auto& hotkeys = brevant::Hotkeys::shared();
     std::string error;
@@ -84,11 +91,20 @@ bool connectHotkeys(const std::shared_ptr<host::Desktop>& desktop, std::weak_ptr
         if (!action) return;
         if (auto m = manager.lock()) m->perform(*action);
     };
+    takenLog = hotkeys.observeTaken([](const brevant::KeyComboSet& taken) {
+        if (taken.empty()) return;
+        std::string keys;
+        for (const auto& combo : taken)
+            keys += (keys.empty() ? "" : ", ") + brevant::KeyNames::display(combo);
+        brevant::Log::lifecycle().error(
+            "These shortcuts are held by another program and do nothing here: " + keys + ".");
+    });
     if (auto m = manager.lock()) registerActions(hotkeys, m->config.bindings);
     return true;
 }
 
 void disconnectHotkeys() {
+    takenLog.cancel();
     auto& hotkeys = brevant::Hotkeys::shared();
     hotkeys.handler = nullptr;
     hotkeys.setService(nullptr);
