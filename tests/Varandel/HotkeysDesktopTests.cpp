@@ -246,6 +246,64 @@ TEST_F(HotkeysDesktopTest, HotkeysFollowSuperWhenTheModifierMapMovesIt) {
     ASSERT_TRUE(pumpUntil([&] { return service->grabs().roles().super == XCB_MOD_MASK_4; }));
 }
 
+TEST_F(HotkeysDesktopTest, HotkeysFollowTheKeyWhenTheKeyboardMappingMovesIt) {
+    auto service = connect();
+    ASSERT_TRUE(service);
+    auto& hotkeys = brevant::Hotkeys::shared();
+    hotkeys.registerBindings({{"focusLeft", {ctrlOptH}}});
+    ASSERT_EQ(service->grabs().heldGrabs(), 4);
+
+    // A keymap whose H sits on another key code than evdev's 43: the grab follows the key that
+    // types it.
+    xcb_connection_t* c = x().raw();
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    const int count = setup->max_keycode - setup->min_keycode + 1;
+    auto map = host::XReply<xcb_get_keyboard_mapping_reply_t>(xcb_get_keyboard_mapping_reply(
+        c, xcb_get_keyboard_mapping(c, setup->min_keycode, static_cast<std::uint8_t>(count)), nullptr));
+    ASSERT_TRUE(map);
+    const int per = map->keysyms_per_keycode;
+    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map.get());
+    auto row = [&](int code) {
+        const auto* at = syms + (code - setup->min_keycode) * per;
+        return std::vector<xcb_keysym_t>(at, at + per);
+    };
+    int spare = 0;
+    for (int code = setup->max_keycode; code >= setup->min_keycode && !spare; --code) {
+        const auto r = row(code);
+        if (std::all_of(r.begin(), r.end(), [](xcb_keysym_t k) { return k == 0; })) spare = code;
+    }
+    ASSERT_NE(spare, 0) << "no key code without symbols";
+    const auto hRow = row(43), spareRow = row(spare);
+    auto put = [&](int code, const std::vector<xcb_keysym_t>& keysyms) {
+        xcb_generic_error_t* e = xcb_request_check(
+            c, xcb_change_keyboard_mapping_checked(c, 1, static_cast<xcb_keycode_t>(code),
+                                                   static_cast<std::uint8_t>(per), keysyms.data()));
+        const bool ok = e == nullptr;
+        std::free(e);
+        return ok;
+    };
+    // Every mapping change the server made before this is handled once the grabs have caught up.
+    auto caughtUp = [&] {
+        bool done = false;
+        service->grabs().whenCaughtUp([&] { done = true; });
+        return pumpUntil([&] { return done; });
+    };
+    const int remaps = service->grabs().remaps();
+    ASSERT_TRUE(put(spare, hRow));
+    ASSERT_TRUE(put(43, spareRow));
+    const bool followed = caughtUp() && service->grabs().remaps() > remaps;
+    pressChord(*input, {XKB_KEY_Control_L, XKB_KEY_Alt_L}, XKB_KEY_h); // types on the spare key now
+    const bool firedThere = firedCount(1);
+    ASSERT_TRUE(put(43, hRow));
+    ASSERT_TRUE(put(spare, spareRow));
+    ASSERT_TRUE(followed) << "the grabs never read the new keyboard mapping";
+    EXPECT_TRUE(firedThere) << "the shortcut did not follow its key to key code " << spare;
+    EXPECT_EQ(fired, std::vector<std::string>{"focusLeft"});
+    ASSERT_TRUE(caughtUp());
+    pressChord(*input, {XKB_KEY_Control_L, XKB_KEY_Alt_L}, XKB_KEY_h);
+    EXPECT_TRUE(firedCount(2)) << "and back on key code 43";
+}
+
 TEST_F(HotkeysDesktopTest, HotkeysAppShortcutsHeldByAnotherProgramAreTakenAndLogged) {
     auto other = host::XConnection::open(display());
     ASSERT_TRUE(other);
