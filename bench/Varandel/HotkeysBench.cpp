@@ -100,6 +100,10 @@ struct Scene {
         watch = host::XConnection::open(server.display(), &error);
         keys = host::XConnection::open(server.display(), &error);
         if (!watch || !keys) return;
+        // A key held while the machine is busy must not repeat: a repeat is another press.
+        const std::uint32_t off = XCB_AUTO_REPEAT_MODE_OFF;
+        xcb_change_keyboard_control(keys->raw(), XCB_KB_AUTO_REPEAT_MODE, &off);
+        keys->sync();
         const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
         xcb_change_window_attributes(watch->raw(), watch->root(), XCB_CW_EVENT_MASK, &mask);
         watch->sync();
