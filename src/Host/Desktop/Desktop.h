@@ -160,6 +160,8 @@ class Desktop : public std::enable_shared_from_this<Desktop> {
     // Windows in the order apps are listed: as the window manager lists clients, then the rest in
     // stacking order.
     std::vector<xcb_window_t> listingOrder() const;
+    // The app windows of process `pid` among `windows`, in their order.
+    std::vector<xcb_window_t> appWindowsAmong(std::vector<xcb_window_t> windows, std::int32_t pid) const;
     // The apps the given windows belong to, each named after its first window in that order.
     std::vector<RunningApp> appsAmong(const std::vector<xcb_window_t>& order) const;
     Desktop() = default;

@@ -73,6 +73,25 @@ std::vector<xcb_window_t> WindowServer::managedWindows() const {
     return clientOrderCopy_;
 }
 
+std::optional<std::set<xcb_window_t>> WindowServer::windowsMaybeOf(std::int32_t pid) const {
+    std::lock_guard lock(mutex_);
+    if (!pidsComplete_) return std::nullopt;
+    std::set<xcb_window_t> windows;
+    for (const auto& [window, owner] : pidsCopy_)
+        if (owner == pid || owner == 0) windows.insert(window);
+    return windows;
+}
+
+void WindowServer::notePid(xcb_window_t window, std::int32_t pid) {
+    std::lock_guard lock(mutex_);
+    pidsCopy_[window] = pid;
+}
+
+void WindowServer::forgetPid(xcb_window_t window) {
+    std::lock_guard lock(mutex_);
+    pidsCopy_.erase(window);
+}
+
 xcb_window_t WindowServer::activeWindow() const {
     std::lock_guard lock(mutex_);
     return activeCopy_;
@@ -480,6 +499,10 @@ void WindowServer::tryTakeScreen() {
     flushDirty();
     x_->sync();
 
+    {
+        std::lock_guard lock(mutex_);
+        pidsComplete_ = true;
+    }
     granted_ = true;
     std::function<void(bool)> handler;
     {
@@ -523,6 +546,8 @@ void WindowServer::releaseScreen(bool clearProperties) {
         std::lock_guard lock(mutex_);
         clientOrderCopy_.clear();
         activeCopy_ = XCB_WINDOW_NONE;
+        pidsCopy_.clear();
+        pidsComplete_ = false;
     }
     if (clearProperties) {
         xcb_set_selection_owner(c, XCB_WINDOW_NONE, a.wmSelection, XCB_CURRENT_TIME);
@@ -555,6 +580,10 @@ void WindowServer::adoptExisting() {
         else if (r.wmState == WmState::iconic) {
             manage(r.id, false);
             clients_[r.id].iconic = true;
+        } else if (r.wmState && *r.wmState != WmState::withdrawn) {
+            // Left with a state by a window manager before us: it still counts as an app's window,
+            // whosever it turns out to be.
+            notePid(r.id, 0);
         }
     }
 }

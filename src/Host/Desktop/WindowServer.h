@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -96,6 +97,12 @@ class WindowServer {
     std::vector<xcb_window_t> managedWindows() const;
     xcb_window_t activeWindow() const;
 
+    // While it manages the screen: every window that may be an app window of process `pid` (its
+    // managed windows naming that process, and those whose process it could not learn), so that
+    // finding one app's windows reads those few rather than every window on the screen. A superset:
+    // the caller still reads each one. Nothing while it does not manage the screen.
+    std::optional<std::set<xcb_window_t>> windowsMaybeOf(std::int32_t pid) const;
+
   private:
     struct Client {
         xcb_window_t id = XCB_WINDOW_NONE;
@@ -169,6 +176,8 @@ class WindowServer {
     std::optional<Rect> frameOf(xcb_window_t window);
     Rect monitorFor(const Rect& frame);
 
+    void notePid(xcb_window_t window, std::int32_t pid);
+    void forgetPid(xcb_window_t window);
     void publishSupported();
     void publishDesktops();
     void publishClientList();
@@ -193,6 +202,10 @@ class WindowServer {
     std::function<void(bool)> grantHandler_;
     std::vector<xcb_window_t> clientOrderCopy_; // readable from other threads
     xcb_window_t activeCopy_ = XCB_WINDOW_NONE;
+    // Whose each window that may be an app window is (0: not known), kept as windows are taken on,
+    // withdrawn and destroyed, and as they name another process; complete only while pidsComplete_.
+    std::map<xcb_window_t, std::int32_t> pidsCopy_;
+    bool pidsComplete_ = false;
 
     // Window-server thread only.
     xcb_window_t check_ = XCB_WINDOW_NONE;

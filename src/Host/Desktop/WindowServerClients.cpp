@@ -51,6 +51,9 @@ void WindowServer::manage(xcb_window_t window, bool mapNow) {
 
     const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_FOCUS_CHANGE;
     xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &mask);
+    // Whose it is, read only now that a change of it would be reported: none goes unseen. Before
+    // it gets WM_STATE, so anyone who sees it as an app's window finds it among that app's.
+    notePid(window, readWindow(*x_, window, readPid).pid.value_or(0));
     grabButtons(window);
     const std::uint32_t extents[4] = {0, 0, 0, 0};
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, a._NET_FRAME_EXTENTS, XCB_ATOM_CARDINAL, 32, 4,
@@ -181,6 +184,7 @@ void WindowServer::unmanage(xcb_window_t window, bool windowGone) {
     if (it == clients_.end()) return;
     if (drag_ && drag_->window == window) endDrag();
     clients_.erase(it);
+    forgetPid(window);
     clientOrder_.erase(std::remove(clientOrder_.begin(), clientOrder_.end(), window), clientOrder_.end());
     if (!windowGone) {
         xcb_connection_t* c = x_->raw();
