@@ -254,6 +254,32 @@ void EventHub::announceCreated(xcb_window_t window, Tracked& t) {
     if (t.hasStrut) workspaceEvent({WorkspaceEvent::displaysChanged, 0});
 }
 
+void EventHub::wmStateChanged(xcb_window_t window, Tracked& t) {
+    WindowRecord r = readWindow(*x_, window, readWmState | readAttributes | readPid | readGeometry);
+    if (!r.exists || r.overrideRedirect) return;
+    if (r.wmState == WmState::iconic && !r.viewable()) {
+        if (!t.known) {
+            // A window that starts iconic is announced without ever being on screen.
+            t.pid = r.pid.value_or(0);
+            t.frame = r.frame;
+            t.iconic = true;
+            announceCreated(window, t);
+        } else if (!t.iconic) {
+            t.iconic = true;
+            windowEvent(notifications::windowMiniaturized, t.pid, window);
+        }
+    } else if (r.wmState == WmState::normal && !r.viewable() && !t.known) {
+        // The window manager took it on but holds its map until it is placed: announced now, so
+        // that whoever places it learns of it.
+        t.pid = r.pid.value_or(0);
+        t.frame = r.frame;
+        announceCreated(window, t);
+    } else if (!r.wmState && !r.viewable() && t.known) {
+        // Withdrawn while iconic.
+        announceGone(window, t);
+    }
+}
+
 void EventHub::announceGone(xcb_window_t window, Tracked& t) {
     if (!t.known) return;
     t.known = false;
@@ -332,8 +358,13 @@ void EventHub::handle(xcb_generic_event_t* event) {
     case XCB_CREATE_NOTIFY: {
         auto* e = reinterpret_cast<xcb_create_notify_event_t*>(event);
         if (e->parent != x_->root()) break;
+        const bool added = !windows_.count(e->window);
         Tracked& t = track(e->window, e->override_redirect);
         t.frame = Rect(e->x, e->y, e->width, e->height);
+        // Its property changes are reported only from now on: a window manager may already have
+        // taken it on and be holding its map until it is placed, which no later event would tell
+        // until the hold runs out. Read after asking for the reports, so nothing falls in between.
+        if (added && !t.overrideRedirect) wmStateChanged(e->window, t);
         break;
     }
     case XCB_MAP_NOTIFY: {
@@ -424,30 +455,7 @@ void EventHub::handle(xcb_generic_event_t* event) {
             t.hasStrut = readWindow(*x_, e->window, readStrut).strut.has_value();
             if (t.mapped) workspaceEvent({WorkspaceEvent::displaysChanged, 0});
         } else if (e->atom == a.WM_STATE) {
-            WindowRecord r =
-                readWindow(*x_, e->window, readWmState | readAttributes | readPid | readGeometry);
-            if (!r.exists || r.overrideRedirect) break;
-            if (r.wmState == WmState::iconic && !r.viewable()) {
-                if (!t.known) {
-                    // A window that starts iconic is announced without ever being on screen.
-                    t.pid = r.pid.value_or(0);
-                    t.frame = r.frame;
-                    t.iconic = true;
-                    announceCreated(e->window, t);
-                } else if (!t.iconic) {
-                    t.iconic = true;
-                    windowEvent(notifications::windowMiniaturized, t.pid, e->window);
-                }
-            } else if (r.wmState == WmState::normal && !r.viewable() && !t.known) {
-                // The window manager took it on but holds its map until it is placed: announced
-                // now, so that whoever places it learns of it.
-                t.pid = r.pid.value_or(0);
-                t.frame = r.frame;
-                announceCreated(e->window, t);
-            } else if (!r.wmState && !r.viewable() && t.known) {
-                // Withdrawn while iconic.
-                announceGone(e->window, t);
-            }
+            wmStateChanged(e->window, t);
         }
         break;
     }

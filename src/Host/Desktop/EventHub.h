@@ -103,6 +103,9 @@ class EventHub {
     Tracked& track(xcb_window_t window, bool overrideRedirect);
     void lookUpPid(xcb_window_t window, Tracked& t);
     void announceCreated(xcb_window_t window, Tracked& t);
+    // What the window's WM_STATE says now: a window taken on but not yet shown, made iconic, or
+    // withdrawn while iconic.
+    void wmStateChanged(xcb_window_t window, Tracked& t);
     void announceGone(xcb_window_t window, Tracked& t);
     void windowEvent(const char* name, std::int32_t pid, xcb_window_t window);
     void workspaceEvent(const WorkspaceNotification& notification);
