@@ -257,6 +257,22 @@ void EventHub::announceCreated(xcb_window_t window, Tracked& t) {
 void EventHub::wmStateChanged(xcb_window_t window, Tracked& t) {
     WindowRecord r = readWindow(*x_, window, readWmState | readAttributes | readPid | readGeometry);
     if (!r.exists || r.overrideRedirect) return;
+    if (!t.known && takenOn(r)) {
+        // Windows the window manager took on before this one and whose own state change is still
+        // on its way to us go first: announced in the order it took them on, which is the order
+        // they asked to be mapped, not the order their reports happen to reach us.
+        announceTakenOnBefore(window);
+        if (t.known) return;
+    }
+    stateRead(r, t);
+}
+
+bool EventHub::takenOn(const WindowRecord& r) {
+    return !r.viewable() && (r.wmState == WmState::iconic || r.wmState == WmState::normal);
+}
+
+void EventHub::stateRead(const WindowRecord& r, Tracked& t) {
+    const xcb_window_t window = r.id;
     if (r.wmState == WmState::iconic && !r.viewable()) {
         if (!t.known) {
             // A window that starts iconic is announced without ever being on screen.
@@ -277,6 +293,26 @@ void EventHub::wmStateChanged(xcb_window_t window, Tracked& t) {
     } else if (!r.wmState && !r.viewable() && t.known) {
         // Withdrawn while iconic.
         announceGone(window, t);
+    }
+}
+
+void EventHub::announceTakenOnBefore(xcb_window_t window) {
+    // The window manager lists its clients in the order it took them on. Only those listed before
+    // this one that we have not announced yet are read: normally none.
+    const std::vector<xcb_window_t> listed =
+        propertyWords(*x_, x_->root(), x_->atoms()._NET_CLIENT_LIST, XCB_ATOM_WINDOW);
+    std::vector<xcb_window_t> waiting;
+    for (xcb_window_t w : listed) {
+        if (w == window) break;
+        auto it = windows_.find(w);
+        if (it != windows_.end() && !it->second.known && !it->second.overrideRedirect) waiting.push_back(w);
+    }
+    if (waiting.empty()) return;
+    for (const WindowRecord& r :
+         readWindows(*x_, waiting, readWmState | readAttributes | readPid | readGeometry)) {
+        auto it = windows_.find(r.id);
+        if (!r.exists || r.overrideRedirect || it == windows_.end() || !takenOn(r)) continue;
+        stateRead(r, it->second);
     }
 }
 

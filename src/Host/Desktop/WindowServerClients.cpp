@@ -64,7 +64,13 @@ void WindowServer::manage(xcb_window_t window, bool mapNow) {
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, a._NET_WM_DESKTOP, XCB_ATOM_CARDINAL, 32, 1,
                             &desktop);
     }
-    clientListDirty_ = stackingDirty_ = true;
+    // Listed at once, before it gets its WM_STATE: whoever sees that state finds it, and every window
+    // taken on before it, in the list, in the order they asked to be mapped.
+    if (granted_)
+        publishClientList();
+    else
+        clientListDirty_ = true;
+    stackingDirty_ = true;
     if (r.strut) workareaDirty_ = true;
 
     if (!mapNow) {
