@@ -121,9 +121,8 @@ class WindowServer {
         // server's notifications): a configure that would change nothing is not sent.
         std::optional<Rect> frame;
         // Held back from mapping until its first frame (see holdNewWindows): when it is mapped at
-        // the latest, and a size written meanwhile, sent with the position.
+        // the latest. A size written meanwhile waits in heldSizes_, to go with the position.
         std::optional<double> heldUntil;
-        std::optional<Size> heldSize;
     };
     struct Drag {
         xcb_window_t window = XCB_WINDOW_NONE;
@@ -142,6 +141,8 @@ class WindowServer {
 
     void tryTakeScreen();
     void releaseScreen(bool clearProperties);
+    // No longer held: the size written while it was, if any.
+    std::optional<Size> endHold(xcb_window_t window);
     void adoptExisting();
     void manage(xcb_window_t window, bool mapNow);
     // Maps a held window now: it takes the focus it was given when it asked to be mapped.
@@ -205,6 +206,10 @@ class WindowServer {
     // Whose each window that may be an app window is (0: not known), kept as windows are taken on,
     // withdrawn and destroyed, and as they name another process; complete only while pidsComplete_.
     std::map<xcb_window_t, std::int32_t> pidsCopy_;
+    // The windows held back from mapping, each with the size written for it meanwhile: a size is
+    // noted here by the writer's own thread, without waiting for this thread, and sent with the
+    // position that places the window.
+    std::map<xcb_window_t, std::optional<Size>> heldSizes_;
     bool pidsComplete_ = false;
 
     // Window-server thread only.

@@ -111,6 +111,10 @@ void WindowServer::manage(xcb_window_t window, bool mapNow) {
         // Placed first, then shown. The focus is decided now, so whoever places it knows it is the
         // window in front; the input focus follows when it is mapped.
         clients_[window].heldUntil = monotonicSeconds() + options_.holdLimit;
+        {
+            std::lock_guard lock(mutex_);
+            heldSizes_[window] = std::nullopt;
+        }
         if (takesFocus) setActive(window);
         return;
     }
@@ -130,10 +134,9 @@ void WindowServer::releaseHeld(xcb_window_t window) {
     if (it == clients_.end() || !it->second.heldUntil) return;
     Client& client = it->second;
     client.heldUntil.reset();
-    if (client.heldSize) {
+    if (const std::optional<Size> heldSize = endHold(window)) {
         // Its size was written but no position came: the size goes out on its own.
-        auto w = toXSize(client.heldSize->width), h = toXSize(client.heldSize->height);
-        client.heldSize.reset();
+        auto w = toXSize(heldSize->width), h = toXSize(heldSize->height);
         if (w && h && client.frame && (*w != client.frame->width() || *h != client.frame->height())) {
             const std::uint32_t values[] = {*w, *h};
             xcb_configure_window(x_->raw(), window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
@@ -190,6 +193,7 @@ void WindowServer::unmanage(xcb_window_t window, bool windowGone) {
     if (it == clients_.end()) return;
     if (drag_ && drag_->window == window) endDrag();
     clients_.erase(it);
+    endHold(window);
     forgetPid(window);
     clientOrder_.erase(std::remove(clientOrder_.begin(), clientOrder_.end(), window), clientOrder_.end());
     if (!windowGone) {
