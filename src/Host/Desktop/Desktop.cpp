@@ -153,6 +153,17 @@ std::vector<xcb_window_t> Desktop::appWindowsAmong(std::vector<xcb_window_t> win
     return mine;
 }
 
+bool Desktop::hasWindowsOf(std::int32_t pid) const {
+    if (server_)
+        if (auto maybe = server_->windowsMaybeOf(pid)) {
+            const std::vector<xcb_window_t> few(maybe->begin(), maybe->end());
+            for (const WindowRecord& r : readWindows(*x_, few, readAttributes | readPid | readWmState))
+                if (r.isAppWindow() && r.pid == pid) return true;
+            return false;
+        }
+    return !windowsOf(pid).empty();
+}
+
 std::optional<xcb_window_t> Desktop::activeWindow() const {
     auto w = propertyWord(*x_, x_->root(), x_->atoms()._NET_ACTIVE_WINDOW, XCB_ATOM_WINDOW);
     if (!w || *w == XCB_WINDOW_NONE) return std::nullopt;

@@ -114,6 +114,9 @@ class Desktop : public std::enable_shared_from_this<Desktop> {
     int layerOf(const WindowRecord& record) const;
     // The app windows of a process (not override-redirect, on screen or iconic), front to back.
     std::vector<xcb_window_t> windowsOf(std::int32_t pid) const;
+    // Whether the process has any such window: with our window server managing the screen, only
+    // the windows it knows may be the process's are read, not the stacking order of every window.
+    bool hasWindowsOf(std::int32_t pid) const;
     // The window with the input focus as the window manager publishes it; none when none.
     std::optional<xcb_window_t> activeWindow() const;
 
