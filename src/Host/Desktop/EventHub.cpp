@@ -66,6 +66,9 @@ void EventHub::attach(RunLoop& loop) {
     // whatever is already on the desktop when we attach is known, not announced.
     snapshot();
     RunLoop::Id watch = loop.watchFd(x_->fd(), [this] { readEvents(); });
+    // Events that came in with the snapshot's replies are held by xcb, not the socket: looked at
+    // once the loop runs, rather than when the next event wakes it.
+    loop.post([this] { readEvents(); });
     // Monitors the user defines (xrandr --setmonitor) change without any event; look now and then.
     double interval;
     {
@@ -90,6 +93,10 @@ void EventHub::checkMonitors() {
         return;
     }
     std::vector<MonitorRecord> monitors = readMonitors(*x_);
+    // Waiting for those replies, xcb took in whatever events came before them and holds them now:
+    // the socket has nothing left to wake the loop for them, so they would wait for the next
+    // event to come, however late. They are handled here.
+    readEvents();
     if (x_->checkLost()) {
         stopWatching();
         return;
