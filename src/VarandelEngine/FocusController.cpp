@@ -229,6 +229,13 @@ void FocusController::apply(WindowID id, ProcessID pid, std::optional<WindowHand
     }
 
     heldBack.reset();
+    // The focus moving to another window brings that window into view, whoever moved it: the window
+    // server may pick the window to focus on its own (a new window, or the one in front when the
+    // focused one closes) while the engine was told of it only later or without being asked to
+    // reveal it, and what holds the focus must never be left parked. A report that only confirms
+    // the focus the engine already shows scrolls only when asked to, so the user's own scrolling
+    // since stands.
+    const bool moved = manager.focusedID() != id;
     manager.setFocusedID(id);
 
     if (!window) {
@@ -254,7 +261,7 @@ void FocusController::apply(WindowID id, ProcessID pid, std::optional<WindowHand
             // Scrolling now would pull the window from under the pointer mid-click.
             policy = WindowManager::ScrollPolicy::clamp;
             if (reveal) revealAfterClick = id;
-        } else if (!reveal || (quietFocus && quietFocus->id == id && quietFocus->until > now)) {
+        } else if ((!reveal && !moved) || (quietFocus && quietFocus->id == id && quietFocus->until > now)) {
             policy = WindowManager::ScrollPolicy::clamp;
         }
         manager.relayout({key}, true, policy, true, false);

@@ -109,7 +109,7 @@ std::shared_ptr<ManagedWindow> WindowTracker::track(const WindowFacts& facts, Pr
         manager.animator->assume(window->id, *facts.frame);
         manager.writer->noteApplied(window->id, *facts.frame);
     }
-    window->state = classify(*window, facts);
+    window->state = classify(*window, facts, app);
     if (window->state == ManagedWindow::State::tiled) {
         window->key = key(*window, facts);
         if (!window->key) window->state = ManagedWindow::State::floating;
@@ -245,10 +245,17 @@ void WindowTracker::readFacts(const std::shared_ptr<ManagedWindow>& window, int 
 }
 
 ManagedWindow::State WindowTracker::classify(ManagedWindow& window, const WindowFacts& facts) {
+    if (facts.minimized) return ManagedWindow::State::minimized;
+    if (facts.fullScreen) return ManagedWindow::State::fullscreen;
+    return classify(window, facts, manager.system->app(window.pid));
+}
+
+ManagedWindow::State WindowTracker::classify(ManagedWindow& window, const WindowFacts& facts,
+                                             const std::optional<AppInfo>& app) {
     using State = ManagedWindow::State;
     if (facts.minimized) return State::minimized;
     if (facts.fullScreen) return State::fullscreen;
-    if (auto app = manager.system->app(window.pid); app && app->isHidden) return State::hidden;
+    if (app && app->isHidden) return State::hidden;
     if (window.manualFloat) return *window.manualFloat ? State::floating : State::tiled;
     if (manager.config.scratchpadApp && *manager.config.scratchpadApp == window.bundleID)
         return State::floating;

@@ -84,6 +84,9 @@ class WindowTracker {
     void readFacts(const std::shared_ptr<ManagedWindow>& window, int attempts, FactsCallback then);
 
     ManagedWindow::State classify(ManagedWindow& window, const WindowFacts& facts);
+    // The same, with the window's app as just looked up (none: no such app), not asked again.
+    ManagedWindow::State classify(ManagedWindow& window, const WindowFacts& facts,
+                                  const std::optional<AppInfo>& app);
     std::optional<StripKey> key(const ManagedWindow& window, const WindowFacts& facts) const;
 
     void reclassify();

@@ -350,7 +350,10 @@ TEST_F(FocusedInViewEndToEnd, ClientsDyingRightAfterMappingLeaveTheFocusedWindow
         return shown.x() >= visible.x() && shown.maxX() <= visible.maxX();
     };
     EXPECT_TRUE(pumpUntil(settled)) << "focus on " << inputFocus(x()) << ", engine on "
-                                    << live.manager->focusedID().value_or(0);
+                                    << live.manager->focusedID().value_or(0) << ", laid out "
+                                    << standAsLaidOut(living) << ", focused window at x "
+                                    << frameOf(inputFocus(x())).x() << " of the visible "
+                                    << theDisplay().visible.x() << "..." << theDisplay().visible.maxX();
 }
 
 } // namespace

@@ -119,9 +119,10 @@ TEST(NewWindowOrder, AFocusReportedFirstDoesNotJumpTheQueue) {
 // the engine's focused window and stands inside the visible frame.
 TEST(FocusedInView, RandomRunsKeepTheFocusedWindowInView) {
     const std::vector<ProcessID> apps = {10, 20, 30, 40};
-    for (unsigned seed = 1; seed <= 12; ++seed) {
+    for (unsigned seed = 1; seed <= 40; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         Desk rig;
+        rig.system().setFocusesFrontOnClose(true);
         std::mt19937 random(seed);
         ProcessID nextApp = 100;
         std::vector<ProcessID> launched;
@@ -135,9 +136,15 @@ TEST(FocusedInView, RandomRunsKeepTheFocusedWindowInView) {
             for (ProcessID pid : all)
                 for (WindowID id : rig.system().windowsOf(pid))
                     open.push_back(id);
-            const int what = pick(10);
+            const int what = pick(12);
             std::string did;
-            if (what == 3) {
+            if (what >= 10) {
+                // A window whose client quits right after mapping it, before its app answers.
+                const WindowID id = rig.open(apps[static_cast<std::size_t>(pick(4))]);
+                rig.advance(0.01 * pick(3));
+                rig.system().closeWindow(id);
+                did = "opened and closed " + std::to_string(id);
+            } else if (what == 3) {
                 // An app that starts with a window, which takes the focus as it maps.
                 const ProcessID pid = nextApp++;
                 rig.system().launchApp(TestApp{pid, "com.example.new" + std::to_string(pid), "New"});

@@ -54,7 +54,7 @@ bool processExists(std::int32_t pid) {
 // An app exists while its process runs or while a window names it (apps of other machines, or
 // processes we may not see, still have windows).
 bool appExists(Desktop& d, std::int32_t pid) {
-    return processExists(pid) || !d.windowsOf(pid).empty();
+    return processExists(pid) || d.hasWindowsOf(pid);
 }
 
 constexpr unsigned windowFields = readAttributes | readGeometry | readPid | readTitle | readWmState |

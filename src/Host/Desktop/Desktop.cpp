@@ -137,14 +137,35 @@ std::optional<WindowInfo> Desktop::windowInfo(std::uint32_t window) const {
 std::vector<xcb_window_t> Desktop::windowsOf(std::int32_t pid) const {
     std::vector<xcb_window_t> children = rootChildren(*x_);
     std::reverse(children.begin(), children.end());
+    return appWindowsAmong(children, pid);
+}
+
+std::vector<xcb_window_t> Desktop::appWindowsAmong(std::vector<xcb_window_t> windows,
+                                                   std::int32_t pid) const {
+    // Our window server knows whose its windows are: only those that may be the app's are read,
+    // not every window on the screen, which every new window's path would otherwise do a few times.
+    if (server_)
+        if (auto maybe = server_->windowsMaybeOf(pid))
+            std::erase_if(windows, [&](xcb_window_t w) { return !maybe->count(w); });
     std::vector<xcb_window_t> mine;
-    for (const WindowRecord& r : readWindows(*x_, children, readAttributes | readPid | readWmState))
+    for (const WindowRecord& r : readWindows(*x_, windows, readAttributes | readPid | readWmState))
         if (r.isAppWindow() && r.pid == pid) mine.push_back(r.id);
     return mine;
 }
 
 std::optional<IconPixels> Desktop::windowIcon(xcb_window_t window, int preferred) const {
     return decodeIcon(propertyWords(*x_, window, x_->atoms()._NET_WM_ICON, XCB_ATOM_CARDINAL), preferred);
+}
+
+bool Desktop::hasWindowsOf(std::int32_t pid) const {
+    if (server_)
+        if (auto maybe = server_->windowsMaybeOf(pid)) {
+            const std::vector<xcb_window_t> few(maybe->begin(), maybe->end());
+            for (const WindowRecord& r : readWindows(*x_, few, readAttributes | readPid | readWmState))
+                if (r.isAppWindow() && r.pid == pid) return true;
+            return false;
+        }
+    return !windowsOf(pid).empty();
 }
 
 std::optional<xcb_window_t> Desktop::activeWindow() const {
@@ -258,10 +279,7 @@ std::vector<RunningApp> Desktop::appsAmong(const std::vector<xcb_window_t>& orde
 }
 
 std::optional<RunningApp> Desktop::app(std::int32_t pid) const {
-    std::vector<xcb_window_t> mine;
-    for (const WindowRecord& r : readWindows(*x_, listingOrder(), readAttributes | readPid | readWmState))
-        if (r.isAppWindow() && r.pid == pid) mine.push_back(r.id);
-    for (RunningApp& a : appsAmong(mine))
+    for (RunningApp& a : appsAmong(appWindowsAmong(listingOrder(), pid)))
         if (a.pid == pid) return a;
     return std::nullopt;
 }

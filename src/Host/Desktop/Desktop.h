@@ -117,6 +117,9 @@ class Desktop : public std::enable_shared_from_this<Desktop> {
     std::vector<xcb_window_t> windowsOf(std::int32_t pid) const;
     // The icon a window publishes (_NET_WM_ICON), the image nearest `preferred` pixels wide.
     std::optional<IconPixels> windowIcon(xcb_window_t window, int preferred = 64) const;
+    // Whether the process has any such window: with our window server managing the screen, only
+    // the windows it knows may be the process's are read, not the stacking order of every window.
+    bool hasWindowsOf(std::int32_t pid) const;
     // The window with the input focus as the window manager publishes it; none when none.
     std::optional<xcb_window_t> activeWindow() const;
 
@@ -163,6 +166,8 @@ class Desktop : public std::enable_shared_from_this<Desktop> {
     // Windows in the order apps are listed: as the window manager lists clients, then the rest in
     // stacking order.
     std::vector<xcb_window_t> listingOrder() const;
+    // The app windows of process `pid` among `windows`, in their order.
+    std::vector<xcb_window_t> appWindowsAmong(std::vector<xcb_window_t> windows, std::int32_t pid) const;
     // The apps the given windows belong to, each named after its first window in that order.
     std::vector<RunningApp> appsAmong(const std::vector<xcb_window_t>& order) const;
     Desktop() = default;

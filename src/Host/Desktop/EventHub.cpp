@@ -66,6 +66,9 @@ void EventHub::attach(RunLoop& loop) {
     // whatever is already on the desktop when we attach is known, not announced.
     snapshot();
     RunLoop::Id watch = loop.watchFd(x_->fd(), [this] { readEvents(); });
+    // Events that came in with the snapshot's replies are held by xcb, not the socket: looked at
+    // once the loop runs, rather than when the next event wakes it.
+    loop.post([this] { readEvents(); });
     // Monitors the user defines (xrandr --setmonitor) change without any event; look now and then.
     double interval;
     {
@@ -90,6 +93,10 @@ void EventHub::checkMonitors() {
         return;
     }
     std::vector<MonitorRecord> monitors = readMonitors(*x_);
+    // Waiting for those replies, xcb took in whatever events came before them and holds them now:
+    // the socket has nothing left to wake the loop for them, so they would wait for the next
+    // event to come, however late. They are handled here.
+    readEvents();
     if (x_->checkLost()) {
         stopWatching();
         return;
@@ -254,6 +261,68 @@ void EventHub::announceCreated(xcb_window_t window, Tracked& t) {
     if (t.hasStrut) workspaceEvent({WorkspaceEvent::displaysChanged, 0});
 }
 
+void EventHub::wmStateChanged(xcb_window_t window, Tracked& t) {
+    WindowRecord r = readWindow(*x_, window, readWmState | readAttributes | readPid | readGeometry);
+    if (!r.exists || r.overrideRedirect) return;
+    if (!t.known && takenOn(r)) {
+        // Windows the window manager took on before this one and whose own state change is still
+        // on its way to us go first: announced in the order it took them on, which is the order
+        // they asked to be mapped, not the order their reports happen to reach us.
+        announceTakenOnBefore(window);
+        if (t.known) return;
+    }
+    stateRead(r, t);
+}
+
+bool EventHub::takenOn(const WindowRecord& r) {
+    return !r.viewable() && (r.wmState == WmState::iconic || r.wmState == WmState::normal);
+}
+
+void EventHub::stateRead(const WindowRecord& r, Tracked& t) {
+    const xcb_window_t window = r.id;
+    if (r.wmState == WmState::iconic && !r.viewable()) {
+        if (!t.known) {
+            // A window that starts iconic is announced without ever being on screen.
+            t.pid = r.pid.value_or(0);
+            t.frame = r.frame;
+            t.iconic = true;
+            announceCreated(window, t);
+        } else if (!t.iconic) {
+            t.iconic = true;
+            windowEvent(notifications::windowMiniaturized, t.pid, window);
+        }
+    } else if (r.wmState == WmState::normal && !r.viewable() && !t.known) {
+        // The window manager took it on but holds its map until it is placed: announced now, so
+        // that whoever places it learns of it.
+        t.pid = r.pid.value_or(0);
+        t.frame = r.frame;
+        announceCreated(window, t);
+    } else if (!r.wmState && !r.viewable() && t.known) {
+        // Withdrawn while iconic.
+        announceGone(window, t);
+    }
+}
+
+void EventHub::announceTakenOnBefore(xcb_window_t window) {
+    // The window manager lists its clients in the order it took them on. Only those listed before
+    // this one that we have not announced yet are read: normally none.
+    const std::vector<xcb_window_t> listed =
+        propertyWords(*x_, x_->root(), x_->atoms()._NET_CLIENT_LIST, XCB_ATOM_WINDOW);
+    std::vector<xcb_window_t> waiting;
+    for (xcb_window_t w : listed) {
+        if (w == window) break;
+        auto it = windows_.find(w);
+        if (it != windows_.end() && !it->second.known && !it->second.overrideRedirect) waiting.push_back(w);
+    }
+    if (waiting.empty()) return;
+    for (const WindowRecord& r :
+         readWindows(*x_, waiting, readWmState | readAttributes | readPid | readGeometry)) {
+        auto it = windows_.find(r.id);
+        if (!r.exists || r.overrideRedirect || it == windows_.end() || !takenOn(r)) continue;
+        stateRead(r, it->second);
+    }
+}
+
 void EventHub::announceGone(xcb_window_t window, Tracked& t) {
     if (!t.known) return;
     t.known = false;
@@ -332,8 +401,13 @@ void EventHub::handle(xcb_generic_event_t* event) {
     case XCB_CREATE_NOTIFY: {
         auto* e = reinterpret_cast<xcb_create_notify_event_t*>(event);
         if (e->parent != x_->root()) break;
+        const bool added = !windows_.count(e->window);
         Tracked& t = track(e->window, e->override_redirect);
         t.frame = Rect(e->x, e->y, e->width, e->height);
+        // Its property changes are reported only from now on: a window manager may already have
+        // taken it on and be holding its map until it is placed, which no later event would tell
+        // until the hold runs out. Read after asking for the reports, so nothing falls in between.
+        if (added && !t.overrideRedirect) wmStateChanged(e->window, t);
         break;
     }
     case XCB_MAP_NOTIFY: {
@@ -424,30 +498,7 @@ void EventHub::handle(xcb_generic_event_t* event) {
             t.hasStrut = readWindow(*x_, e->window, readStrut).strut.has_value();
             if (t.mapped) workspaceEvent({WorkspaceEvent::displaysChanged, 0});
         } else if (e->atom == a.WM_STATE) {
-            WindowRecord r =
-                readWindow(*x_, e->window, readWmState | readAttributes | readPid | readGeometry);
-            if (!r.exists || r.overrideRedirect) break;
-            if (r.wmState == WmState::iconic && !r.viewable()) {
-                if (!t.known) {
-                    // A window that starts iconic is announced without ever being on screen.
-                    t.pid = r.pid.value_or(0);
-                    t.frame = r.frame;
-                    t.iconic = true;
-                    announceCreated(e->window, t);
-                } else if (!t.iconic) {
-                    t.iconic = true;
-                    windowEvent(notifications::windowMiniaturized, t.pid, e->window);
-                }
-            } else if (r.wmState == WmState::normal && !r.viewable() && !t.known) {
-                // The window manager took it on but holds its map until it is placed: announced
-                // now, so that whoever places it learns of it.
-                t.pid = r.pid.value_or(0);
-                t.frame = r.frame;
-                announceCreated(e->window, t);
-            } else if (!r.wmState && !r.viewable() && t.known) {
-                // Withdrawn while iconic.
-                announceGone(e->window, t);
-            }
+            wmStateChanged(e->window, t);
         }
         break;
     }

@@ -3,6 +3,7 @@
 #include "Host/Desktop/Geometry.h"
 #include "Host/Desktop/Monitors.h"
 #include "Host/Desktop/RunLoop.h"
+#include "Host/Desktop/WindowRecord.h"
 #include "Host/Desktop/XConnection.h"
 
 #include <xcb/xcb.h>
@@ -103,6 +104,16 @@ class EventHub {
     Tracked& track(xcb_window_t window, bool overrideRedirect);
     void lookUpPid(xcb_window_t window, Tracked& t);
     void announceCreated(xcb_window_t window, Tracked& t);
+    // What the window's WM_STATE says now: a window taken on but not yet shown, made iconic, or
+    // withdrawn while iconic.
+    void wmStateChanged(xcb_window_t window, Tracked& t);
+    // What a read of a window's WM_STATE (and whether it is on screen) means for its tracking.
+    void stateRead(const WindowRecord& r, Tracked& t);
+    // Taken on by the window manager and not (yet) on screen: held until placed, or iconic.
+    static bool takenOn(const WindowRecord& r);
+    // Announces, in the window manager's order, the windows it took on before `window` that are
+    // still waiting to be announced.
+    void announceTakenOnBefore(xcb_window_t window);
     void announceGone(xcb_window_t window, Tracked& t);
     void windowEvent(const char* name, std::int32_t pid, xcb_window_t window);
     void workspaceEvent(const WorkspaceNotification& notification);

@@ -73,6 +73,25 @@ std::vector<xcb_window_t> WindowServer::managedWindows() const {
     return clientOrderCopy_;
 }
 
+std::optional<std::set<xcb_window_t>> WindowServer::windowsMaybeOf(std::int32_t pid) const {
+    std::lock_guard lock(mutex_);
+    if (!pidsComplete_) return std::nullopt;
+    std::set<xcb_window_t> windows;
+    for (const auto& [window, owner] : pidsCopy_)
+        if (owner == pid || owner == 0) windows.insert(window);
+    return windows;
+}
+
+void WindowServer::notePid(xcb_window_t window, std::int32_t pid) {
+    std::lock_guard lock(mutex_);
+    pidsCopy_[window] = pid;
+}
+
+void WindowServer::forgetPid(xcb_window_t window) {
+    std::lock_guard lock(mutex_);
+    pidsCopy_.erase(window);
+}
+
 xcb_window_t WindowServer::activeWindow() const {
     std::lock_guard lock(mutex_);
     return activeCopy_;
@@ -122,7 +141,31 @@ void WindowServer::runCommands() {
     }
 }
 
+std::optional<Size> WindowServer::endHold(xcb_window_t window) {
+    std::lock_guard lock(mutex_);
+    auto it = heldSizes_.find(window);
+    if (it == heldSizes_.end()) return std::nullopt;
+    std::optional<Size> size = it->second;
+    heldSizes_.erase(it);
+    return size;
+}
+
 std::vector<bool> WindowServer::setFrames(const std::vector<FrameChange>& changes, double timeout) {
+    {
+        // Sizes alone for windows still held are only noted: they go out with the position that
+        // places each window, so nothing needs this thread to wait for the window server's.
+        std::lock_guard lock(mutex_);
+        const bool onlyHeldSizes =
+            !changes.empty() && std::all_of(changes.begin(), changes.end(), [&](const FrameChange& c) {
+                return !c.position && c.size && toXSize(c.size->width) && toXSize(c.size->height) &&
+                       heldSizes_.count(c.window);
+            });
+        if (onlyHeldSizes) {
+            for (const FrameChange& c : changes)
+                heldSizes_[c.window] = *c.size;
+            return std::vector<bool>(changes.size(), true);
+        }
+    }
     auto results = std::make_shared<std::vector<bool>>(changes.size(), false);
     bool ran = runCommand(
         [this, changes, results] {
@@ -159,19 +202,22 @@ std::vector<bool> WindowServer::setFrames(const std::vector<FrameChange>& change
                 if (client && client->heldUntil) {
                     if (!move) {
                         // Sent with the position that follows, in one configure.
-                        if (resize) client->heldSize = Size{double(w), double(h)};
+                        if (resize) {
+                            std::lock_guard lock(mutex_);
+                            heldSizes_[change.window] = Size{double(w), double(h)};
+                        }
                         (*results)[i] = true;
                         continue;
                     }
-                    if (!resize && client->heldSize) {
-                        auto sw = toXSize(client->heldSize->width), sh = toXSize(client->heldSize->height);
+                    const std::optional<Size> heldSize = endHold(change.window);
+                    if (!resize && heldSize) {
+                        auto sw = toXSize(heldSize->width), sh = toXSize(heldSize->height);
                         if (sw && sh) {
                             resize = true;
                             w = *sw;
                             h = *sh;
                         }
                     }
-                    client->heldSize.reset();
                     placed.push_back(change.window);
                 }
                 // Only what differs from where the window stands goes out.
@@ -480,6 +526,10 @@ void WindowServer::tryTakeScreen() {
     flushDirty();
     x_->sync();
 
+    {
+        std::lock_guard lock(mutex_);
+        pidsComplete_ = true;
+    }
     granted_ = true;
     std::function<void(bool)> handler;
     {
@@ -523,6 +573,9 @@ void WindowServer::releaseScreen(bool clearProperties) {
         std::lock_guard lock(mutex_);
         clientOrderCopy_.clear();
         activeCopy_ = XCB_WINDOW_NONE;
+        heldSizes_.clear();
+        pidsCopy_.clear();
+        pidsComplete_ = false;
     }
     if (clearProperties) {
         xcb_set_selection_owner(c, XCB_WINDOW_NONE, a.wmSelection, XCB_CURRENT_TIME);
@@ -555,6 +608,10 @@ void WindowServer::adoptExisting() {
         else if (r.wmState == WmState::iconic) {
             manage(r.id, false);
             clients_[r.id].iconic = true;
+        } else if (r.wmState && *r.wmState != WmState::withdrawn) {
+            // Left with a state by a window manager before us: it still counts as an app's window,
+            // whosever it turns out to be.
+            notePid(r.id, 0);
         }
     }
 }

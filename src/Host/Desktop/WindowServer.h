@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -96,6 +97,12 @@ class WindowServer {
     std::vector<xcb_window_t> managedWindows() const;
     xcb_window_t activeWindow() const;
 
+    // While it manages the screen: every window that may be an app window of process `pid` (its
+    // managed windows naming that process, and those whose process it could not learn), so that
+    // finding one app's windows reads those few rather than every window on the screen. A superset:
+    // the caller still reads each one. Nothing while it does not manage the screen.
+    std::optional<std::set<xcb_window_t>> windowsMaybeOf(std::int32_t pid) const;
+
   private:
     struct Client {
         xcb_window_t id = XCB_WINDOW_NONE;
@@ -114,9 +121,8 @@ class WindowServer {
         // server's notifications): a configure that would change nothing is not sent.
         std::optional<Rect> frame;
         // Held back from mapping until its first frame (see holdNewWindows): when it is mapped at
-        // the latest, and a size written meanwhile, sent with the position.
+        // the latest. A size written meanwhile waits in heldSizes_, to go with the position.
         std::optional<double> heldUntil;
-        std::optional<Size> heldSize;
     };
     struct Drag {
         xcb_window_t window = XCB_WINDOW_NONE;
@@ -135,6 +141,8 @@ class WindowServer {
 
     void tryTakeScreen();
     void releaseScreen(bool clearProperties);
+    // No longer held: the size written while it was, if any.
+    std::optional<Size> endHold(xcb_window_t window);
     void adoptExisting();
     void manage(xcb_window_t window, bool mapNow);
     // Maps a held window now: it takes the focus it was given when it asked to be mapped.
@@ -169,6 +177,8 @@ class WindowServer {
     std::optional<Rect> frameOf(xcb_window_t window);
     Rect monitorFor(const Rect& frame);
 
+    void notePid(xcb_window_t window, std::int32_t pid);
+    void forgetPid(xcb_window_t window);
     void publishSupported();
     void publishDesktops();
     void publishClientList();
@@ -193,6 +203,14 @@ class WindowServer {
     std::function<void(bool)> grantHandler_;
     std::vector<xcb_window_t> clientOrderCopy_; // readable from other threads
     xcb_window_t activeCopy_ = XCB_WINDOW_NONE;
+    // Whose each window that may be an app window is (0: not known), kept as windows are taken on,
+    // withdrawn and destroyed, and as they name another process; complete only while pidsComplete_.
+    std::map<xcb_window_t, std::int32_t> pidsCopy_;
+    // The windows held back from mapping, each with the size written for it meanwhile: a size is
+    // noted here by the writer's own thread, without waiting for this thread, and sent with the
+    // position that places the window.
+    std::map<xcb_window_t, std::optional<Size>> heldSizes_;
+    bool pidsComplete_ = false;
 
     // Window-server thread only.
     xcb_window_t check_ = XCB_WINDOW_NONE;

@@ -51,6 +51,9 @@ void WindowServer::manage(xcb_window_t window, bool mapNow) {
 
     const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_FOCUS_CHANGE;
     xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &mask);
+    // Whose it is, read only now that a change of it would be reported: none goes unseen. Before
+    // it gets WM_STATE, so anyone who sees it as an app's window finds it among that app's.
+    notePid(window, readWindow(*x_, window, readPid).pid.value_or(0));
     grabButtons(window);
     const std::uint32_t extents[4] = {0, 0, 0, 0};
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, a._NET_FRAME_EXTENTS, XCB_ATOM_CARDINAL, 32, 4,
@@ -61,7 +64,13 @@ void WindowServer::manage(xcb_window_t window, bool mapNow) {
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, a._NET_WM_DESKTOP, XCB_ATOM_CARDINAL, 32, 1,
                             &desktop);
     }
-    clientListDirty_ = stackingDirty_ = true;
+    // Listed at once, before it gets its WM_STATE: whoever sees that state finds it, and every window
+    // taken on before it, in the list, in the order they asked to be mapped.
+    if (granted_)
+        publishClientList();
+    else
+        clientListDirty_ = true;
+    stackingDirty_ = true;
     if (r.strut) workareaDirty_ = true;
 
     if (!mapNow) {
@@ -102,6 +111,10 @@ void WindowServer::manage(xcb_window_t window, bool mapNow) {
         // Placed first, then shown. The focus is decided now, so whoever places it knows it is the
         // window in front; the input focus follows when it is mapped.
         clients_[window].heldUntil = monotonicSeconds() + options_.holdLimit;
+        {
+            std::lock_guard lock(mutex_);
+            heldSizes_[window] = std::nullopt;
+        }
         if (takesFocus) setActive(window);
         return;
     }
@@ -121,10 +134,9 @@ void WindowServer::releaseHeld(xcb_window_t window) {
     if (it == clients_.end() || !it->second.heldUntil) return;
     Client& client = it->second;
     client.heldUntil.reset();
-    if (client.heldSize) {
+    if (const std::optional<Size> heldSize = endHold(window)) {
         // Its size was written but no position came: the size goes out on its own.
-        auto w = toXSize(client.heldSize->width), h = toXSize(client.heldSize->height);
-        client.heldSize.reset();
+        auto w = toXSize(heldSize->width), h = toXSize(heldSize->height);
         if (w && h && client.frame && (*w != client.frame->width() || *h != client.frame->height())) {
             const std::uint32_t values[] = {*w, *h};
             xcb_configure_window(x_->raw(), window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
@@ -181,6 +193,8 @@ void WindowServer::unmanage(xcb_window_t window, bool windowGone) {
     if (it == clients_.end()) return;
     if (drag_ && drag_->window == window) endDrag();
     clients_.erase(it);
+    endHold(window);
+    forgetPid(window);
     clientOrder_.erase(std::remove(clientOrder_.begin(), clientOrder_.end(), window), clientOrder_.end());
     if (!windowGone) {
         xcb_connection_t* c = x_->raw();

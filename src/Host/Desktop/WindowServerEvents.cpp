@@ -155,6 +155,7 @@ void WindowServer::handleEvent(xcb_generic_event_t* event) {
             if (!granted_) tryTakeScreen();
             return;
         }
+        forgetPid(e->window);
         unmanage(e->window, true);
         return;
     }
@@ -234,7 +235,9 @@ void WindowServer::handleEvent(xcb_generic_event_t* event) {
         auto* e = reinterpret_cast<xcb_property_notify_event_t*>(event);
         auto it = clients_.find(e->window);
         if (it == clients_.end()) break;
-        if (e->atom == a._NET_WM_STRUT || e->atom == a._NET_WM_STRUT_PARTIAL) {
+        if (e->atom == a._NET_WM_PID) {
+            notePid(e->window, readWindow(*x_, e->window, readPid).pid.value_or(0));
+        } else if (e->atom == a._NET_WM_STRUT || e->atom == a._NET_WM_STRUT_PARTIAL) {
             workareaDirty_ = true;
         } else if (e->atom == XCB_ATOM_WM_HINTS || e->atom == a.WM_PROTOCOLS ||
                    e->atom == XCB_ATOM_WM_NORMAL_HINTS) {

@@ -17,14 +17,13 @@ constexpr std::string_view kEnhancedInterface = "AXEnhancedUserInterface";
 
 // A queue is released by whoever drops the last reference, which may be a job finishing on that
 // very queue. A queue cannot join its own thread, so the release then goes to the main queue.
-std::shared_ptr<host::SerialQueue> makeQueue(ProcessID pid) {
-    return std::shared_ptr<host::SerialQueue>(new host::SerialQueue("varandel.ax." + std::to_string(pid)),
-                                              [](host::SerialQueue* queue) {
-                                                  if (queue->isCurrent())
-                                                      host::MainQueue::shared().async([queue] { delete queue; });
-                                                  else
-                                                      delete queue;
-                                              });
+std::shared_ptr<host::SerialQueue> makeQueue(const std::string& label) {
+    return std::shared_ptr<host::SerialQueue>(new host::SerialQueue(label), [](host::SerialQueue* queue) {
+        if (queue->isCurrent())
+            host::MainQueue::shared().async([queue] { delete queue; });
+        else
+            delete queue;
+    });
 }
 
 } // namespace
@@ -34,7 +33,8 @@ std::shared_ptr<FrameWriter> FrameWriter::create(std::shared_ptr<AXCalls> ax) {
 }
 
 std::shared_ptr<FrameWriter> FrameWriter::create(std::shared_ptr<AXCalls> ax, Timing timing, Clock clock) {
-    return std::shared_ptr<FrameWriter>(new FrameWriter(std::move(ax), timing, clock ? std::move(clock) : steadySeconds));
+    return std::shared_ptr<FrameWriter>(
+        new FrameWriter(std::move(ax), timing, clock ? std::move(clock) : steadySeconds));
 }
 
 FrameWriter::FrameWriter(std::shared_ptr<AXCalls> ax, Timing timing, Clock clock)
@@ -44,11 +44,18 @@ FrameWriter::~FrameWriter() = default;
 
 std::shared_ptr<host::SerialQueue> FrameWriter::queue(ProcessID pid) {
     auto& entry = queues_[pid];
-    if (!entry) entry = makeQueue(pid);
+    if (!entry) {
+        // A new app's first job must not wait for a thread to start: it gets the queue started
+        // earlier for whichever app came next, and another is started for the app after it.
+        entry = spare_ ? std::move(spare_) : makeQueue("varandel.ax");
+        spare_ = makeQueue("varandel.ax");
+    }
     return entry;
 }
 
-void FrameWriter::async(ProcessID pid, std::function<void()> work) { queue(pid)->async(std::move(work)); }
+void FrameWriter::async(ProcessID pid, std::function<void()> work) {
+    queue(pid)->async(std::move(work));
+}
 
 void FrameWriter::schedule(const std::shared_ptr<host::SerialQueue>& queue, WindowID id, double delay) {
     std::weak_ptr<FrameWriter> weak = weak_from_this();
@@ -186,7 +193,8 @@ bool FrameWriter::isEnhanced(const Job& job) {
     {
         std::lock_guard guard(lock_);
         auto it = enhanced_.find(job.pid);
-        if (it != enhanced_.end() && clock_() - it->second.checked < timing_.enhancedFor) return it->second.on;
+        if (it != enhanced_.end() && clock_() - it->second.checked < timing_.enhancedFor)
+            return it->second.on;
     }
     const bool on = ax_->boolAttribute(job.app, kEnhancedInterface).value_or(false);
     std::lock_guard guard(lock_);
@@ -289,7 +297,8 @@ void FrameWriter::drain() {
         });
     }
     std::unique_lock wait(latch->mutex);
-    latch->done.wait_for(wait, std::chrono::duration<double>(timing_.drainLimit), [&] { return latch->left == 0; });
+    latch->done.wait_for(wait, std::chrono::duration<double>(timing_.drainLimit),
+                         [&] { return latch->left == 0; });
 }
 
 } // namespace varandel

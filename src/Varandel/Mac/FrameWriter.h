@@ -58,7 +58,7 @@ class FrameWriter final : public FrameWriting, public std::enable_shared_from_th
     void drain() override;
 
     // ---- For the window system ----
-    // The app's serial queue, made on first use ("varandel.ax.<pid>").
+    // The app's serial queue ("varandel.ax"), given on first use; one is kept started ahead.
     std::shared_ptr<host::SerialQueue> queue(ProcessID pid);
     void async(ProcessID pid, std::function<void()> work);
     // A raise to the app failed, or took long: recorded as a failed or slow write would be.
@@ -100,6 +100,7 @@ class FrameWriter final : public FrameWriting, public std::enable_shared_from_th
 
     // Main thread only.
     std::map<ProcessID, std::shared_ptr<host::SerialQueue>> queues_;
+    std::shared_ptr<host::SerialQueue> spare_; // started ahead for the next app that needs one
     std::map<ProcessID, AXCalls::Element> apps_;
 
     mutable std::mutex lock_;

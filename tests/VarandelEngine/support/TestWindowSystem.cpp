@@ -483,11 +483,18 @@ void TestWindowSystem::closeWindow(WindowID id) {
     if (it == windows_.end()) return;
     ProcessID pid = it->second.pid;
     bool wasWatched = watched_.contains(id);
+    const bool hadFocus = focusedWindowNow() == id;
     windows_.erase(it);
     watched_.erase(id);
     std::erase(stacking_, id);
     if (auto f = focusedByApp_.find(pid); f != focusedByApp_.end() && f->second == id) focusedByApp_.erase(f);
     if (wasWatched) emit(SystemEvent::Window{WindowEvent::destroyed, testHandle(id), pid});
+    if (hadFocus && focusesFrontOnClose_)
+        for (WindowID front : stacking_)
+            if (auto w = windows_.find(front); w != windows_.end() && !w->second.minimized) {
+                userFocus(front);
+                break;
+            }
 }
 
 void TestWindowSystem::userMoveWindow(WindowID id, Rect frame) {

@@ -140,6 +140,9 @@ class TestWindowSystem : public WindowSystem {
     void setEchoesFocus(bool on) { echoesFocus_ = on; }
     // Frames written by the engine (setFrame, release, frame writer) come back as moved/resized.
     void setEchoesFrames(bool on) { echoesFrames_ = on; }
+    // Closing the window with the input focus gives the focus to the front-most window left, as an
+    // X window server does on its own, before anyone asks it to focus another.
+    void setFocusesFrontOnClose(bool on) { focusesFrontOnClose_ = on; }
 
     static constexpr double messagingTimeout = 0.5;
 
@@ -208,6 +211,7 @@ class TestWindowSystem : public WindowSystem {
     bool focusFails_ = false;
     bool echoesFocus_ = true;
     bool echoesFrames_ = false;
+    bool focusesFrontOnClose_ = false;
     int startCount_ = 0;
     int stopCount_ = 0;
     WindowID nextID_ = 1001;
