@@ -1,0 +1,5 @@
+# The strip bar, its timeline, the tab bars and the levels display: their logic without a toolkit,
+# against in-memory windows, a recording window manager and a virtual clock.
+varandel_test(VarandelStripBarTests
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/StripBar/StripBarModelTests.cpp
+  DEPS VarandelApp VarandelEngineTestPlatform)
