@@ -2,4 +2,8 @@
 # against in-memory windows, a recording window manager and a virtual clock.
 varandel_test(VarandelStripBarTests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/StripBar/StripBarModelTests.cpp
+          ${CMAKE_CURRENT_SOURCE_DIR}/StripBar/StripBarPanelTests.cpp
+          ${CMAKE_CURRENT_SOURCE_DIR}/StripBar/StripOverlayTests.cpp
+          ${CMAKE_CURRENT_SOURCE_DIR}/StripBar/TabBarsTests.cpp
+          ${CMAKE_CURRENT_SOURCE_DIR}/StripBar/StripLevelsTests.cpp
   DEPS VarandelApp VarandelEngineTestPlatform)
