@@ -7,3 +7,8 @@ varandel_test(VarandelStripBarTests
           ${CMAKE_CURRENT_SOURCE_DIR}/StripBar/TabBarsTests.cpp
           ${CMAKE_CURRENT_SOURCE_DIR}/StripBar/StripLevelsTests.cpp
   DEPS VarandelApp VarandelEngineTestPlatform)
+
+# The bar and the levels display drawn with Qt, off screen.
+varandel_test(VarandelStripBarViewTests
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/StripBar/StripBarViewTests.cpp
+  DEPS VarandelUI VarandelApp Qt6::Widgets)
