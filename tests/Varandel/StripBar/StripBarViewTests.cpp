@@ -22,8 +22,9 @@ QApplication& app() {
     static char name[] = "strip-bar-view-tests";
     static char* argv[] = {name, nullptr};
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication application(argc, argv);
-    return application;
+    // Kept to the end of the process: Qt's devices cannot be torn down after the exit handlers run.
+    static QApplication* application = new QApplication(argc, argv);
+    return *application;
 }
 
 // A solid red icon, so an icon's pixels can be told from the bar's tints.
