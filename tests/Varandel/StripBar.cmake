@@ -6,6 +6,8 @@ varandel_test(VarandelStripBarTests
           ${CMAKE_CURRENT_SOURCE_DIR}/StripBar/StripOverlayTests.cpp
           ${CMAKE_CURRENT_SOURCE_DIR}/StripBar/TabBarsTests.cpp
           ${CMAKE_CURRENT_SOURCE_DIR}/StripBar/StripLevelsTests.cpp
+          ${CMAKE_CURRENT_SOURCE_DIR}/StripBar/StripBarOverlaysTests.cpp
+          ${CMAKE_CURRENT_SOURCE_DIR}/StripBar/StripBarEngineTests.cpp
   DEPS VarandelApp VarandelEngineTestPlatform)
 
 # The bar and the levels display drawn with Qt, off screen.

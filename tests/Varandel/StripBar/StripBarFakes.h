@@ -146,7 +146,7 @@ class FakeWindows : public StripBarWindows {
 // A window manager of plain tables that records every call made to it, as text.
 class FakeManager : public StripBarManager {
   public:
-    bool running() const override { return true; }
+    bool running() const override { return isRunning; }
     const Config& config() const override { return cfg; }
     const std::map<StripKey, Strip>& strips() const override { return stripTable; }
     const PointsByWindow& minWidths() const override { return mins; }
@@ -205,6 +205,7 @@ class FakeManager : public StripBarManager {
                         std::to_string(index));
     }
 
+    bool isRunning = true;
     Config cfg;
     std::map<StripKey, Strip> stripTable;
     PointsByWindow mins;
