@@ -6,6 +6,7 @@
 // fakes and the overlay controller plugs its own windows and views in behind them.
 
 #include "BrevantCore/KeyCombo.h"
+#include "Varandel/AppearancePreferences.h"
 #include "Varandel/StripBar/StripBarModel.h"
 #include "VarandelCore/Geometry.h"
 #include "VarandelCore/Layout.h"
@@ -24,9 +25,9 @@ namespace varandel {
 
 // One overlay window: borderless, never activating the app, stacked above the strips on every
 // workspace. Frames are in the desktop's top-left coordinates. Main thread only.
-class OverlayWindow {
+class StripOverlayWindow {
   public:
-    virtual ~OverlayWindow() = default;
+    virtual ~StripOverlayWindow() = default;
     virtual Rect frame() const = 0;
     // Animated moves take 0.22 s with an ease-out; the window keeps no other state about them.
     virtual void setFrame(const Rect& frame, bool animated) = 0;
@@ -42,7 +43,7 @@ class OverlayWindow {
 };
 
 // The window of one display's strip bar, with the surface the bar is drawn on.
-class StripBarWindow : public OverlayWindow {
+class StripBarWindow : public StripOverlayWindow {
   public:
     // Builds the bar's view of the model and the surface for a look, replacing any earlier ones.
     virtual void dress(TimelineLook look, double radius) = 0;
@@ -70,13 +71,13 @@ struct MinimapContents {
     bool operator==(const MinimapContents&) const = default;
 };
 
-class MinimapWindow : public OverlayWindow {
+class MinimapWindow : public StripOverlayWindow {
   public:
     virtual void setContents(const MinimapContents& contents) = 0;
 };
 
 // One tab bar over a tabbed column.
-class TabBarWindow : public OverlayWindow {
+class TabBarWindow : public StripOverlayWindow {
   public:
     virtual void setTabs(const std::vector<std::string>& titles, int active) = 0;
     virtual void setOnSelect(std::function<void(int)> onSelect) = 0;
@@ -91,7 +92,7 @@ struct LevelsRow {
     bool operator==(const LevelsRow&) const = default;
 };
 
-class LevelsWindow : public OverlayWindow {
+class LevelsWindow : public StripOverlayWindow {
   public:
     virtual void setContents(const std::vector<LevelsRow>& rows, const std::optional<std::string>& note) = 0;
 };
@@ -181,16 +182,6 @@ class PointerState {
     virtual std::optional<Point> location() const = 0;
     // Control or Alt (the chord's modifiers) is held.
     virtual bool chordModifiersHeld() const = 0;
-};
-
-// The desktop's accessibility and appearance settings; every one is off where the desktop says
-// nothing.
-class AppearancePreferences {
-  public:
-    virtual ~AppearancePreferences() = default;
-    virtual bool reduceMotion() const { return false; }
-    virtual bool increaseContrast() const { return false; }
-    virtual bool dark() const { return false; }
 };
 
 // Text widths, for sizing the levels display by its labels.

@@ -335,7 +335,7 @@ void StripOverlay::fade(const std::string& display) {
         return;
     }
 
-    std::vector<OverlayWindow*> visible;
+    std::vector<StripOverlayWindow*> visible;
     if (panel && panel->window().isVisible()) visible.push_back(&panel->window());
     if (auto* map = minimap(display); map && map->isVisible()) visible.push_back(map);
     if (visible.empty()) return;

@@ -1,11 +1,13 @@
 #include "StripBarFakes.h"
 #include "Varandel/StripBar/Spring.h"
 #include "Varandel/StripBar/StripLevels.h"
+#include "Varandel/UI/DesktopAppearance.h"
 #include "Varandel/UI/StripBar/StripBarPainting.h"
 #include "Varandel/UI/StripBar/StripBarView.h"
 #include "Varandel/UI/StripBar/StripLevelsView.h"
 
 #include <QApplication>
+#include <QDBusVariant>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -147,10 +149,11 @@ TEST_F(StripBarViewTest, BothLooksRenderCollapsedAndExpanded) {
 
 TEST_F(StripBarViewTest, TheClassicBarIsDarkWhateverTheDesktopAndGlassFollowsIt) {
     const QColor accent(64, 143, 255);
-    EXPECT_EQ(ui::BarPalette::forLook(TimelineLook::classic, false, false, accent).primary,
+    EXPECT_EQ(ui::barpaint::BarPalette::forLook(TimelineLook::classic, false, false, accent).primary,
               QColor(255, 255, 255));
-    EXPECT_EQ(ui::BarPalette::forLook(TimelineLook::glass, false, false, accent).primary, QColor(0, 0, 0));
-    EXPECT_EQ(ui::BarPalette::forLook(TimelineLook::glass, true, false, accent).primary,
+    EXPECT_EQ(ui::barpaint::BarPalette::forLook(TimelineLook::glass, false, false, accent).primary,
+              QColor(0, 0, 0));
+    EXPECT_EQ(ui::barpaint::BarPalette::forLook(TimelineLook::glass, true, false, accent).primary,
               QColor(255, 255, 255));
     // A classic on-screen tile is tinted white at 10 % whatever the desktop says.
     auto model = barModel({tile(0, {1}, false, true)}, false, TimelineLook::classic);
@@ -354,6 +357,42 @@ TEST(StripLevelsViewRender, MeasuresLongLabelsWide) {
     LevelsRow longName;
     longName.name = std::string(60, 'W');
     EXPECT_EQ(StripLevels::size({longName}, std::nullopt, measure), Size(264, 80));
+}
+
+// ---- The desktop's appearance settings ----------------------------------------------------------------
+
+TEST(StripBarViewAppearance, EverythingIsOffUntilTheDesktopSaysOtherwise) {
+    app();
+    ui::DesktopAppearance appearance;
+    EXPECT_FALSE(appearance.reduceMotion());
+    EXPECT_FALSE(appearance.increaseContrast());
+    EXPECT_FALSE(appearance.dark());
+    int changes = 0;
+    QObject::connect(&appearance, &ui::DesktopAppearance::changed, [&] { ++changes; });
+    // The portal's values come wrapped in one or two variants.
+    const auto wrapped = [](QVariant v) { return QVariant::fromValue(QDBusVariant(v)); };
+    EXPECT_TRUE(appearance.apply("org.freedesktop.appearance", "color-scheme", wrapped(wrapped(1u))));
+    EXPECT_TRUE(appearance.apply("org.freedesktop.appearance", "contrast", wrapped(1u)));
+    EXPECT_TRUE(appearance.apply("org.gnome.desktop.interface", "enable-animations", wrapped(false)));
+    EXPECT_TRUE(appearance.dark());
+    EXPECT_TRUE(appearance.increaseContrast());
+    EXPECT_TRUE(appearance.reduceMotion());
+    EXPECT_EQ(changes, 3);
+    // A light preference, normal contrast and KDE's animations back on.
+    EXPECT_TRUE(appearance.apply("org.freedesktop.appearance", "color-scheme", wrapped(2u)));
+    EXPECT_TRUE(appearance.apply("org.freedesktop.appearance", "contrast", 0u));
+    EXPECT_TRUE(appearance.apply("org.kde.kdeglobals.KDE", "AnimationDurationFactor", wrapped(0.5)));
+    EXPECT_FALSE(appearance.dark());
+    EXPECT_FALSE(appearance.increaseContrast());
+    EXPECT_FALSE(appearance.reduceMotion());
+    EXPECT_TRUE(appearance.apply("org.kde.kdeglobals.KDE", "AnimationDurationFactor", 0.0));
+    EXPECT_TRUE(appearance.reduceMotion());
+    // Other settings and unreadable values change nothing.
+    EXPECT_FALSE(appearance.apply("org.freedesktop.appearance", "accent-color", wrapped(1u)));
+    EXPECT_FALSE(appearance.apply("org.gnome.desktop.interface", "enable-animations", QString("no")));
+    EXPECT_FALSE(appearance.apply("org.freedesktop.appearance", "color-scheme", QString("dark")));
+    EXPECT_TRUE(appearance.reduceMotion());
+    EXPECT_FALSE(appearance.dark());
 }
 
 } // namespace

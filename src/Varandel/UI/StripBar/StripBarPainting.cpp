@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace varandel::ui {
+namespace varandel::ui::barpaint {
 
 BarPalette BarPalette::forLook(TimelineLook look, bool dark, bool contrast, QColor accent) {
     const bool darkScheme = look == TimelineLook::classic || dark;
@@ -272,4 +272,4 @@ void paintClassicChip(QPainter& p, const StripBarModel::Chip& chip, const QRectF
     p.restore();
 }
 
-} // namespace varandel::ui
+} // namespace varandel::ui::barpaint

@@ -9,7 +9,7 @@
 #include <QRectF>
 #include <QString>
 
-namespace varandel::ui {
+namespace varandel::ui::barpaint {
 
 // The colours one bar is drawn with. The classic look is always dark; the glass look follows the
 // desktop's light or dark appearance.
@@ -58,4 +58,4 @@ void paintBadge(QPainter& p, int count, QPointF centre, double size, QColor fill
 // Scales a square about its centre.
 QRectF scaled(const QRectF& box, double factor);
 
-} // namespace varandel::ui
+} // namespace varandel::ui::barpaint

@@ -13,6 +13,8 @@
 
 namespace varandel::ui {
 
+using namespace barpaint;
+
 namespace {
 
 QRectF lerp(const QRectF& a, const QRectF& b, double t) {

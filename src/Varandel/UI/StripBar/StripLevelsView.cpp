@@ -11,6 +11,8 @@
 
 namespace varandel::ui {
 
+using namespace barpaint;
+
 namespace {
 
 QFont fontOf(int pixels, QFont::Weight weight) {
