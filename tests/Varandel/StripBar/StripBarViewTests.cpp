@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDBusVariant>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -215,6 +216,64 @@ TEST_F(StripBarViewTest, TheKeyboardRingShowsOnlyWhileTheTimelineHasTheKeys) {
     const QColor ring = with.pixelColor(40, 8);
     EXPECT_GT(ring.alpha(), 200);
     EXPECT_EQ(ring.red(), 255);
+}
+
+TEST_F(StripBarViewTest, ColumnsOfThreeOrMoreWindowsCarryACountBadge) {
+    // The badge sits at the tile's centre moved by 0.34 of the icon size right and up; 5 points above
+    // its centre is the accent capsule (the digits are lower), or nothing without a badge.
+    auto pixelBesideBadge = [&](std::vector<WindowID> ids) {
+        auto model = barModel({tile(0, ids, false, true)}, false, TimelineLook::glass);
+        auto image = StripBarView::render(model, appearance, false);
+        const QPointF centre(10 + 30, 10 + 30);
+        return image.pixelColor(static_cast<int>(centre.x() + 0.34 * 48),
+                                static_cast<int>(centre.y() - 0.34 * 48 - 5));
+    };
+    EXPECT_LT(pixelBesideBadge({1, 2}).alpha(), 40);
+    for (auto ids : {std::vector<WindowID>{1, 2, 3}, std::vector<WindowID>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}}) {
+        const QColor badge = pixelBesideBadge(ids);
+        EXPECT_EQ(badge.alpha(), 255);
+        EXPECT_GT(badge.blue(), 200);
+        EXPECT_LT(badge.red(), 120);
+    }
+}
+
+TEST_F(StripBarViewTest, AWindowWithoutAnIconShowsAWindowSymbol) {
+    auto t = tile(0, {1}, false, true);
+    t.windows[0].icon = nullptr;
+    auto image = StripBarView::render(barModel({t}, false, TimelineLook::glass), appearance, false);
+    // Within the 48-point icon square only the symbol's outline (55 % of the icon) is drawn, in the
+    // secondary colour; the rest shows the tile's own 9 % tint.
+    int outline = 0, tint = 0;
+    for (int y = 16; y < 64; ++y)
+        for (int x = 16; x < 64; ++x) {
+            const int a = alphaAt(image, x, y);
+            if (a > 80) ++outline;
+            if (a > 15 && a < 30) ++tint;
+        }
+    EXPECT_GT(outline, 40);
+    EXPECT_LT(outline, 26 * 26);
+    EXPECT_GT(tint, 48 * 48 - 27 * 27);
+}
+
+TEST_F(StripBarViewTest, IncreasedContrastOutlinesTheLensAndFadesLess) {
+    auto model = barModel(fiveTiles(), false, TimelineLook::glass);
+    auto plain = StripBarView::render(model, appearance, false);
+    appearance->contrast = true;
+    auto strong = StripBarView::render(model, appearance, false);
+    // The lens's left edge (tile 1 at x 77): a 2-point accent outline only with increased contrast.
+    EXPECT_LT(alphaAt(plain, 77, 40), 230);
+    EXPECT_GE(alphaAt(strong, 77, 40), 250);
+    EXPECT_GT(strong.pixelColor(77, 40).blue(), 200);
+    // A tile neither focused nor on screen fades its icon to 60 % instead of 45 %.
+    EXPECT_NEAR(alphaAt(strong, 40, 40), 153, 3);
+}
+
+TEST_F(StripBarViewTest, ALongCaptionEndsInAnEllipsisOnOneLine) {
+    const QString shown = ui::barpaint::captionText("A window title far too long for its tile", false, 84);
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026)));
+    EXPECT_FALSE(shown.contains('\n'));
+    EXPECT_LE(QFontMetricsF(ui::barpaint::captionFont(false)).horizontalAdvance(shown), 84);
+    EXPECT_EQ(ui::barpaint::captionText("Term", true, 84), "Term");
 }
 
 // ---- Input ---------------------------------------------------------------------------------------------

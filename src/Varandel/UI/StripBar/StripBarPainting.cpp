@@ -115,15 +115,23 @@ void paintAppIcon(QPainter& p, const IconRef& icon, const QRectF& box, const Bar
     p.restore();
 }
 
+QFont captionFont(bool bold) {
+    QFont font;
+    font.setPixelSize(10);
+    font.setWeight(bold ? QFont::DemiBold : QFont::Medium);
+    return font;
+}
+
+QString captionText(const QString& text, bool bold, double width) {
+    return QFontMetricsF(captionFont(bold)).elidedText(text, Qt::ElideRight, width);
+}
+
 void paintCaption(QPainter& p, const QString& text, bool bright, bool bold, const QRectF& frame,
                   TimelineLook look, const BarPalette& palette) {
     if (text.isEmpty()) return;
-    QFont font = p.font();
-    font.setPixelSize(10);
-    font.setWeight(bold ? QFont::DemiBold : QFont::Medium);
-    const QFontMetricsF metrics(font);
+    const QFont font = captionFont(bold);
     // Captions are plain text on one line, cut at the tail.
-    const QString shown = metrics.elidedText(text, Qt::ElideRight, frame.width());
+    const QString shown = captionText(text, bold, frame.width());
     const double opacity = bright ? 0.9 : (look == TimelineLook::glass ? 0.55 : 0.5);
     p.save();
     p.setFont(font);

@@ -3,6 +3,7 @@
 #include "Varandel/StripBar/StripBarModel.h"
 
 #include <QColor>
+#include <QFont>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -35,6 +36,10 @@ void strokeInside(QPainter& p, const QRectF& rect, double radius, const QBrush& 
 // The small views the bar is composed of. Each draws into the square or frame given.
 void paintAppIcon(QPainter& p, const IconRef& icon, const QRectF& box, const BarPalette& palette,
                   double saturation = 1);
+// A caption as shown: one line of plain text in the caption font, cut with an ellipsis at the tail
+// when wider than `width`.
+QString captionText(const QString& text, bool bold, double width);
+QFont captionFont(bool bold);
 void paintCaption(QPainter& p, const QString& text, bool bright, bool bold, const QRectF& frame,
                   TimelineLook look, const BarPalette& palette);
 void paintLens(QPainter& p, const QRectF& box, double radius, const BarPalette& palette);
