@@ -6,6 +6,7 @@
 #include "Varandel/UI/StripBar/StripBarView.h"
 #include "Varandel/UI/StripBar/StripLevelsView.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDBusVariant>
 #include <QFontMetricsF>
@@ -380,8 +381,40 @@ TEST_F(StripBarViewTest, TheFocusMarkerGlidesUnlessMotionIsReduced) {
     EXPECT_EQ(*reduced.markerRect(), QRectF(211, 10, 60, 60));
 }
 
+TEST_F(StripBarViewTest, TilesAndChipsAreButtonsForAssistiveTechnology) {
+    auto tiles = fiveTiles();
+    tiles[1].windows[0].name = "Editor, notes.txt";
+    auto model = barModel(tiles, false, TimelineLook::glass);
+    model->setStrips({3, 1});
+    std::vector<int> columns;
+    model->onSelectColumn = [&](int c) { columns.push_back(c); };
+    StripBarView view(model, appearance);
+    view.resize(view.sizeHint());
+    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(&view);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->childCount(), 6);
+    QAccessibleInterface* focused = bar->child(1);
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(focused->role(), QAccessible::Button);
+    EXPECT_EQ(focused->text(QAccessible::Name), "Editor, notes.txt");
+    EXPECT_EQ(focused->text(QAccessible::Value), "On screen");
+    EXPECT_TRUE(focused->state().selected);
+    EXPECT_EQ(bar->child(0)->text(QAccessible::Value), "Off screen");
+    EXPECT_FALSE(bar->child(0)->state().selected);
+    // The default action is the click.
+    ASSERT_NE(focused->actionInterface(), nullptr);
+    focused->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(columns, std::vector<int>({1}));
+    EXPECT_EQ(bar->child(5)->text(QAccessible::Name), "Strip 2 of 3");
+    EXPECT_EQ(bar->child(5)->role(), QAccessible::StaticText);
+    // Expanded, each window is an element of its own.
+    model->setExpanded(true);
+    EXPECT_EQ(bar->childCount(), 9);
+    EXPECT_EQ(bar->child(5)->text(QAccessible::Name), "App");
+}
+
 // ---- The levels display
-// ---------------------------------------------------------------------------------------
+// ------------------------------------------------------------------------------------
 
 TEST(StripLevelsViewRender, ThreeRowsWithANoteRender226High) {
     app();

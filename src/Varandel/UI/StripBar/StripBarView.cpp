@@ -2,10 +2,13 @@
 
 #include "Varandel/UI/StripBar/StripBarPainting.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
 
 #include <algorithm>
 #include <cmath>
@@ -48,7 +51,148 @@ std::optional<std::uint32_t> virtualKey(int key) {
     }
 }
 
+// One tile, chip or the strip dots, read from the view whenever asked, so it never goes stale.
+class BarElementAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+  public:
+    BarElementAccessible(StripBarView* view, int index) : view_(view), index_(index) {}
+
+    bool isValid() const override { return element().has_value(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override {
+        return view_ && view_->window() ? view_->window()->windowHandle() : nullptr;
+    }
+    QAccessibleInterface* parent() const override {
+        return view_ ? QAccessible::queryAccessibleInterface(view_.data()) : nullptr;
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text t) const override {
+        auto e = element();
+        if (!e) return {};
+        if (t == QAccessible::Name) return e->name;
+        if (t == QAccessible::Value) return e->value;
+        return {};
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override {
+        auto e = element();
+        if (!e || !view_) return {};
+        return QRect(view_->mapToGlobal(e->rect.topLeft().toPoint()), e->rect.size().toSize());
+    }
+    QAccessible::Role role() const override {
+        auto e = element();
+        return e && !e->button ? QAccessible::StaticText : QAccessible::Button;
+    }
+    QAccessible::State state() const override {
+        QAccessible::State st;
+        auto e = element();
+        if (!e) {
+            st.invalid = true;
+            return st;
+        }
+        st.selectable = e->button;
+        st.selected = e->selected;
+        return st;
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
+                                                    : nullptr;
+    }
+    QStringList actionNames() const override {
+        auto e = element();
+        return e && e->press ? QStringList{pressAction()} : QStringList{};
+    }
+    void doAction(const QString& name) override {
+        auto e = element();
+        if (e && e->press && name == pressAction()) e->press();
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+  private:
+    std::optional<StripBarView::AccessibleElement> element() const {
+        if (!view_) return std::nullopt;
+        auto all = view_->accessibleElements();
+        if (index_ < 0 || index_ >= static_cast<int>(all.size())) return std::nullopt;
+        return all[index_];
+    }
+    QPointer<StripBarView> view_;
+    int index_;
+};
+
+class BarAccessible : public QAccessibleWidget {
+  public:
+    explicit BarAccessible(StripBarView* view) : QAccessibleWidget(view, QAccessible::Grouping) {}
+
+    int childCount() const override { return static_cast<int>(view()->accessibleElements().size()); }
+    QAccessibleInterface* child(int index) const override {
+        if (index < 0 || index >= childCount()) return nullptr;
+        while (static_cast<int>(children_.size()) <= index)
+            children_.push_back(QAccessible::registerAccessibleInterface(
+                new BarElementAccessible(view(), static_cast<int>(children_.size()))));
+        return QAccessible::accessibleInterface(children_[index]);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        for (int i = 0; i < static_cast<int>(children_.size()) && i < childCount(); ++i)
+            if (QAccessible::accessibleInterface(children_[i]) == child) return i;
+        return -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        const QPoint local = view()->mapFromGlobal(QPoint(x, y));
+        const auto all = view()->accessibleElements();
+        for (int i = 0; i < static_cast<int>(all.size()); ++i)
+            if (all[i].rect.contains(local)) return child(i);
+        return nullptr;
+    }
+
+  private:
+    StripBarView* view() const { return static_cast<StripBarView*>(widget()); }
+    mutable std::vector<QAccessible::Id> children_;
+};
+
+QAccessibleInterface* barAccessibleFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String("varandel::ui::StripBarView") && object && object->isWidgetType())
+        return new BarAccessible(static_cast<StripBarView*>(object));
+    return nullptr;
+}
+
 } // namespace
+
+std::vector<StripBarView::AccessibleElement> StripBarView::accessibleElements() const {
+    std::vector<AccessibleElement> out;
+    const auto& m = model_->metrics();
+    const auto& tiles = model_->tiles();
+    std::weak_ptr<StripBarModel> weak = model_;
+    for (int i = 0; i < static_cast<int>(tiles.size()); ++i) {
+        const auto& tile = tiles[i];
+        const double x = model_->columnX(i);
+        const QString value = tile.onScreen ? QStringLiteral("On screen") : QStringLiteral("Off screen");
+        if (!model_->expanded()) {
+            const int column = tile.column;
+            out.push_back({QString::fromStdString(tile.spokenName()), value, tile.focused, true,
+                           QRectF(x, m.padTop, m.cell, m.tile + m.label), [weak, column] {
+                               auto model = weak.lock();
+                               if (model && model->onSelectColumn) model->onSelectColumn(column);
+                           }});
+            continue;
+        }
+        for (int row = 0; row < static_cast<int>(tile.windows.size()); ++row) {
+            const WindowID id = tile.windows[row].id;
+            out.push_back({QString::fromStdString(tile.windows[row].name), value,
+                           tile.focused && row == tile.active, true,
+                           QRectF(x, model_->rowY(row), m.cell, m.tile + m.label), [weak, id] {
+                               auto model = weak.lock();
+                               if (model && model->onSelectWindow) model->onSelectWindow(id);
+                           }});
+        }
+    }
+    const auto& strips = model_->strips();
+    if (strips.count >= 2)
+        out.push_back({QStringLiteral("Strip %1 of %2").arg(strips.shown + 1).arg(strips.count), QString(),
+                       false, false, QRectF(0, 0, m.padH, StripBarModel::barSize(m).height), nullptr});
+    return out;
+}
 
 StripBarView::StripBarView(std::shared_ptr<StripBarModel> model,
                            std::shared_ptr<const AppearancePreferences> appearance, QWidget* parent)
@@ -57,6 +201,11 @@ StripBarView::StripBarView(std::shared_ptr<StripBarModel> model,
     if (!appearance_) appearance_ = std::make_shared<AppearancePreferences>();
     setAttribute(Qt::WA_TranslucentBackground);
     setAccessibleName(QStringLiteral("Strip bar"));
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(barAccessibleFactory);
+        return true;
+    }();
+    (void)factoryInstalled;
     clock_.start();
     timer_.setInterval(16);
     connect(&timer_, &QTimer::timeout, this, [this] { tick(); });
@@ -165,10 +314,6 @@ void StripBarView::modelChanged() {
     } else {
         setFocusPolicy(Qt::NoFocus);
     }
-    const auto& strips = model_->strips();
-    setAccessibleDescription(strips.count >= 2
-                                 ? QStringLiteral("Strip %1 of %2").arg(strips.shown + 1).arg(strips.count)
-                                 : QString());
     startTimer();
     update();
 }

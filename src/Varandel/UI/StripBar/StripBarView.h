@@ -65,6 +65,19 @@ class StripBarView : public QWidget {
     };
     Hit hitTest(QPointF at) const;
 
+    // What assistive technology is told: one element per collapsed tile or expanded chip (its spoken
+    // name, "On screen" or "Off screen", selected when focused, pressed as the click), then the strip
+    // dots as one element ("Strip 2 of 3") when there are several levels.
+    struct AccessibleElement {
+        QString name;
+        QString value;
+        bool selected = false;
+        bool button = true;
+        QRectF rect;
+        std::function<void()> press;
+    };
+    std::vector<AccessibleElement> accessibleElements() const;
+
   protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
