@@ -2,6 +2,7 @@
 #include "Varandel/StripBar/Spring.h"
 #include "Varandel/StripBar/StripLevels.h"
 #include "Varandel/UI/DesktopAppearance.h"
+#include "Varandel/UI/StripBar/QtPointerState.h"
 #include "Varandel/UI/StripBar/StripBarPainting.h"
 #include "Varandel/UI/StripBar/StripBarView.h"
 #include "Varandel/UI/StripBar/StripLevelsView.h"
@@ -485,6 +486,13 @@ TEST(StripBarViewAppearance, EverythingIsOffUntilTheDesktopSaysOtherwise) {
     EXPECT_FALSE(appearance.apply("org.freedesktop.appearance", "color-scheme", QString("dark")));
     EXPECT_TRUE(appearance.reduceMotion());
     EXPECT_FALSE(appearance.dark());
+}
+
+TEST(StripBarViewServices, ThePointerIsReadFromTheDesktopAndNoChordIsHeldOffScreen) {
+    app();
+    ui::QtPointerState pointer;
+    EXPECT_TRUE(pointer.location().has_value());
+    EXPECT_FALSE(pointer.chordModifiersHeld());
 }
 
 } // namespace
