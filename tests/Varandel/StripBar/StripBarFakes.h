@@ -270,7 +270,9 @@ class FakeAppearance : public AppearancePreferences {
   public:
     bool reduceMotion() const override { return reduce; }
     bool increaseContrast() const override { return contrast; }
+    bool dark() const override { return darkMode; }
     bool reduce = false;
+    bool darkMode = false;
     bool contrast = false;
 };
 

@@ -168,6 +168,18 @@ TEST_F(StripBarViewTest, TheClassicBarIsDarkWhateverTheDesktopAndGlassFollowsIt)
     }
 }
 
+TEST_F(StripBarViewTest, TheGlassBarFollowsTheDesktopsDarkAppearance) {
+    auto model = barModel({tile(0, {1}, false, true)}, false, TimelineLook::glass);
+    StripBarView view(model, appearance);
+    // Beside the icon of an on-screen tile: the primary colour at 9 %, black when light...
+    EXPECT_EQ(view.renderImage().pixelColor(12, 40).red(), 0);
+    appearance->darkMode = true;
+    // ...and white when the desktop is dark.
+    const QColor dark = view.renderImage().pixelColor(12, 40);
+    EXPECT_EQ(dark.red(), 255);
+    EXPECT_NEAR(dark.alpha(), 23, 3);
+}
+
 TEST_F(StripBarViewTest, IncreasedContrastStrengthensOnScreenClassicOutlines) {
     auto model = barModel({tile(0, {1}, false, true)}, false, TimelineLook::classic);
     auto plain = StripBarView::render(model, appearance, false);

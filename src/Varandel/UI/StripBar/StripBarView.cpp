@@ -387,7 +387,8 @@ QImage StripBarView::render(std::shared_ptr<StripBarModel> model,
 void StripBarView::paint(QPainter& p, bool settled) {
     const auto& m = model_->metrics();
     const auto size = StripBarModel::barSize(m);
-    const BarPalette palette = BarPalette::forLook(m.look, dark_, appearance_->increaseContrast(), accent_);
+    const BarPalette palette = BarPalette::forLook(m.look, dark_.value_or(appearance_->dark()),
+                                                   appearance_->increaseContrast(), accent_);
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setRenderHint(QPainter::TextAntialiasing, true);
     if (surface_) surface_(p, QRectF(0, 0, size.width, size.height), m.radius, m.look);
@@ -446,7 +447,8 @@ void StripBarView::paintTile(QPainter& p, int index, const StripBarModel::Tile& 
                              bool settled) {
     const auto& m = model_->metrics();
     const bool glass = m.look == TimelineLook::glass;
-    const BarPalette palette = BarPalette::forLook(m.look, dark_, appearance_->increaseContrast(), accent_);
+    const BarPalette palette = BarPalette::forLook(m.look, dark_.value_or(appearance_->dark()),
+                                                   appearance_->increaseContrast(), accent_);
     p.save();
     if (!settled && index >= 0) {
         auto it = appearing_.find(tile.id);
@@ -565,7 +567,8 @@ void StripBarView::paintStripDots(QPainter& p) {
     const auto& strips = model_->strips();
     if (strips.count < 2) return;
     const auto& m = model_->metrics();
-    const BarPalette palette = BarPalette::forLook(m.look, dark_, appearance_->increaseContrast(), accent_);
+    const BarPalette palette = BarPalette::forLook(m.look, dark_.value_or(appearance_->dark()),
+                                                   appearance_->increaseContrast(), accent_);
     const int n = std::min(strips.count, 6);
     const double top = (StripBarModel::barSize(m).height - 7.0 * n) / 2;
     p.save();

@@ -39,7 +39,7 @@ class StripBarView : public QWidget {
 
     void setSurfacePainter(SurfacePainter painter);
     void setAccent(QColor accent);
-    // The desktop's dark appearance; the classic look is dark whatever this says.
+    // Dark or light whatever the desktop says (for renders); the classic look is dark regardless.
     void setDark(bool dark);
 
     // The bar as it rests, drawn into an image of the bar's size (transparent outside what it draws).
@@ -109,7 +109,7 @@ class StripBarView : public QWidget {
     std::shared_ptr<const AppearancePreferences> appearance_;
     SurfacePainter surface_;
     QColor accent_{64, 143, 255};
-    bool dark_ = false;
+    std::optional<bool> dark_; // set for renders; otherwise the desktop's appearance decides
 
     QElapsedTimer clock_;
     QTimer timer_;

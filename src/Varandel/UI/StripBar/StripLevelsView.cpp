@@ -72,7 +72,7 @@ void StripLevelsView::paint(QPainter& p, QSizeF bounds) {
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setRenderHint(QPainter::TextAntialiasing, true);
     p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    const QColor label = dark_ ? QColor(255, 255, 255) : QColor(0, 0, 0);
+    const QColor label = dark_.value_or(appearance_->dark()) ? QColor(255, 255, 255) : QColor(0, 0, 0);
     const QColor secondary = withAlpha(label, 0.5);
 
     if (note_) {

@@ -46,7 +46,7 @@ class StripLevelsView : public QWidget {
     std::vector<LevelsRow> rows_;
     std::optional<std::string> note_;
     QColor accent_{64, 143, 255};
-    bool dark_ = false;
+    std::optional<bool> dark_; // set for renders; otherwise the desktop's appearance decides
 };
 
 } // namespace varandel::ui
