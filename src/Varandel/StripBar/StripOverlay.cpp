@@ -89,7 +89,9 @@ MinimapContents StripOverlay::minimapContents(const Strip& strip, const Display&
     const double s = std::isfinite(strip.scroll) ? strip.scroll : 0;
     for (const auto& column : strip.columns)
         c.rows.push_back(column.tabbed ? 1 : static_cast<int>(column.windows.size()));
-    c.focused = strip.focused;
+    // The minimap indexes its columns with these, so an edited session's out-of-range focus or row
+    // is kept inside the strip.
+    c.focused = std::clamp(strip.focused, 0, std::max(strip.count() - 1, 0));
     if (const auto* focused = strip.focusedColumn(); focused && !focused->windows.empty())
         c.focusedRow = std::clamp(focused->active, 0, static_cast<int>(focused->windows.size()) - 1);
     c.viewportX = s;

@@ -205,6 +205,22 @@ TEST_F(StripOverlayTest, TheMinimapKeepsToItsWidthsAndPlace) {
               std::vector<std::string>({"Term", "Editor +1", "Web"}));
 }
 
+TEST_F(StripOverlayTest, OutOfRangeFocusAndRowsFromAnEditedSessionStayInsideTheStrip) {
+    auto s = strip({{1}, {2, 3}, {4}}, -1);
+    s.columns[1].active = -2;
+    auto t = overlay->tiles(s, wm().displayList[0]);
+    EXPECT_EQ(t[1].active, 0);
+    for (const auto& tile : t)
+        EXPECT_FALSE(tile.focused);
+    EXPECT_EQ(overlay->minimapContents(s, wm().displayList[0]).focused, 0);
+    s.focused = 7;
+    s.columns[1].active = 5;
+    EXPECT_EQ(overlay->minimapContents(s, wm().displayList[0]).focused, 2);
+    EXPECT_EQ(overlay->tiles(s, wm().displayList[0])[1].active, 1);
+    s.focused = 1;
+    EXPECT_EQ(overlay->minimapContents(s, wm().displayList[0]).focusedRow, 1);
+}
+
 TEST_F(StripOverlayTest, ReservedHeightIsTheAlwaysShownBarAndAMargin) {
     const auto& d = wm().displayList[0];
     EXPECT_EQ(StripOverlay::reservedHeight(nullptr, 3, d), 0);
