@@ -23,7 +23,7 @@ std::optional<BarWindowInfo> EngineStripBarManager::window(WindowID id) const {
     return BarWindowInfo{it->second->pid, it->second->appName, it->second->title};
 }
 
-std::vector<Display> EngineStripBarManager::displays() const {
+const std::vector<Display>& EngineStripBarManager::displays() const {
     return manager_->displays;
 }
 std::optional<Display> EngineStripBarManager::display(const std::string& uuid) const {
@@ -83,8 +83,13 @@ void EngineStripBarManager::selectTab(const StripKey& key, int column, int index
 
 std::shared_ptr<StripBarManager> EngineStripBarHost::manager() const {
     auto manager = manager_.lock();
-    if (!manager) return nullptr;
-    return std::make_shared<EngineStripBarManager>(std::move(manager));
+    if (!manager) {
+        current_.reset();
+        return nullptr;
+    }
+    if (!current_ || current_->target() != manager.get())
+        current_ = std::make_shared<EngineStripBarManager>(manager.get());
+    return current_;
 }
 
 } // namespace varandel

@@ -9,17 +9,20 @@ namespace varandel {
 
 class WindowManager;
 
-// The window manager as the strip bar sees it: a thin pass-through to the engine, held for one call.
+// The window manager as the strip bar sees it: a thin pass-through to the engine. It does not keep
+// the manager alive; the host hands it out only while the manager exists, for the length of one
+// call, so the frame-by-frame work of the tab bars allocates nothing.
 class EngineStripBarManager final : public StripBarManager {
   public:
-    explicit EngineStripBarManager(std::shared_ptr<WindowManager> manager) : manager_(std::move(manager)) {}
+    explicit EngineStripBarManager(WindowManager* manager) : manager_(manager) {}
+    WindowManager* target() const { return manager_; }
 
     bool running() const override;
     const Config& config() const override;
     const std::map<StripKey, Strip>& strips() const override;
     const PointsByWindow& minWidths() const override;
     std::optional<BarWindowInfo> window(WindowID id) const override;
-    std::vector<Display> displays() const override;
+    const std::vector<Display>& displays() const override;
     std::optional<Display> display(const std::string& uuid) const override;
     std::vector<StripKey> activeKeys() const override;
     bool isActive(const StripKey& key) const override;
@@ -39,7 +42,7 @@ class EngineStripBarManager final : public StripBarManager {
     void selectTab(const StripKey& key, int column, int index) override;
 
   private:
-    std::shared_ptr<WindowManager> manager_;
+    WindowManager* manager_;
 };
 
 // A host over the engine's window manager, held weakly; what the overlay controller knows besides
@@ -59,6 +62,7 @@ class EngineStripBarHost final : public StripBarHost {
 
   private:
     std::weak_ptr<WindowManager> manager_;
+    mutable std::shared_ptr<EngineStripBarManager> current_;
 };
 
 } // namespace varandel

@@ -134,7 +134,7 @@ class StripBarManager {
     virtual const std::map<StripKey, Strip>& strips() const = 0;
     virtual const PointsByWindow& minWidths() const = 0;
     virtual std::optional<BarWindowInfo> window(WindowID id) const = 0;
-    virtual std::vector<Display> displays() const = 0;
+    virtual const std::vector<Display>& displays() const = 0;
     virtual std::optional<Display> display(const std::string& uuid) const = 0;
     virtual std::vector<StripKey> activeKeys() const = 0;
     virtual bool isActive(const StripKey& key) const = 0;

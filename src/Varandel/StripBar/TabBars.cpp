@@ -60,7 +60,7 @@ std::optional<Rect> TabBars::barFrame(const Rect& shown, const std::vector<Displ
 void TabBars::layout() {
     auto manager = host_->manager();
     if (!manager) return;
-    const auto displays = manager->displays();
+    const auto& displays = manager->displays();
     for (std::size_t i = 0; i < tabs_.size() && i < pool_.size(); ++i) {
         const auto& tab = tabs_[i];
         auto& window = *pool_[i];

@@ -155,7 +155,7 @@ class FakeManager : public StripBarManager {
         if (it == windowTable.end()) return std::nullopt;
         return it->second;
     }
-    std::vector<Display> displays() const override { return displayList; }
+    const std::vector<Display>& displays() const override { return displayList; }
     std::optional<Display> display(const std::string& uuid) const override {
         for (const auto& d : displayList)
             if (d.uuid == uuid) return d;
