@@ -197,15 +197,16 @@ std::vector<StripBarView::AccessibleElement> StripBarView::accessibleElements() 
 StripBarView::StripBarView(std::shared_ptr<StripBarModel> model,
                            std::shared_ptr<const AppearancePreferences> appearance, QWidget* parent)
     : QWidget(parent), model_(std::move(model)), appearance_(std::move(appearance)) {
-    if (!model_) model_ = std::make_shared<StripBarModel>();
-    if (!appearance_) appearance_ = std::make_shared<AppearancePreferences>();
-    setAttribute(Qt::WA_TranslucentBackground);
-    setAccessibleName(QStringLiteral("Strip bar"));
+    // Before anything asks about this widget, or Qt caches a plain interface for it.
     static const bool factoryInstalled = [] {
         QAccessible::installFactory(barAccessibleFactory);
         return true;
     }();
     (void)factoryInstalled;
+    if (!model_) model_ = std::make_shared<StripBarModel>();
+    if (!appearance_) appearance_ = std::make_shared<AppearancePreferences>();
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAccessibleName(QStringLiteral("Strip bar"));
     clock_.start();
     timer_.setInterval(16);
     connect(&timer_, &QTimer::timeout, this, [this] { tick(); });
