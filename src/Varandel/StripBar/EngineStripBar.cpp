@@ -2,7 +2,7 @@
 
 #include "VarandelEngine/WindowManager.h"
 
-namespace varandel {
+namespace varandel::stripbar {
 
 bool EngineStripBarManager::running() const {
     return manager_->running;
@@ -92,4 +92,4 @@ std::shared_ptr<StripBarManager> EngineStripBarHost::manager() const {
     return current_;
 }
 
-} // namespace varandel
+} // namespace varandel::stripbar

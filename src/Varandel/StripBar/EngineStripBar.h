@@ -6,8 +6,10 @@
 #include <memory>
 
 namespace varandel {
-
 class WindowManager;
+}
+
+namespace varandel::stripbar {
 
 // The window manager as the strip bar sees it: a thin pass-through to the engine. It does not keep
 // the manager alive; the host hands it out only while the manager exists, for the length of one
@@ -65,4 +67,4 @@ class EngineStripBarHost final : public StripBarHost {
     mutable std::shared_ptr<EngineStripBarManager> current_;
 };
 
-} // namespace varandel
+} // namespace varandel::stripbar

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace varandel {
+namespace varandel::stripbar {
 
 // A damped spring from rest at 0 to rest at 1, given as the bar's animations are: a response (the
 // period of the undamped spring, in seconds) and a damping fraction (1 is critically damped, less
@@ -57,4 +57,4 @@ inline double easeOut(double t) {
     return 1 - (1 - t) * (1 - t) * (1 - t);
 }
 
-} // namespace varandel
+} // namespace varandel::stripbar

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace varandel {
+namespace varandel::stripbar {
 
 namespace {
 
@@ -294,4 +294,4 @@ std::optional<DropTarget> StripBarModel::dropTarget(Point at, WindowID dragging)
     return target;
 }
 
-} // namespace varandel
+} // namespace varandel::stripbar

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-namespace varandel {
+namespace varandel::stripbar {
 
 // An app's icon as plain pixels (32-bit ARGB, not premultiplied, row by row), so the bar's logic
 // can carry icons without a toolkit. Icons are shared and compared by identity, never by content.
@@ -176,4 +176,4 @@ class StripBarModel {
     std::optional<WindowID> selected_;
 };
 
-} // namespace varandel
+} // namespace varandel::stripbar

@@ -1,6 +1,6 @@
 #include "Varandel/StripBar/StripBarOverlays.h"
 
-namespace varandel {
+namespace varandel::stripbar {
 
 StripBarOverlays::StripBarOverlays(Services services) : services_(std::move(services)) {}
 
@@ -84,4 +84,4 @@ std::map<std::string, std::string> StripBarOverlays::debugLines() const {
     return indicator_ ? indicator_->debugLines() : std::map<std::string, std::string>{};
 }
 
-} // namespace varandel
+} // namespace varandel::stripbar

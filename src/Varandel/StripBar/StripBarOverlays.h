@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-namespace varandel {
+namespace varandel::stripbar {
 
 // The strip bar's share of the overlay presenter: the strip indicator and timeline, the tab bars and
 // the levels display, each made on first use, with the presenter's calls routed to them. The overlay
@@ -59,4 +59,4 @@ class StripBarOverlays {
     std::shared_ptr<StripLevels> levels_;
 };
 
-} // namespace varandel
+} // namespace varandel::stripbar

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace varandel {
+namespace varandel::stripbar {
 
 StripBarPanel::StripBarPanel(std::unique_ptr<StripBarWindow> window, std::shared_ptr<StripBarModel> model,
                              std::shared_ptr<const AppearancePreferences> appearance)
@@ -79,4 +79,4 @@ std::string StripBarPanel::debugDescription() const {
     return out;
 }
 
-} // namespace varandel
+} // namespace varandel::stripbar

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace varandel {
+namespace varandel::stripbar {
 
 // One display's strip bar window: it fills the model, sizes the bar from the model's metrics and
 // places it at the bottom centre of the display's visible frame, animating moves while shown, and
@@ -46,4 +46,4 @@ class StripBarPanel {
     std::optional<TimelineLook> look_;
 };
 
-} // namespace varandel
+} // namespace varandel::stripbar

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-namespace varandel {
+namespace varandel::stripbar {
 
 // One overlay window: borderless, never activating the app, stacked above the strips on every
 // workspace. Frames are in the desktop's top-left coordinates. Main thread only.
@@ -192,4 +192,4 @@ class TextMeasure {
     virtual double width(const std::string& text, Font font) const = 0;
 };
 
-} // namespace varandel
+} // namespace varandel::stripbar

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace varandel {
+namespace varandel::stripbar {
 
 std::shared_ptr<StripLevels> StripLevels::create(std::shared_ptr<StripBarHost> host,
                                                  std::shared_ptr<StripBarWindows> windows,
@@ -110,4 +110,4 @@ void StripLevels::hideAll() {
         window->orderOut();
 }
 
-} // namespace varandel
+} // namespace varandel::stripbar

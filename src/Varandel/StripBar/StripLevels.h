@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace varandel {
+namespace varandel::stripbar {
 
 // The levels display: for a moment after the shown level of a display changes, a strip is named or
 // a window was put on a strip, a small panel at the top centre of the display lists that display's
@@ -60,4 +60,4 @@ class StripLevels : public std::enable_shared_from_this<StripLevels> {
     std::map<std::string, std::shared_ptr<ScheduledTask>> hideWork_;
 };
 
-} // namespace varandel
+} // namespace varandel::stripbar

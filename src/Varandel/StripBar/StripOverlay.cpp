@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace varandel {
+namespace varandel::stripbar {
 
 StripOverlay::StripOverlay(Services services) : services_(std::move(services)) {
     if (!services_.appearance) services_.appearance = std::make_shared<AppearancePreferences>();
@@ -494,4 +494,4 @@ std::map<std::string, std::string> StripOverlay::debugLines() const {
     return out;
 }
 
-} // namespace varandel
+} // namespace varandel::stripbar

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace varandel {
+namespace varandel::stripbar {
 
 // Everything the strip bar shows on the desktop: per display the strip indicator (the icons bar or
 // the minimap), flashed after strip moves and hidden on a timer unless it is set to stay, and the
@@ -96,4 +96,4 @@ class StripOverlay : public std::enable_shared_from_this<StripOverlay> {
     std::optional<StripKey> timelineKey_;
 };
 
-} // namespace varandel
+} // namespace varandel::stripbar

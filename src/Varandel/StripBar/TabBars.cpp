@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace varandel {
+namespace varandel::stripbar {
 
 std::shared_ptr<TabBars> TabBars::create(std::shared_ptr<StripBarHost> host,
                                          std::shared_ptr<StripBarWindows> windows) {
@@ -82,4 +82,4 @@ void TabBars::hide() {
     tabs_.clear();
 }
 
-} // namespace varandel
+} // namespace varandel::stripbar

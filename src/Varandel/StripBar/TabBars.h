@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-namespace varandel {
+namespace varandel::stripbar {
 
 // The tab bars over tabbed columns: one bar of equal tabs just above each tabbed column's active
 // window, following the window as it moves. The window manager says which columns are tabbed; this
@@ -46,4 +46,4 @@ class TabBars : public std::enable_shared_from_this<TabBars> {
     std::vector<TabBarInfo> tabs_;
 };
 
-} // namespace varandel
+} // namespace varandel::stripbar

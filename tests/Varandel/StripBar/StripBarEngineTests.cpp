@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-namespace varandel {
+namespace varandel::stripbar {
 namespace {
 
-using namespace varandel::test;
+using namespace varandel::stripbar::test;
 using levelstest::kMain;
 using levelstest::Levels;
 
@@ -99,4 +99,4 @@ TEST(StripOverlayOnTheEngine, NothingIsShownOrReservedOnceTheManagerIsGone) {
 }
 
 } // namespace
-} // namespace varandel
+} // namespace varandel::stripbar

@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-namespace varandel::test {
+namespace varandel::stripbar::test {
 
 // An overlay window that only records: frame, visibility, alpha and the fades it was asked for.
 // A fade finishes when the test says so.
@@ -288,4 +288,4 @@ inline IconRef makeIcon() {
     return std::make_shared<IconImage>(IconImage{1, 1, {0xff0000ffu}});
 }
 
-} // namespace varandel::test
+} // namespace varandel::stripbar::test

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace varandel {
+namespace varandel::stripbar {
 namespace {
 
 using M = StripBarModel;
@@ -562,4 +562,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 } // namespace
-} // namespace varandel
+} // namespace varandel::stripbar

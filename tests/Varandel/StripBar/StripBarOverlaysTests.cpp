@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-namespace varandel {
+namespace varandel::stripbar {
 namespace {
 
-using namespace varandel::test;
+using namespace varandel::stripbar::test;
 
 class StripOverlayPresenterCalls : public testing::Test {
   protected:
@@ -87,4 +87,4 @@ TEST_F(StripOverlayPresenterCalls, PeeksWaitForTheOverviewToClose) {
 }
 
 } // namespace
-} // namespace varandel
+} // namespace varandel::stripbar

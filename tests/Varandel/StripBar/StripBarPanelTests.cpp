@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace varandel {
+namespace varandel::stripbar {
 namespace {
 
 using test::FakeAppearance;
@@ -133,4 +133,4 @@ TEST_F(StripBarPanelTest, DebugDescriptionNamesLookSurfaceSizeAndFlags) {
 }
 
 } // namespace
-} // namespace varandel
+} // namespace varandel::stripbar

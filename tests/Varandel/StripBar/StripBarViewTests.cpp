@@ -16,10 +16,10 @@
 
 #include <gtest/gtest.h>
 
-namespace varandel {
+namespace varandel::stripbar {
 namespace {
 
-using namespace varandel::test;
+using namespace varandel::stripbar::test;
 using ui::StripBarView;
 
 QApplication& app() {
@@ -468,12 +468,12 @@ TEST(StripLevelsViewRender, MeasuresLongLabelsWide) {
 
 TEST(StripBarViewAppearance, EverythingIsOffUntilTheDesktopSaysOtherwise) {
     app();
-    ui::DesktopAppearance appearance;
+    varandel::ui::DesktopAppearance appearance;
     EXPECT_FALSE(appearance.reduceMotion());
     EXPECT_FALSE(appearance.increaseContrast());
     EXPECT_FALSE(appearance.dark());
     int changes = 0;
-    QObject::connect(&appearance, &ui::DesktopAppearance::changed, [&] { ++changes; });
+    QObject::connect(&appearance, &varandel::ui::DesktopAppearance::changed, [&] { ++changes; });
     // The portal's values come wrapped in one or two variants.
     const auto wrapped = [](QVariant v) { return QVariant::fromValue(QDBusVariant(v)); };
     EXPECT_TRUE(appearance.apply("org.freedesktop.appearance", "color-scheme", wrapped(wrapped(1u))));
@@ -508,4 +508,4 @@ TEST(StripBarViewServices, ThePointerIsReadFromTheDesktopAndNoChordIsHeldOffScre
 }
 
 } // namespace
-} // namespace varandel
+} // namespace varandel::stripbar

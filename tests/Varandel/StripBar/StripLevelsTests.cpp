@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-namespace varandel {
+namespace varandel::stripbar {
 namespace {
 
-using namespace varandel::test;
+using namespace varandel::stripbar::test;
 
 class StripLevelsTest : public testing::Test {
   protected:
@@ -132,4 +132,4 @@ TEST_F(StripLevelsTest, AnUnknownDisplayShowsNothingAndHideAllOrdersEverythingOu
 }
 
 } // namespace
-} // namespace varandel
+} // namespace varandel::stripbar

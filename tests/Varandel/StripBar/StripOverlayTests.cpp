@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-namespace varandel {
+namespace varandel::stripbar {
 namespace {
 
 using Mode = StripOverlay::TimelineMode;
-using namespace varandel::test;
+using namespace varandel::stripbar::test;
 
 Strip strip(std::vector<std::vector<WindowID>> columns, int focused = 0, double scroll = 0) {
     Strip s;
@@ -431,4 +431,4 @@ TEST_F(StripOverlayTest, DebugLinesGoUnderTheDisplaysShortName) {
 }
 
 } // namespace
-} // namespace varandel
+} // namespace varandel::stripbar

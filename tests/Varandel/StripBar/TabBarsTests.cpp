@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-namespace varandel {
+namespace varandel::stripbar {
 namespace {
 
-using namespace varandel::test;
+using namespace varandel::stripbar::test;
 
 class TabBarsTest : public testing::Test {
   protected:
@@ -115,4 +115,4 @@ TEST_F(TabBarsTest, NothingHappensOnceTheWindowManagerIsGone) {
 }
 
 } // namespace
-} // namespace varandel
+} // namespace varandel::stripbar

@@ -3,7 +3,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 
-namespace varandel::ui {
+namespace varandel::stripbar::ui {
 
 std::optional<Point> QtPointerState::location() const {
     if (!qGuiApp) return std::nullopt;
@@ -17,4 +17,4 @@ bool QtPointerState::chordModifiersHeld() const {
     return mods.testFlag(Qt::ControlModifier) || mods.testFlag(Qt::AltModifier);
 }
 
-} // namespace varandel::ui
+} // namespace varandel::stripbar::ui

@@ -2,7 +2,7 @@
 
 #include "Varandel/StripBar/StripBarPorts.h"
 
-namespace varandel::ui {
+namespace varandel::stripbar::ui {
 
 // The pointer and the chord's modifiers as the desktop reports them now: Qt asks the X server for
 // the pointer's place and the modifier state, so the answer is right even while another app has
@@ -14,4 +14,4 @@ class QtPointerState final : public PointerState {
     bool chordModifiersHeld() const override;
 };
 
-} // namespace varandel::ui
+} // namespace varandel::stripbar::ui

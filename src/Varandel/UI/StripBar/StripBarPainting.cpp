@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace varandel::ui::barpaint {
+namespace varandel::stripbar::ui::barpaint {
 
 BarPalette BarPalette::forLook(TimelineLook look, bool dark, bool contrast, QColor accent) {
     const bool darkScheme = look == TimelineLook::classic || dark;
@@ -280,4 +280,4 @@ void paintClassicChip(QPainter& p, const StripBarModel::Chip& chip, const QRectF
     p.restore();
 }
 
-} // namespace varandel::ui::barpaint
+} // namespace varandel::stripbar::ui::barpaint

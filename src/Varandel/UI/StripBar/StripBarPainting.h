@@ -10,7 +10,7 @@
 #include <QRectF>
 #include <QString>
 
-namespace varandel::ui::barpaint {
+namespace varandel::stripbar::ui::barpaint {
 
 // The colours one bar is drawn with. The classic look is always dark; the glass look follows the
 // desktop's light or dark appearance.
@@ -63,4 +63,4 @@ void paintBadge(QPainter& p, int count, QPointF centre, double size, QColor fill
 // Scales a square about its centre.
 QRectF scaled(const QRectF& box, double factor);
 
-} // namespace varandel::ui::barpaint
+} // namespace varandel::stripbar::ui::barpaint

@@ -14,7 +14,7 @@
 #include <cmath>
 #include <set>
 
-namespace varandel::ui {
+namespace varandel::stripbar::ui {
 
 using namespace barpaint;
 
@@ -152,7 +152,8 @@ class BarAccessible : public QAccessibleWidget {
 };
 
 QAccessibleInterface* barAccessibleFactory(const QString& className, QObject* object) {
-    if (className == QLatin1String("varandel::ui::StripBarView") && object && object->isWidgetType())
+    if (className == QLatin1String("varandel::stripbar::ui::StripBarView") && object &&
+        object->isWidgetType())
         return new BarAccessible(static_cast<StripBarView*>(object));
     return nullptr;
 }
@@ -685,4 +686,4 @@ void StripBarView::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
-} // namespace varandel::ui
+} // namespace varandel::stripbar::ui

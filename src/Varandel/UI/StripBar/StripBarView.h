@@ -18,7 +18,7 @@
 #include <optional>
 #include <vector>
 
-namespace varandel::ui {
+namespace varandel::stripbar::ui {
 
 // Draws one display's strip bar from its model in one widget: the collapsed bar (a tile per
 // column) or the expanded timeline (a chip per window), the focus marker gliding from tile to tile
@@ -136,4 +136,4 @@ class StripBarView : public QWidget {
     bool targetIn_ = false;
 };
 
-} // namespace varandel::ui
+} // namespace varandel::stripbar::ui

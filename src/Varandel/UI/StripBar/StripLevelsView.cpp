@@ -9,7 +9,7 @@
 
 #include <cmath>
 
-namespace varandel::ui {
+namespace varandel::stripbar::ui {
 
 using namespace barpaint;
 
@@ -137,4 +137,4 @@ void StripLevelsView::paint(QPainter& p, QSizeF bounds) {
     }
 }
 
-} // namespace varandel::ui
+} // namespace varandel::stripbar::ui

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace varandel::ui {
+namespace varandel::stripbar::ui {
 
 // Text widths in the levels display's fonts: the note at 12 points, row labels at 11, both medium.
 class QtTextMeasure final : public TextMeasure {
@@ -49,4 +49,4 @@ class StripLevelsView : public QWidget {
     std::optional<bool> dark_; // set for renders; otherwise the desktop's appearance decides
 };
 
-} // namespace varandel::ui
+} // namespace varandel::stripbar::ui
