@@ -12,5 +12,5 @@ varandel_test(VarandelStripBarTests
 
 # The bar and the levels display drawn with Qt, off screen.
 varandel_test(VarandelStripBarViewTests
-  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/StripBar/StripBarViewTests.cpp
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/StripBar/StripBarViewTests.cpp ${CMAKE_CURRENT_SOURCE_DIR}/StripBar/StripBarQtLeaks.cpp
   DEPS VarandelUI VarandelApp Qt6::Widgets)
