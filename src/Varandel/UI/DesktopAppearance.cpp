@@ -1,0 +1,99 @@
+#include "Varandel/UI/DesktopAppearance.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
+
+#include <utility>
+
+namespace varandel::ui {
+
+namespace {
+
+const QString service = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString path = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString interface = QStringLiteral("org.freedesktop.portal.Settings");
+
+const std::pair<const char*, const char*> settings[] = {
+    {"org.freedesktop.appearance", "color-scheme"},
+    {"org.freedesktop.appearance", "contrast"},
+    {"org.gnome.desktop.interface", "enable-animations"},
+    {"org.kde.kdeglobals.KDE", "AnimationDurationFactor"},
+};
+
+// The portal's older Read wraps the value in a second variant; both are taken.
+QVariant unwrap(QVariant value) {
+    for (int depth = 0; depth < 4 && value.canConvert<QDBusVariant>() &&
+                        value.metaType() == QMetaType::fromType<QDBusVariant>();
+         ++depth)
+        value = value.value<QDBusVariant>().variant();
+    return value;
+}
+
+std::optional<std::uint32_t> unsignedValue(const QVariant& value) {
+    bool ok = false;
+    const uint v = value.toUInt(&ok);
+    return ok ? std::optional<std::uint32_t>(v) : std::nullopt;
+}
+
+} // namespace
+
+DesktopAppearance::DesktopAppearance(QObject* parent) : QObject(parent) {}
+
+bool DesktopAppearance::apply(const QString& group, const QString& key, const QVariant& raw) {
+    const QVariant value = unwrap(raw);
+    auto values = this->values();
+    if (group == QLatin1String("org.freedesktop.appearance") && key == QLatin1String("color-scheme")) {
+        auto v = unsignedValue(value);
+        if (!v) return false;
+        values.colorScheme = v;
+    } else if (group == QLatin1String("org.freedesktop.appearance") && key == QLatin1String("contrast")) {
+        auto v = unsignedValue(value);
+        if (!v) return false;
+        values.contrast = v;
+    } else if (group == QLatin1String("org.gnome.desktop.interface") &&
+               key == QLatin1String("enable-animations")) {
+        if (value.metaType() != QMetaType::fromType<bool>()) return false;
+        values.animations = value.toBool();
+    } else if (group == QLatin1String("org.kde.kdeglobals.KDE") &&
+               key == QLatin1String("AnimationDurationFactor")) {
+        bool ok = false;
+        const double factor = value.toDouble(&ok);
+        if (!ok) return false;
+        values.animations = factor > 0;
+    } else {
+        return false;
+    }
+    if (values != this->values()) {
+        set(values);
+        emit changed();
+    }
+    return true;
+}
+
+void DesktopAppearance::read() {
+    auto bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) return;
+    bus.connect(service, path, interface, QStringLiteral("SettingChanged"), this,
+                SLOT(settingChanged(QString, QString, QDBusVariant)));
+    for (const auto& [group, key] : settings) {
+        auto message = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("Read"));
+        message << QString::fromLatin1(group) << QString::fromLatin1(key);
+        auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(message, 2000), this);
+        const QString g = QString::fromLatin1(group), k = QString::fromLatin1(key);
+        connect(watcher, &QDBusPendingCallWatcher::finished, this,
+                [this, g, k](QDBusPendingCallWatcher* call) {
+                    QDBusPendingReply<QDBusVariant> reply = *call;
+                    if (!reply.isError()) apply(g, k, QVariant::fromValue(reply.value()));
+                    call->deleteLater();
+                });
+    }
+}
+
+void DesktopAppearance::settingChanged(const QString& group, const QString& key, const QDBusVariant& value) {
+    apply(group, key, QVariant::fromValue(value));
+}
+
+} // namespace varandel::ui
