@@ -68,7 +68,7 @@ bool DesktopAppearance::apply(const QString& group, const QString& key, const QV
     }
     if (values != this->values()) {
         set(values);
-        emit changed();
+        Q_EMIT changed();
     }
     return true;
 }

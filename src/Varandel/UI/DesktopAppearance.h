@@ -26,10 +26,10 @@ class DesktopAppearance : public QObject, public PublishedAppearance {
     // of those used and its value could be read.
     bool apply(const QString& group, const QString& key, const QVariant& value);
 
-  signals:
+  Q_SIGNALS:
     void changed();
 
-  private slots:
+  private Q_SLOTS:
     void settingChanged(const QString& group, const QString& key, const QDBusVariant& value);
 };
 
