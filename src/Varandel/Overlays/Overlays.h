@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Varandel/Overlays/KeyClaimStack.h"
 #include "Varandel/Overlays/OverlayChildren.h"
 #include "Varandel/Overlays/OverlayPanel.h"
 #include "Varandel/Overlays/WindowList.h"
@@ -75,6 +76,9 @@ class Overlays final : public OverlayPresenter, public std::enable_shared_from_t
     // The desktop's pointer moves, as the edge tabs watch them; assigned by the composition root
     // next to `manager`, and read when the edge tabs are made. None: the tabs never sense nearness.
     std::shared_ptr<EdgeTabPointer> edgePointer;
+    // The claims of plain keys (Escape) by the overlays that take the keyboard for a while, one
+    // stack for all of them so that one closing never ends another's claim. None: nothing claims.
+    std::shared_ptr<KeyClaimStack> keyClaims;
     // The strip bar's measure of a one-row bar, for the height an always-shown bar reserves; while
     // none is given nothing is reserved (there is no bar to make room for).
     std::function<std::optional<StripBarMetrics>(const StripBarQuery&)> barMetrics;

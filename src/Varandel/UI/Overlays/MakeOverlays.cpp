@@ -126,8 +126,7 @@ EdgeTabLook desktopLook() {
 
 } // namespace
 
-void useDrawnEdgeChildren(Overlays& overlays, std::shared_ptr<Scheduler> scheduler,
-                          std::shared_ptr<KeyClaimStack> claims) {
+void useDrawnEdgeChildren(Overlays& overlays, std::shared_ptr<Scheduler> scheduler) {
     EdgeTabServices services;
     services.carriers = panelCarriers();
     services.icons = [](ProcessID pid) { return appIcon(pid); };
@@ -136,10 +135,9 @@ void useDrawnEdgeChildren(Overlays& overlays, std::shared_ptr<Scheduler> schedul
     };
     services.look = desktopLook;
     services.scheduler = std::move(scheduler);
-    services.claims = std::move(claims);
     services.mouse = [] { return Coords::mouse(); };
-    // The controller outlives its children, which are made on first use: the pointer it holds then
-    // is the one the tabs watch.
+    // The controller outlives its children, which are made on first use: the pointer and the key
+    // claims it holds then are the ones the tabs and labels use.
     useEdgeChildren(
         overlays,
         [services, &overlays](EdgeTabsHost& host) {
@@ -148,7 +146,11 @@ void useDrawnEdgeChildren(Overlays& overlays, std::shared_ptr<Scheduler> schedul
             made.reduceMotion = [&overlays] { return overlays.environment().reduceMotion(); };
             return makeEdgeTabs(host, made);
         },
-        [services](JumpLabelsHost& host) { return makeJumpLabels(host, services); });
+        [services, &overlays](JumpLabelsHost& host) {
+            EdgeTabServices made = services;
+            made.claims = overlays.keyClaims;
+            return makeJumpLabels(host, made);
+        });
 }
 
 std::shared_ptr<OverlayToolkit> makeOverlayToolkit() {
@@ -168,8 +170,8 @@ std::shared_ptr<Overlays> makeOverlays(std::shared_ptr<host::Desktop> desktop,
     auto overlays =
         Overlays::create({makeOverlayToolkit(), std::make_shared<DesktopWindowList>(std::move(desktop)),
                           makeOverlayEnvironment(), scheduler, std::move(input)});
-    useDrawnEdgeChildren(*overlays, std::move(scheduler),
-                         std::make_shared<KeyClaimStack>(std::move(hotkeys)));
+    overlays->keyClaims = std::make_shared<KeyClaimStack>(std::move(hotkeys));
+    useDrawnEdgeChildren(*overlays, std::move(scheduler));
     // The app becoming or stopping being the active one: the focus border steps aside for the
     // app's own windows and comes back after.
     if (qApp)
