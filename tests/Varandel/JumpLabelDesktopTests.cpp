@@ -150,7 +150,7 @@ class JumpLabelsOverlayDesktop : public AppDesktopTest {
     }
 
     // The engine over this desktop, with the jump labels as its only overlay, tiling the windows.
-    void startTiling(const std::vector<xcb_window_t>& windows) {
+    void startTiling(const std::vector<xcb_window_t>& windows, Config config = {}) {
         ASSERT_TRUE(watcher().waitUntil([&] {
             return std::all_of(windows.begin(), windows.end(), [&](xcb_window_t w) { return managed(w); });
         }));
@@ -163,7 +163,7 @@ class JumpLabelsOverlayDesktop : public AppDesktopTest {
         ASSERT_TRUE(claims) << "the controller keeps no key claims";
         auto session = SessionStore::create(folder / "session.json", scheduler);
         manager =
-            WindowManager::create(Config{}, system, writer, std::make_shared<PointerInput>(desktop),
+            WindowManager::create(std::move(config), system, writer, std::make_shared<PointerInput>(desktop),
                                   scheduler, overlays, session, std::make_shared<host::InMemoryDefaults>());
         overlays->manager = manager;
 
@@ -259,6 +259,62 @@ TEST_F(JumpLabelsOverlayDesktop, EscapeClosesWithoutAJumpAndStillWorksForTheOver
     type(escapeKey);
     ASSERT_TRUE(qtPumpUntil([&] { return earlierOverlayClosed == 2; }))
         << "Escape no longer reaches the overlay that claimed it before the labels";
+}
+
+// The edge tabs of the same controller, in its own panels on the server.
+class EdgeTabPanelOnController : public JumpLabelsOverlayDesktop {
+  protected:
+    // Whether a shown override-redirect window on the server has exactly this top-left frame.
+    bool shownPanelAt(const Rect& frame) {
+        xcb_connection_t* c = x().raw();
+        auto tree = host::XReply<xcb_query_tree_reply_t>(
+            xcb_query_tree_reply(c, xcb_query_tree(c, x().root()), nullptr));
+        if (!tree) return false;
+        const xcb_window_t* children = xcb_query_tree_children(tree.get());
+        for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+            auto attributes = host::XReply<xcb_get_window_attributes_reply_t>(
+                xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr));
+            if (!attributes || !attributes->override_redirect ||
+                attributes->map_state != XCB_MAP_STATE_VIEWABLE)
+                continue;
+            auto geometry = host::XReply<xcb_get_geometry_reply_t>(
+                xcb_get_geometry_reply(c, xcb_get_geometry(c, children[i]), nullptr));
+            if (geometry && geometry->x == std::lround(frame.x()) && geometry->y == std::lround(frame.y()) &&
+                geometry->width == std::lround(frame.width()) &&
+                geometry->height == std::lround(frame.height()))
+                return true;
+        }
+        return false;
+    }
+};
+
+TEST_F(EdgeTabPanelOnController, AHiddenColumnsTabShowsInTheControllersOwnPanelAtTheScreenEdge) {
+    auto app = client();
+    std::vector<xcb_window_t> windows;
+    for (const char* name : {"a", "b", "c", "d", "e"})
+        windows.push_back(app->open(name, std::string("title=") + name + " w=400 h=300"));
+    Config config;
+    config.edgeTabs = true;
+    startTiling(windows, config);
+
+    EdgeTabs& tabs = dynamic_cast<OverlayEdgeTabs&>(overlays->edges()).tabs();
+    std::shared_ptr<EdgeTabPanel> shown;
+    ASSERT_TRUE(qtPumpUntil([&] {
+        overlays->refresh();
+        for (const auto& [slot, panel] : tabs.panels())
+            if (panel->visible() && panel->frame()) shown = panel;
+        return shown != nullptr;
+    })) << "five windows side by side, and no tab for those out of view";
+    ASSERT_EQ(overlays->edges().report().size(), tabs.panels().size());
+    const Rect frame = *shown->frame();
+    EXPECT_TRUE(frame.x() == 0 || frame.maxX() == manager->displays.front().frame.maxX())
+        << "the tab hugs a screen edge";
+    ASSERT_TRUE(qtPumpUntil([&] { return shownPanelAt(frame); }))
+        << "no panel of the tab's frame on the server";
+
+    overlays->hideAll();
+    EXPECT_TRUE(overlays->edges().report().empty());
+    EXPECT_TRUE(qtPumpUntil([&] { return !shownPanelAt(frame); })) << "the tab's panel stayed on screen";
 }
 
 } // namespace
