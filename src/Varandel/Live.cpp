@@ -65,15 +65,16 @@ Live Live::build(std::shared_ptr<host::Desktop> desktop, std::shared_ptr<host::U
     SkyLight::setDesktop(desktop);
     live.system = MacWindowSystem::create(live.writer, desktop);
     // Input is heard on its own thread over a connection of its own; a server without XInput 2
-    // leaves the pointer readable and warpable but delivers no events.
-    // The edge tabs hear the pointer's moves through the same taps, without taking them from the engine.
+    // leaves the pointer readable and warpable but delivers no events. The edge tabs hear the
+    // pointer's moves through the same taps, without taking them from the engine.
     if (auto listener =
             host::InputListener::open(desktop->x().displayName(), host::RunLoopThread::input().runLoop())) {
         auto taps = EdgeTabPointerTaps::create(desktopInputTaps(std::move(listener)));
         live.edgePointer = taps;
         live.input = MacInput::create(taps);
-    } else
+    } else {
         live.input = std::make_shared<PointerInput>(desktop);
+    }
     if (makeOverlays) live.overlays = makeOverlays(live);
     if (!live.overlays) live.overlays = std::make_shared<QuietOverlays>();
     live.sessionStore = SessionStore::create(std::move(sessionFile), live.scheduler);
