@@ -8,6 +8,7 @@
 #include "Varandel/Mac/MacInput.h"
 #include "Varandel/Mac/MacScheduler.h"
 #include "Varandel/Mac/SkyLight.h"
+#include "Varandel/Overlays/EdgeTabPointerTaps.h"
 #include "Varandel/Overlays/Overlays.h"
 #include "Varandel/PointerInput.h"
 #include "Varandel/Settings.h"
@@ -64,12 +65,16 @@ Live Live::build(std::shared_ptr<host::Desktop> desktop, std::shared_ptr<host::U
     SkyLight::setDesktop(desktop);
     live.system = MacWindowSystem::create(live.writer, desktop);
     // Input is heard on its own thread over a connection of its own; a server without XInput 2
-    // leaves the pointer readable and warpable but delivers no events.
+    // leaves the pointer readable and warpable but delivers no events. The edge tabs hear the
+    // pointer's moves through the same taps, without taking them from the engine.
     if (auto listener =
-            host::InputListener::open(desktop->x().displayName(), host::RunLoopThread::input().runLoop()))
-        live.input = MacInput::create(desktopInputTaps(std::move(listener)));
-    else
+            host::InputListener::open(desktop->x().displayName(), host::RunLoopThread::input().runLoop())) {
+        auto taps = EdgeTabPointerTaps::create(desktopInputTaps(std::move(listener)));
+        live.edgePointer = taps;
+        live.input = MacInput::create(taps);
+    } else {
         live.input = std::make_shared<PointerInput>(desktop);
+    }
     if (makeOverlays) live.overlays = makeOverlays(live);
     if (!live.overlays) live.overlays = std::make_shared<QuietOverlays>();
     live.sessionStore = SessionStore::create(std::move(sessionFile), live.scheduler);
@@ -82,7 +87,10 @@ Live Live::build(std::shared_ptr<host::Desktop> desktop, std::shared_ptr<host::U
     live.manager = WindowManager::create(std::move(config), live.system, live.writer, live.input,
                                          live.scheduler, live.overlays, live.sessionStore, live.defaults);
     // The controller holds the manager weakly: the manager holds it strongly as its presenter.
-    if (auto overlays = std::dynamic_pointer_cast<Overlays>(live.overlays)) overlays->manager = live.manager;
+    if (auto overlays = std::dynamic_pointer_cast<Overlays>(live.overlays)) {
+        overlays->manager = live.manager;
+        overlays->edgePointer = live.edgePointer;
+    }
     return live;
 }
 

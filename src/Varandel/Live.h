@@ -16,6 +16,8 @@
 
 namespace varandel {
 
+class EdgeTabPointer;
+
 // The app's long-lived objects, built in one place and in this order: the frame writer, the
 // scheduler, the configuration, the window system writing through that same frame writer, the input
 // source, the overlays, the session store on that same scheduler, the user defaults, and the one
@@ -26,6 +28,8 @@ struct Live {
     std::shared_ptr<Scheduler> scheduler;
     std::shared_ptr<MacWindowSystem> system;
     std::shared_ptr<InputSource> input;
+    // The pointer's moves for the edge tabs, over the input source's own taps; none without them.
+    std::shared_ptr<EdgeTabPointer> edgePointer;
     std::shared_ptr<OverlayPresenter> overlays;
     std::shared_ptr<SessionStore> sessionStore;
     std::shared_ptr<host::UserDefaults> defaults;

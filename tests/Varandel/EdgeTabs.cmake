@@ -2,7 +2,7 @@
 # rendered off screen, and the jump labels on a private X server.
 varandel_test(VarandelEdgeTabLogicTests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/EdgeTabLogicTests.cpp ${CMAKE_CURRENT_SOURCE_DIR}/JumpLabelLogicTests.cpp
-          ${CMAKE_CURRENT_SOURCE_DIR}/EdgeTabPointerTests.cpp
+          ${CMAKE_CURRENT_SOURCE_DIR}/EdgeTabPointerTests.cpp ${CMAKE_CURRENT_SOURCE_DIR}/EdgeChildrenTests.cpp
   DEPS VarandelApp VarandelEngineTestPlatform)
 
 varandel_test(VarandelEdgeTabViewTests

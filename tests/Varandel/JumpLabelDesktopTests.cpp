@@ -1,6 +1,7 @@
-// The jump labels on a private X server: the engine over the real desktop, the labels drawn by
-// Qt in override-redirect panels that take the keyboard, keys typed through XTest, and Escape
-// claimed with a passive key grab on the root as the hot-key registry does.
+// The jump labels on a private X server: the engine over the real desktop with the app's overlay
+// controller, the labels drawn by Qt in the controller's override-redirect panels that take the
+// keyboard, keys typed through XTest, and Escape claimed with a passive key grab on the root as
+// the hot-key registry does.
 #include "Host/Foundation/UserDefaults.h"
 #include "Varandel/AppDesktopTest.h"
 #include "Varandel/Mac/DesktopAXCalls.h"
@@ -8,10 +9,12 @@
 #include "Varandel/Mac/FrameWriter.h"
 #include "Varandel/Mac/MacScheduler.h"
 #include "Varandel/Mac/MacWindowSystem.h"
+#include "Varandel/Overlays/EdgeChildren.h"
 #include "Varandel/Overlays/JumpLabels.h"
 #include "Varandel/PointerInput.h"
 #include "Varandel/UI/Overlays/EdgeTabSurfaces.h"
-#include "Varandel/UI/Overlays/JumpLabelKeyboard.h"
+#include "Varandel/UI/Overlays/MakeOverlays.h"
+#include "Varandel/UI/Overlays/PanelCarrier.h"
 #include "Varandel/UI/QtMainLoop.h"
 #include "VarandelEngine/FocusController.h"
 #include "VarandelEngine/SessionStore.h"
@@ -34,46 +37,6 @@ namespace {
 using desktoptest::FakeInput;
 
 constexpr xcb_keysym_t escapeKey = 0xff1b;
-
-// An override-redirect top-level window carrying one view, standing in for the overlay panel; it
-// takes the keyboard as the labels' panels do.
-class WindowCarrier final : public ui::OverlayCarrier {
-  public:
-    explicit WindowCarrier(const Options& options) {
-        Qt::WindowFlags flags =
-            Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint | Qt::WindowStaysOnTopHint;
-        if (!options.takesKeys) flags |= Qt::WindowDoesNotAcceptFocus;
-        window_ = std::make_unique<QWidget>(nullptr, flags);
-        window_->setAttribute(Qt::WA_ShowWithoutActivating);
-        window_->setAttribute(Qt::WA_TransparentForMouseEvents, options.clickThrough);
-        auto* layout = new QVBoxLayout(window_.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        keyboard_ = std::make_unique<ui::JumpLabelKeyboard>(window_.get());
-    }
-    ~WindowCarrier() override { keyboard_.reset(); }
-    void setContent(QWidget* view) override { window_->layout()->addWidget(view); }
-    void place(const Rect& r) override {
-        const QRect frame(static_cast<int>(r.x()), static_cast<int>(r.y()), static_cast<int>(r.width()),
-                          static_cast<int>(r.height()));
-        if (window_->geometry() != frame) window_->setGeometry(frame);
-    }
-    void setAlpha(double alpha) override { window_->setWindowOpacity(alpha); }
-    void animateAlpha(double alpha, double) override { window_->setWindowOpacity(alpha); }
-    void orderFront() override {
-        window_->show();
-        window_->raise();
-    }
-    void orderOut() override {
-        keyboard_->release();
-        window_->hide();
-    }
-    void takeKeys(QWidget* view) override { keyboard_->take(view); }
-    bool grabbed() const { return keyboard_->held(); }
-
-  private:
-    std::unique_ptr<QWidget> window_;
-    std::unique_ptr<ui::JumpLabelKeyboard> keyboard_;
-};
 
 // The hot-key registry's claims as key grabs on the root window, over a connection of their own.
 class GrabbedClaims final : public HotkeyClaims {
@@ -139,43 +102,6 @@ class GrabbedClaims final : public HotkeyClaims {
     std::map<xcb_keycode_t, std::function<void()>> actions_;
 };
 
-// The engine's presenter with only the jump labels drawn.
-class JumpOnlyOverlays final : public OverlayPresenter, public JumpLabelsHost {
-  public:
-    std::weak_ptr<WindowManager> wm;
-    std::shared_ptr<JumpLabels> jump;
-
-    std::shared_ptr<WindowManager> manager() const override { return wm.lock(); }
-    void refresh() override {}
-    void followFrames() override {}
-    void spaceChanged() override {}
-    void hideAll() override {
-        if (jump) jump->close();
-    }
-    void showStrip(const StripKey&, bool) override {}
-    void showLevels(const StripKey&, const std::optional<std::string>&) override {}
-    void showDropIndicator(const std::optional<Rect>&, std::optional<WindowID>) override {}
-    void clickedElsewhere() override {
-        if (jump) jump->close();
-    }
-    bool timelineOpen() const override { return false; }
-    bool timelinePinned() const override { return false; }
-    void beginTimelinePeek(const StripKey&) override {}
-    void endTimelinePeek(bool) override {}
-    void closeTimeline() override {}
-    double reservedHeight(int, const Display&) const override { return 0; }
-    bool overviewOpen() const override { return false; }
-    void showOverview(const StripKey&) override {}
-    void closeOverview() override {}
-    bool jumpLabelsOpen() const override { return jump && jump->isOpen(); }
-    void showJumpLabels(const std::vector<JumpLabel>& labels) override {
-        if (jump) jump->show(labels);
-    }
-    void closeJumpLabels() override {
-        if (jump) jump->close();
-    }
-};
-
 class JumpLabelsOverlayDesktop : public AppDesktopTest {
   protected:
     void SetUp() override {
@@ -191,14 +117,11 @@ class JumpLabelsOverlayDesktop : public AppDesktopTest {
         }
         qtLoop = std::make_unique<ui::QtMainLoop>();
         registry = std::make_shared<GrabbedClaims>(display());
-        claims = std::make_shared<KeyClaimStack>(registry);
     }
     void TearDown() override {
         releaseKeys();
         if (manager) manager->stop();
-        if (overlays && overlays->jump) overlays->jump->close();
-        carriers.clear();
-        if (overlays) overlays->jump.reset();
+        if (overlays) overlays->hideAll();
         manager.reset();
         overlays.reset();
         claims.reset();
@@ -227,7 +150,7 @@ class JumpLabelsOverlayDesktop : public AppDesktopTest {
     }
 
     // The engine over this desktop, with the jump labels as its only overlay, tiling the windows.
-    void startTiling(const std::vector<xcb_window_t>& windows) {
+    void startTiling(const std::vector<xcb_window_t>& windows, Config config = {}) {
         ASSERT_TRUE(watcher().waitUntil([&] {
             return std::all_of(windows.begin(), windows.end(), [&](xcb_window_t w) { return managed(w); });
         }));
@@ -235,21 +158,14 @@ class JumpLabelsOverlayDesktop : public AppDesktopTest {
         auto scheduler =
             std::make_shared<MacScheduler>(host::MainQueue::shared(), host::RunLoop::main(), desktop);
         auto system = MacWindowSystem::create(writer, desktop);
-        overlays = std::make_shared<JumpOnlyOverlays>();
+        overlays = ui::makeOverlays(desktop, nullptr, scheduler, registry);
+        claims = overlays->keyClaims;
+        ASSERT_TRUE(claims) << "the controller keeps no key claims";
         auto session = SessionStore::create(folder / "session.json", scheduler);
         manager =
-            WindowManager::create(Config{}, system, writer, std::make_shared<PointerInput>(desktop),
+            WindowManager::create(std::move(config), system, writer, std::make_shared<PointerInput>(desktop),
                                   scheduler, overlays, session, std::make_shared<host::InMemoryDefaults>());
-        overlays->wm = manager;
-        JumpLabelsEnvironment env;
-        env.makePanel = ui::jumpLabelPanels([this](const ui::OverlayCarrier::Options& options) {
-            auto carrier = std::make_unique<WindowCarrier>(options);
-            carriers.push_back(carrier.get());
-            return carrier;
-        });
-        env.claims = claims;
-        env.pointer = [] { return Coords::mouse(); };
-        overlays->jump = JumpLabels::create(*overlays, env);
+        overlays->manager = manager;
 
         manager->start();
         ASSERT_TRUE(manager->running);
@@ -262,17 +178,26 @@ class JumpLabelsOverlayDesktop : public AppDesktopTest {
         })) << "the focus never settled";
     }
 
+    // The controller's jump labels.
+    JumpLabels& jump() const { return dynamic_cast<OverlayJumpLabels&>(overlays->jump()).labels(); }
+    // Whether one of the labels' panels holds the keyboard.
+    bool keysTaken() const {
+        for (const auto& [uuid, panel] : jump().panels()) {
+            auto* drawn = dynamic_cast<ui::JumpLabelQtPanel*>(panel.get());
+            auto* carrier = drawn ? dynamic_cast<ui::PanelCarrier*>(drawn->carrier()) : nullptr;
+            if (carrier && carrier->holdsKeys()) return true;
+        }
+        return false;
+    }
+
     // The jump-labels action, and the labels up with the keyboard taken.
     void openLabels() {
         manager->perform(Action::jumpLabels);
-        ASSERT_TRUE(overlays->jump->isOpen()) << "no labels shown";
-        ASSERT_TRUE(qtPumpUntil([&] {
-            return std::any_of(carriers.begin(), carriers.end(),
-                               [](WindowCarrier* c) { return c->grabbed(); });
-        })) << "the labels never took the keyboard";
+        ASSERT_TRUE(overlays->jumpLabelsOpen()) << "no labels shown";
+        ASSERT_TRUE(qtPumpUntil([&] { return keysTaken(); })) << "the labels never took the keyboard";
     }
     std::string keyOf(WindowID window) const {
-        for (const auto& label : overlays->jump->labels())
+        for (const auto& label : jump().labels())
             if (label.window == window) return label.key;
         return "";
     }
@@ -285,9 +210,8 @@ class JumpLabelsOverlayDesktop : public AppDesktopTest {
     std::unique_ptr<ui::QtMainLoop> qtLoop;
     std::shared_ptr<GrabbedClaims> registry;
     std::shared_ptr<KeyClaimStack> claims;
-    std::shared_ptr<JumpOnlyOverlays> overlays;
+    std::shared_ptr<Overlays> overlays;
     std::shared_ptr<WindowManager> manager;
-    std::vector<WindowCarrier*> carriers;
 };
 
 TEST_F(JumpLabelsOverlayDesktop, ATypedLetterFocusesItsWindow) {
@@ -299,12 +223,12 @@ TEST_F(JumpLabelsOverlayDesktop, ATypedLetterFocusesItsWindow) {
     const WindowID target = focused == a ? b : a;
 
     openLabels();
-    EXPECT_EQ(overlays->jump->labels().size(), 2u);
+    EXPECT_EQ(jump().labels().size(), 2u);
     const std::string key = keyOf(target);
     ASSERT_EQ(key.size(), 1u) << "the other window has no label";
     type(static_cast<xcb_keysym_t>(key[0])); // lower-case letters are their own keysyms
     ASSERT_TRUE(qtPumpUntil([&] {
-        return !overlays->jump->isOpen() && manager->focusedID() == target &&
+        return !overlays->jumpLabelsOpen() && manager->focusedID() == target &&
                desktop->activeWindow() == target;
     })) << "typing "
         << key << " did not focus its window";
@@ -325,7 +249,8 @@ TEST_F(JumpLabelsOverlayDesktop, EscapeClosesWithoutAJumpAndStillWorksForTheOver
 
     openLabels();
     type(escapeKey);
-    ASSERT_TRUE(qtPumpUntil([&] { return !overlays->jump->isOpen(); })) << "Escape did not close the labels";
+    ASSERT_TRUE(qtPumpUntil([&] { return !overlays->jumpLabelsOpen(); }))
+        << "Escape did not close the labels";
     EXPECT_EQ(earlierOverlayClosed, 1) << "the labels had Escape, not the overlay below";
     EXPECT_EQ(manager->focusedID(), focused) << "no jump";
     EXPECT_EQ(desktop->activeWindow(), std::optional<xcb_window_t>(focused));
@@ -334,6 +259,62 @@ TEST_F(JumpLabelsOverlayDesktop, EscapeClosesWithoutAJumpAndStillWorksForTheOver
     type(escapeKey);
     ASSERT_TRUE(qtPumpUntil([&] { return earlierOverlayClosed == 2; }))
         << "Escape no longer reaches the overlay that claimed it before the labels";
+}
+
+// The edge tabs of the same controller, in its own panels on the server.
+class EdgeTabPanelOnController : public JumpLabelsOverlayDesktop {
+  protected:
+    // Whether a shown override-redirect window on the server has exactly this top-left frame.
+    bool shownPanelAt(const Rect& frame) {
+        xcb_connection_t* c = x().raw();
+        auto tree = host::XReply<xcb_query_tree_reply_t>(
+            xcb_query_tree_reply(c, xcb_query_tree(c, x().root()), nullptr));
+        if (!tree) return false;
+        const xcb_window_t* children = xcb_query_tree_children(tree.get());
+        for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+            auto attributes = host::XReply<xcb_get_window_attributes_reply_t>(
+                xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr));
+            if (!attributes || !attributes->override_redirect ||
+                attributes->map_state != XCB_MAP_STATE_VIEWABLE)
+                continue;
+            auto geometry = host::XReply<xcb_get_geometry_reply_t>(
+                xcb_get_geometry_reply(c, xcb_get_geometry(c, children[i]), nullptr));
+            if (geometry && geometry->x == std::lround(frame.x()) && geometry->y == std::lround(frame.y()) &&
+                geometry->width == std::lround(frame.width()) &&
+                geometry->height == std::lround(frame.height()))
+                return true;
+        }
+        return false;
+    }
+};
+
+TEST_F(EdgeTabPanelOnController, AHiddenColumnsTabShowsInTheControllersOwnPanelAtTheScreenEdge) {
+    auto app = client();
+    std::vector<xcb_window_t> windows;
+    for (const char* name : {"a", "b", "c", "d", "e"})
+        windows.push_back(app->open(name, std::string("title=") + name + " w=400 h=300"));
+    Config config;
+    config.edgeTabs = true;
+    startTiling(windows, config);
+
+    EdgeTabs& tabs = dynamic_cast<OverlayEdgeTabs&>(overlays->edges()).tabs();
+    std::shared_ptr<EdgeTabPanel> shown;
+    ASSERT_TRUE(qtPumpUntil([&] {
+        overlays->refresh();
+        for (const auto& [slot, panel] : tabs.panels())
+            if (panel->visible() && panel->frame()) shown = panel;
+        return shown != nullptr;
+    })) << "five windows side by side, and no tab for those out of view";
+    ASSERT_EQ(overlays->edges().report().size(), tabs.panels().size());
+    const Rect frame = *shown->frame();
+    EXPECT_TRUE(frame.x() == 0 || frame.maxX() == manager->displays.front().frame.maxX())
+        << "the tab hugs a screen edge";
+    ASSERT_TRUE(qtPumpUntil([&] { return shownPanelAt(frame); }))
+        << "no panel of the tab's frame on the server";
+
+    overlays->hideAll();
+    EXPECT_TRUE(overlays->edges().report().empty());
+    EXPECT_TRUE(qtPumpUntil([&] { return !shownPanelAt(frame); })) << "the tab's panel stayed on screen";
 }
 
 } // namespace

@@ -57,10 +57,11 @@ class OverviewController {
     virtual std::string debugDescription() const { return "closed"; }
 };
 
-// Tabs at the screen edges for columns scrolled out of view.
-class EdgeTabs {
+// Tabs at the screen edges for columns scrolled out of view, as the controller calls them (the
+// tabs themselves are `EdgeTabs`).
+class EdgeTabsChild {
   public:
-    virtual ~EdgeTabs() = default;
+    virtual ~EdgeTabsChild() = default;
     virtual void spaceChanged() {}
     virtual void refresh() {}
     virtual void hide() {}
@@ -68,10 +69,11 @@ class EdgeTabs {
     virtual std::vector<std::string> report() const { return {}; }
 };
 
-// Letter chips to jump to a window.
-class JumpLabels {
+// Letter chips to jump to a window, as the controller calls them (the labels themselves are
+// `JumpLabels`).
+class JumpLabelsChild {
   public:
-    virtual ~JumpLabels() = default;
+    virtual ~JumpLabelsChild() = default;
     virtual bool isOpen() const { return false; }
     virtual void show(const std::vector<JumpLabel>&) {}
     virtual void close() {}

@@ -41,10 +41,10 @@ StripOverlay& Overlays::indicator() const {
 OverviewController& Overlays::overview() const {
     return made(overview_, factories.overview, const_cast<Overlays&>(*this));
 }
-EdgeTabs& Overlays::edges() const {
+EdgeTabsChild& Overlays::edges() const {
     return made(edges_, factories.edges, const_cast<Overlays&>(*this));
 }
-JumpLabels& Overlays::jump() const {
+JumpLabelsChild& Overlays::jump() const {
     return made(jump_, factories.jump, const_cast<Overlays&>(*this));
 }
 StripLevels& Overlays::levels() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Varandel/Overlays/KeyClaimStack.h"
 #include "Varandel/Overlays/OverlayChildren.h"
 #include "Varandel/Overlays/OverlayPanel.h"
 #include "Varandel/Overlays/WindowList.h"
@@ -19,6 +20,7 @@ namespace varandel {
 class WindowManager;
 class FocusOverlay;
 class DropPreview;
+class EdgeTabPointer;
 
 // What the strip bar measures for a bar of some columns, and what it is asked.
 struct StripBarQuery {
@@ -58,8 +60,8 @@ class Overlays final : public OverlayPresenter, public std::enable_shared_from_t
         Factory<TabBars> tabBars;
         Factory<StripOverlay> indicator;
         Factory<OverviewController> overview;
-        Factory<EdgeTabs> edges;
-        Factory<JumpLabels> jump;
+        Factory<EdgeTabsChild> edges;
+        Factory<JumpLabelsChild> jump;
         Factory<StripLevels> levels;
     };
 
@@ -71,6 +73,12 @@ class Overlays final : public OverlayPresenter, public std::enable_shared_from_t
     // The engine; empty until the composition root assigns it right after building the manager.
     std::weak_ptr<WindowManager> manager;
     Factories factories;
+    // The desktop's pointer moves, as the edge tabs watch them; assigned by the composition root
+    // next to `manager`, and read when the edge tabs are made. None: the tabs never sense nearness.
+    std::shared_ptr<EdgeTabPointer> edgePointer;
+    // The claims of plain keys (Escape) by the overlays that take the keyboard for a while, one
+    // stack for all of them so that one closing never ends another's claim. None: nothing claims.
+    std::shared_ptr<KeyClaimStack> keyClaims;
     // The strip bar's measure of a one-row bar, for the height an always-shown bar reserves; while
     // none is given nothing is reserved (there is no bar to make room for).
     std::function<std::optional<StripBarMetrics>(const StripBarQuery&)> barMetrics;
@@ -81,8 +89,8 @@ class Overlays final : public OverlayPresenter, public std::enable_shared_from_t
     StripOverlay& indicator() const;
     DropPreview& drop() const;
     OverviewController& overview() const;
-    EdgeTabs& edges() const;
-    JumpLabels& jump() const;
+    EdgeTabsChild& edges() const;
+    JumpLabelsChild& jump() const;
     StripLevels& levels() const;
     bool hasMadeDrop() const { return drop_ != nullptr; }
 
@@ -128,8 +136,8 @@ class Overlays final : public OverlayPresenter, public std::enable_shared_from_t
     mutable std::unique_ptr<StripOverlay> indicator_;
     mutable std::unique_ptr<DropPreview> drop_;
     mutable std::unique_ptr<OverviewController> overview_;
-    mutable std::unique_ptr<EdgeTabs> edges_;
-    mutable std::unique_ptr<JumpLabels> jump_;
+    mutable std::unique_ptr<EdgeTabsChild> edges_;
+    mutable std::unique_ptr<JumpLabelsChild> jump_;
     mutable std::unique_ptr<StripLevels> levels_;
 };
 

@@ -171,7 +171,7 @@ struct NotingOverview : OverviewController {
     bool hasPanel() const override { return n.overviewOpen; }
     void show(const StripKey&) override { n.said.push_back("overview"); }
 };
-struct NotingJump : JumpLabels {
+struct NotingJump : JumpLabelsChild {
     Notes& n;
     explicit NotingJump(Notes& n) : n(n) {}
     bool isOpen() const override { return n.jumpOpen; }

@@ -64,6 +64,8 @@ class JumpLabelQtPanel final : public JumpLabelPanel {
     void orderOut() override;
 
     JumpLabelsView* view() const { return view_; }
+    // None when there was no carrier to make.
+    OverlayCarrier* carrier() const { return carrier_.get(); }
 
   private:
     std::unique_ptr<OverlayCarrier> carrier_;

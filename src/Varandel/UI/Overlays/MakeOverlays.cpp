@@ -1,8 +1,12 @@
 #include "Varandel/UI/Overlays/MakeOverlays.h"
 
+#include "Varandel/Mac/Displays.h"
 #include "Varandel/Overlays/DesktopWindowList.h"
+#include "Varandel/Overlays/EdgeChildren.h"
 #include "Varandel/UI/Overlays/AppIconLookup.h"
 #include "Varandel/UI/Overlays/DrawnViews.h"
+#include "Varandel/UI/Overlays/EdgeTabParts.h"
+#include "Varandel/UI/Overlays/PanelCarrier.h"
 #include "Varandel/UI/Overlays/PanelWindow.h"
 
 #include <QApplication>
@@ -95,7 +99,59 @@ class QtEnvironment final : public OverlayEnvironment {
     bool blendsWindows() const override { return compositorRunning(); }
 };
 
+// Glass around one surface of an edge tab: the frosted surface with its rim and no tint, the
+// content filling it.
+class GlassCard final : public GlassSurface {
+  public:
+    GlassCard(QWidget* content, double radius)
+        : GlassSurface(Glass::frosted(radius, std::nullopt, true)), content_(content) {
+        content_->setParent(this);
+    }
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override {
+        GlassSurface::resizeEvent(event);
+        content_->setGeometry(rect());
+    }
+
+  private:
+    QWidget* content_;
+};
+
+// The look the desktop's palette asks for: light over a light window colour, else dark.
+EdgeTabLook desktopLook() {
+    return QGuiApplication::palette().color(QPalette::Window).lightness() >= 128 ? EdgeTabLook::light
+                                                                                 : EdgeTabLook::dark;
+}
+
 } // namespace
+
+void useDrawnEdgeChildren(Overlays& overlays, std::shared_ptr<Scheduler> scheduler) {
+    EdgeTabServices services;
+    services.carriers = panelCarriers();
+    services.icons = [](ProcessID pid) { return appIcon(pid); };
+    services.surface = [](QWidget* content, double radius) -> QWidget* {
+        return new GlassCard(content, radius);
+    };
+    services.look = desktopLook;
+    services.scheduler = std::move(scheduler);
+    services.mouse = [] { return Coords::mouse(); };
+    // The controller outlives its children, which are made on first use: the pointer and the key
+    // claims it holds then are the ones the tabs and labels use.
+    useEdgeChildren(
+        overlays,
+        [services, &overlays](EdgeTabsHost& host) {
+            EdgeTabServices made = services;
+            made.pointer = overlays.edgePointer;
+            made.reduceMotion = [&overlays] { return overlays.environment().reduceMotion(); };
+            return makeEdgeTabs(host, made);
+        },
+        [services, &overlays](JumpLabelsHost& host) {
+            EdgeTabServices made = services;
+            made.claims = overlays.keyClaims;
+            return makeJumpLabels(host, made);
+        });
+}
 
 std::shared_ptr<OverlayToolkit> makeOverlayToolkit() {
     installOverlayAccessibility();
@@ -108,10 +164,14 @@ std::shared_ptr<OverlayEnvironment> makeOverlayEnvironment() {
 
 std::shared_ptr<Overlays> makeOverlays(std::shared_ptr<host::Desktop> desktop,
                                        std::shared_ptr<InputSource> input,
-                                       std::shared_ptr<Scheduler> scheduler) {
+                                       std::shared_ptr<Scheduler> scheduler,
+                                       std::shared_ptr<HotkeyClaims> hotkeys) {
+    if (desktop) useDesktopIcons(desktop);
     auto overlays =
         Overlays::create({makeOverlayToolkit(), std::make_shared<DesktopWindowList>(std::move(desktop)),
-                          makeOverlayEnvironment(), std::move(scheduler), std::move(input)});
+                          makeOverlayEnvironment(), scheduler, std::move(input)});
+    overlays->keyClaims = std::make_shared<KeyClaimStack>(std::move(hotkeys));
+    useDrawnEdgeChildren(*overlays, std::move(scheduler));
     // The app becoming or stopping being the active one: the focus border steps aside for the
     // app's own windows and comes back after.
     if (qApp)
