@@ -25,6 +25,7 @@
 #include "Varandel/Mac/Hotkeys.h"
 #include "Varandel/Mac/SkyLight.h"
 #include "Varandel/MainLoop.h"
+#include "Varandel/Overlays/KeyClaimStack.h"
 #include "Varandel/Practice.h"
 #include "Varandel/ReleaseNotes.h"
 #include "Varandel/Settings.h"
@@ -129,8 +130,12 @@ int main(int argc, char** argv) {
 
     auto defaults = host::UserDefaults::standard();
     varandel::Live live = varandel::Live::build(
-        desktop, defaults, varandel::SessionStore::defaultURL(),
-        [](const varandel::Live& l) { return varandel::ui::makeOverlays(l.desktop, l.input, l.scheduler); });
+        desktop, defaults, varandel::SessionStore::defaultURL(), [](const varandel::Live& l) {
+            // Overlays that take the keyboard claim Escape through the global hot keys.
+            return varandel::ui::makeOverlays(
+                l.desktop, l.input, l.scheduler,
+                std::make_shared<varandel::RegistryClaims<brevant::Hotkeys>>(brevant::Hotkeys::shared()));
+        });
     // This is the one process that writes the settings; everything made from here on reads them
     // from this store.
     varandel::Settings::makeShared(live.defaults, brevant::SettingsAccess::readWrite);
