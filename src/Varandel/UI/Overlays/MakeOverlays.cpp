@@ -4,6 +4,7 @@
 #include "Varandel/UI/Overlays/AppIconLookup.h"
 #include "Varandel/UI/Overlays/DrawnViews.h"
 #include "Varandel/UI/Overlays/PanelWindow.h"
+#include "Varandel/UI/Overview/OverviewHookup.h"
 
 #include <QApplication>
 #include <QPalette>
@@ -109,9 +110,11 @@ std::shared_ptr<OverlayEnvironment> makeOverlayEnvironment() {
 std::shared_ptr<Overlays> makeOverlays(std::shared_ptr<host::Desktop> desktop,
                                        std::shared_ptr<InputSource> input,
                                        std::shared_ptr<Scheduler> scheduler) {
+    auto overview = appOverviewFactory(desktop);
     auto overlays =
         Overlays::create({makeOverlayToolkit(), std::make_shared<DesktopWindowList>(std::move(desktop)),
                           makeOverlayEnvironment(), std::move(scheduler), std::move(input)});
+    overlays->factories.overview = std::move(overview);
     // The app becoming or stopping being the active one: the focus border steps aside for the
     // app's own windows and comes back after.
     if (qApp)
