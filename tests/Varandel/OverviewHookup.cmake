@@ -3,3 +3,13 @@
 varandel_test(VarandelOverviewHookupTests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/OverviewHookupTests.cpp
   DEPS VarandelApp VarandelEngineTestPlatform)
+
+# On a private X server: the app composed with its overlay layer, the Overview drawn by Qt there,
+# opened with the overview action and driven with keys typed through XTEST.
+varandel_test(VarandelOverviewHookupDesktopTests
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/OverviewHookupDesktopTests.cpp
+  DEPS VarandelUI DesktopTestSupport
+  LABELS desktop)
+target_include_directories(VarandelOverviewHookupDesktopTests PRIVATE ${PROJECT_SOURCE_DIR}/tests/Varandel)
+# The engine's headers name functions emit(): Qt's keyword macros stay off where both meet.
+target_compile_definitions(VarandelOverviewHookupDesktopTests PRIVATE QT_NO_KEYWORDS)
