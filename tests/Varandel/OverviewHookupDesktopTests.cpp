@@ -52,7 +52,7 @@ class OverviewControllerAppDesktop : public overlaytest::OverlayDesktopTest {
         }
     }
 
-    // Every tiled window is where the manager last put it on the server.
+    // Every window is tiled and one of them holds the focus.
     bool settled(const std::vector<xcb_window_t>& windows) {
         return live.manager->tiledCount() == static_cast<int>(windows.size()) &&
                live.manager->focusedID().has_value();
