@@ -8,7 +8,6 @@ target_link_libraries(VarandelApp PRIVATE ZLIB::ZLIB PkgConfig::SPEECHD)
 add_executable(varandel-app ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
 target_link_libraries(varandel-app PRIVATE VarandelApp VarandelUI)
 # The engine's headers name functions emit(): Qt's keyword macros stay off here.
-target_compile_definitions(varandel-app PRIVATE QT_NO_KEYWORDS)
 varandel_strict(varandel-app)
 
 # The command line and the way in: answers commands without loading the desktop layer, and runs

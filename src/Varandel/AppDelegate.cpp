@@ -31,9 +31,13 @@ void AppDelegate::applicationDidFinishLaunching() {
         return;
     }
 
-    // The registry holds the manager for as long as it lives: a shortcut always has someone to ask.
-    step(parts_.setHotkeyHandler, "the global hot keys", [manager](const std::string& name) {
-        if (auto action = actionFromString(name)) manager->perform(*action);
+    // The registry lives as long as the process and holds the manager weakly, so the manager can
+    // go at the end and give the screen back; a press after that does nothing.
+    std::weak_ptr<WindowManager> weakManager = manager;
+    step(parts_.setHotkeyHandler, "the global hot keys", [weakManager](const std::string& name) {
+        auto action = actionFromString(name);
+        if (!action) return;
+        if (auto m = weakManager.lock()) m->perform(*action);
     });
     step(parts_.registerShortcuts, "the global hot keys", actionBindings(manager->config.bindings));
 

@@ -11,14 +11,16 @@
 
 namespace varandel {
 
-void prepareCommands(Live& live) {
+void prepareCommands(Live& live, std::weak_ptr<AppWindows> windows) {
     AppCommands::add();
-    Settings::makeShared(live.defaults, brevant::SettingsAccess::readWrite);
     std::weak_ptr<MacInput> input = std::dynamic_pointer_cast<MacInput>(live.input);
-    AppCommands::setTarget(std::make_shared<WindowManagerCommands>(live.manager, [input] {
-        auto held = input.lock();
-        return held && held->swipeAvailable();
-    }));
+    AppCommands::setTarget(std::make_shared<WindowManagerCommands>(
+        live.manager,
+        [input] {
+            auto held = input.lock();
+            return held && held->swipeAvailable();
+        },
+        std::move(windows)));
 }
 
 bool listenForCommands() {
@@ -27,6 +29,7 @@ bool listenForCommands() {
 }
 
 void startCommandServer(Live& live) {
+    Settings::makeShared(live.defaults, brevant::SettingsAccess::readWrite);
     prepareCommands(live);
     live.settings = followSettings(Settings::shared(), live.manager, nullptr);
     listenForCommands();

@@ -4,6 +4,7 @@
 #include "Varandel/Overlays/FocusOverlay.h"
 #include "Varandel/Overlays/Glass.h"
 #include "Varandel/Overlays/Overlays.h"
+#include "Varandel/SettingsPanes/PaneList.h"
 #include "Json/Json.h"
 
 #include <map>
@@ -142,11 +143,16 @@ void WindowManagerCommands::explain(WindowID id,
 void WindowManagerCommands::perform(Action action) {
     manager().perform(action);
 }
-void WindowManagerCommands::showSettings(const std::string&) {
-    unavailable();
+void WindowManagerCommands::showSettings(const std::string& pane) {
+    auto windows = windows_.lock();
+    if (!windows) unavailable();
+    windows->showSettings(
+        settingsPaneForCommand(pane.empty() ? std::nullopt : std::optional<std::string_view>(pane)));
 }
 void WindowManagerCommands::showWelcome() {
-    unavailable();
+    auto windows = windows_.lock();
+    if (!windows) unavailable();
+    windows->showWelcome();
 }
 
 // The overlays of this build draw nothing that could be rendered to a file.

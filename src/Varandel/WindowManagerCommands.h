@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Varandel/AppCommandTarget.h"
+#include "Varandel/AppShell.h"
 #include "VarandelEngine/WindowManager.h"
 
 #include <memory>
@@ -12,8 +13,10 @@ class WindowManagerCommands final : public AppCommandTarget {
   public:
     // `swipeAvailable` says whether the trackpad swipes are heard, for the state dump.
     explicit WindowManagerCommands(std::weak_ptr<WindowManager> manager,
-                                   std::function<bool()> swipeAvailable = {})
-        : manager_(std::move(manager)), swipeAvailable_(std::move(swipeAvailable)) {}
+                                   std::function<bool()> swipeAvailable = {},
+                                   std::weak_ptr<AppWindows> windows = {})
+        : manager_(std::move(manager)), swipeAvailable_(std::move(swipeAvailable)),
+          windows_(std::move(windows)) {}
 
     void debugState(std::function<void(json::Value)> done) override;
     json::Value windowList() override;
@@ -41,6 +44,8 @@ class WindowManagerCommands final : public AppCommandTarget {
     WindowManager& manager();
     std::weak_ptr<WindowManager> manager_;
     std::function<bool()> swipeAvailable_;
+    // The app's windows; a build without them answers that it can't open them.
+    std::weak_ptr<AppWindows> windows_;
 };
 
 } // namespace varandel

@@ -7,6 +7,7 @@
 // read a session from) and exits with status 1.
 #include "Brevant/CrashNote.h"
 #include "Brevant/HangWatch.h"
+#include "Brevant/Hotkeys.h"
 #include "Brevant/Updates.h"
 #include "Brevant/WhatsNew.h"
 #include "BrevantCore/LastRun.h"
@@ -21,11 +22,14 @@
 #include "Varandel/AppReports.h"
 #include "Varandel/CommandServer.h"
 #include "Varandel/Live.h"
+#include "Varandel/Mac/Hotkeys.h"
 #include "Varandel/Mac/SkyLight.h"
 #include "Varandel/MainLoop.h"
 #include "Varandel/Practice.h"
 #include "Varandel/ReleaseNotes.h"
 #include "Varandel/Settings.h"
+#include "Varandel/StatusModel.h"
+#include "Varandel/UI/AppShellQt.h"
 #include "Varandel/UI/Overlays/MakeOverlays.h"
 #include "Varandel/UI/QtMainLoop.h"
 #include "Varandel/UI/ScreenReaderStatus.h"
@@ -127,20 +131,32 @@ int main(int argc, char** argv) {
     varandel::Live live = varandel::Live::build(
         desktop, defaults, varandel::SessionStore::defaultURL(),
         [](const varandel::Live& l) { return varandel::ui::makeOverlays(l.desktop, l.input, l.scheduler); });
-    varandel::prepareCommands(live);
-    // Until the hot keys are connected, a change of shortcuts has nothing to register.
-    std::function<void(const varandel::Bindings&)> registerShortcuts;
-    live.settings = varandel::followSettings(varandel::Settings::shared(), live.manager,
-                                             [&registerShortcuts](const varandel::Bindings& bindings) {
-                                                 if (registerShortcuts) registerShortcuts(bindings);
-                                             });
+    // This is the one process that writes the settings; everything made from here on reads them
+    // from this store.
+    varandel::Settings::makeShared(live.defaults, brevant::SettingsAccess::readWrite);
+    // The global hot keys, as the launch registers them and the windows and panes reach them.
+    varandel::installHotkeyService(desktop);
+    auto& hotkeys = brevant::Hotkeys::shared();
+    varandel::ui::ShortcutRegistry shortcuts;
+    shortcuts.suspend = [&hotkeys] { hotkeys.suspend(); };
+    shortcuts.resume = [&hotkeys] { hotkeys.resume(); };
+    shortcuts.taken = [&hotkeys](const brevant::KeyCombo& combo) { return hotkeys.taken().count(combo) > 0; };
+    shortcuts.observeTaken = [&hotkeys](std::function<void()> changed) {
+        return hotkeys.observeTaken([changed](const brevant::KeyComboSet&) { changed(); });
+    };
+    std::shared_ptr<varandel::AppWindows> windows = varandel::ui::makeLiveAppWindows(live, "", shortcuts);
+    varandel::prepareCommands(live, windows);
+    live.settings = varandel::followSettings(
+        varandel::Settings::shared(), live.manager,
+        [&hotkeys](const varandel::Bindings& bindings) { hotkeys.registerBindings(bindings); });
 
     auto screenReader = std::make_unique<varandel::ui::ScreenReaderStatus>();
     varandel::Announcer::configure([reader = screenReader.get()] { return reader->running(); },
                                    varandel::makeSpeechDispatcherSpeaker());
 
-    std::shared_ptr<varandel::AppWindows> windows; // the app's own windows: welcome, settings, notes
     std::weak_ptr<varandel::AppWindows> weakWindows = windows;
+    // The orderly quit, whichever way it is asked for (a signal, the status menu's Quit).
+    std::function<void()> quit;
 
     varandel::LaunchParts parts;
     parts.beginRunRecord = varandel::beginRunRecord;
@@ -161,6 +177,16 @@ int main(int argc, char** argv) {
             });
     };
     parts.manager = [&live] { return live.manager; };
+    parts.setHotkeyHandler = [&hotkeys](std::function<void(const std::string&)> handler) {
+        hotkeys.handler = std::move(handler);
+    };
+    parts.registerShortcuts = [&hotkeys](const varandel::Bindings& bindings) {
+        hotkeys.registerBindings(bindings);
+    };
+    parts.makeStatusMenu = [&live, windows, &quit]() -> std::shared_ptr<varandel::StatusItem> {
+        return varandel::ui::makeLiveStatusItem(live, *windows, "", [&quit] { quit(); });
+    };
+    parts.updateStatusModel = [] { varandel::StatusModel::shared().update(); };
     parts.listen = [] {
         if (!varandel::listenForCommands())
             brevant::Log::lifecycle().error(
@@ -189,10 +215,7 @@ int main(int argc, char** argv) {
 
     int status = 0;
     auto& loop = host::RunLoop::main();
-    const auto watch = loop.watchFd(stopSignals, [&] {
-        signalfd_siginfo info{};
-        while (read(stopSignals, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
-        }
+    quit = [&] {
         const bool wasRunning = live.manager->running;
         delegate.applicationWillTerminate();
         if (live.sessionStore) live.sessionStore->flush();
@@ -208,6 +231,12 @@ int main(int argc, char** argv) {
             std::cerr << "\n";
         }
         QCoreApplication::quit();
+    };
+    const auto watch = loop.watchFd(stopSignals, [&] {
+        signalfd_siginfo info{};
+        while (read(stopSignals, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+        }
+        quit();
     });
 
     // The X server is gone: every read now fails, so tiling stops here. Its final save is refused
@@ -236,6 +265,7 @@ int main(int argc, char** argv) {
     // Delayed engine work still queued holds windows' elements, and with them the desktop; dropped
     // now, the desktop goes and its window-manager role gives the screen back in order.
     varandel::stopCommandServer();
+    varandel::disconnectHotkeys();
     host::MainQueue::shared().clear();
     varandel::Announcer::configure(nullptr, nullptr);
     screenReader.reset();

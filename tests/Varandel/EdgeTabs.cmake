@@ -9,7 +9,6 @@ varandel_test(VarandelEdgeTabViewTests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/EdgeTabViewTests.cpp ${CMAKE_CURRENT_SOURCE_DIR}/EdgeTabQtLeaks.cpp
   DEPS VarandelUI VarandelEngineTestPlatform)
 # The engine's test desktop has a member named emit, which Qt's keywords would take for theirs.
-target_compile_definitions(VarandelEdgeTabViewTests PRIVATE QT_NO_KEYWORDS)
 
 # Keys typed through XTest into the labels' panels on a private X server.
 varandel_test(VarandelJumpLabelDesktopTests

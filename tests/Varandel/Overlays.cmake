@@ -24,5 +24,3 @@ varandel_test(VarandelFocusOverlayDesktopTests
   LABELS desktop)
 target_include_directories(VarandelFocusOverlayDesktopTests PRIVATE ${PROJECT_SOURCE_DIR}/tests/Varandel)
 # The engine's headers name functions emit(): Qt's keyword macros stay off where both meet.
-target_compile_definitions(VarandelOverlayPanelDesktopTests PRIVATE QT_NO_KEYWORDS)
-target_compile_definitions(VarandelFocusOverlayDesktopTests PRIVATE QT_NO_KEYWORDS)

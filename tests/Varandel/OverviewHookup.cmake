@@ -11,12 +11,9 @@ varandel_test(VarandelOverviewHookupDesktopTests
   DEPS VarandelUI DesktopTestSupport
   LABELS desktop)
 target_include_directories(VarandelOverviewHookupDesktopTests PRIVATE ${PROJECT_SOURCE_DIR}/tests/Varandel)
-# The engine's headers name functions emit(): Qt's keyword macros stay off where both meet.
-target_compile_definitions(VarandelOverviewHookupDesktopTests PRIVATE QT_NO_KEYWORDS)
 
 # The app's Overview factory with its real panel, offscreen, over the in-memory engine.
 varandel_test(VarandelOverviewHookupViewTests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/OverviewHookupViewTests.cpp
   DEPS VarandelUI VarandelEngineTestPlatform)
 target_include_directories(VarandelOverviewHookupViewTests PRIVATE ${PROJECT_SOURCE_DIR}/tests/Varandel)
-target_compile_definitions(VarandelOverviewHookupViewTests PRIVATE QT_NO_KEYWORDS)

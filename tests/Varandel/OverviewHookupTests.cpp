@@ -1,3 +1,4 @@
+#include "Brevant/Hotkeys.h"
 #include "Varandel/OverviewHookupSupport.h"
 
 #include <gtest/gtest.h>
@@ -162,6 +163,40 @@ TEST(OverviewControllerHookup, ClaimsThroughFunctionsReachThem) {
     auto empty = claimsThrough({}, {});
     empty->claim(brevant::KeyCombo{53, 0}, [] {});
     empty->release(brevant::KeyCombo{53, 0}); // nothing to reach: nothing happens
+}
+
+// A hot-key service that grants every registration.
+struct GrantingService : brevant::HotkeyService {
+    std::map<Ref, brevant::KeyCombo> registered;
+    Ref next = 1;
+    std::optional<Ref> registerHotkey(brevant::KeyCombo combo, brevant::HotkeyID) override {
+        registered[next] = combo;
+        return next++;
+    }
+    void unregisterHotkey(Ref ref) override { registered.erase(ref); }
+    void installHandler(PressHandler) override {}
+};
+
+TEST(OverviewControllerHookup, WithTheGlobalRegistryConnectedEscapeIsAGlobalHotKeyWhileOpen) {
+    auto service = std::make_shared<GrantingService>();
+    brevant::Hotkeys::shared().setService(service);
+    {
+        HookupRig rig;
+        ASSERT_TRUE(connectOverviewClaims(*rig.overlays, globalHotkeyClaims()));
+        rig.wm->perform(Action::overview);
+        ASSERT_TRUE(rig.overlays->overviewOpen());
+        auto claimed = brevant::Hotkeys::shared().claimedCombos();
+        ASSERT_EQ(claimed.size(), 1u);
+        EXPECT_EQ(claimed.begin()->second, (brevant::KeyCombo{53, 0}));
+        ASSERT_EQ(service->registered.size(), 1u);
+        EXPECT_EQ(service->registered.begin()->second, (brevant::KeyCombo{53, 0}));
+
+        brevant::Hotkeys::shared().fire(claimed.begin()->first); // Escape pressed anywhere
+        EXPECT_FALSE(rig.overlays->overviewOpen());
+        EXPECT_TRUE(brevant::Hotkeys::shared().claimedCombos().empty());
+        EXPECT_TRUE(service->registered.empty());
+    }
+    brevant::Hotkeys::shared().setService(nullptr);
 }
 
 // ---- Icons ----------------------------------------------------------------------------------------

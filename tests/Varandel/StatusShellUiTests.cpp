@@ -152,7 +152,7 @@ TEST_F(StatusMenuTray, MenuIsRebuiltWhenItOpensAndItsItemsAct) {
     facts.trusted = true;
     facts.running = true;
     facts.tiledCount = 1;
-    emit tray->menu()->aboutToShow();
+    Q_EMIT tray->menu()->aboutToShow();
     EXPECT_EQ(tray->menu()->actions().front()->text(), "Tiling 1 window");
     EXPECT_FALSE(tray->menu()->actions().front()->isEnabled());
 }

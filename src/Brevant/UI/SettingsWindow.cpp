@@ -46,7 +46,7 @@ SettingsWindow::SettingsWindow(std::vector<Pane> panes, int sidebarWidth, MakePa
         }
         if (row == current_ && built_.count(row)) return;
         show(row);
-        emit currentChanged(row);
+        Q_EMIT currentChanged(row);
     });
     if (!panes_.empty()) setCurrent(0);
 }
@@ -55,7 +55,7 @@ void SettingsWindow::setCurrent(int index) {
     if (index < 0 || index >= static_cast<int>(panes_.size())) return;
     if (index == current_ && built_.count(index)) return;
     show(index);
-    emit currentChanged(index);
+    Q_EMIT currentChanged(index);
 }
 
 void SettingsWindow::show(int index) {

@@ -36,7 +36,7 @@ class SettingsWindow : public QWidget {
     QListWidget* sidebar() const { return sidebar_; }
     QString detailTitle() const;
 
-  signals:
+  Q_SIGNALS:
     void currentChanged(int index);
 
   private:

@@ -233,7 +233,7 @@ ShortcutField::ShortcutField(QString label, std::optional<KeyCombo> combo,
 void ShortcutField::setCombo(std::optional<KeyCombo> combo) {
     combo_ = combo;
     rebuild();
-    emit comboChanged();
+    Q_EMIT comboChanged();
 }
 
 void ShortcutField::refresh() {

@@ -88,7 +88,7 @@ class ShortcutField : public QWidget {
     ShortcutChip* chip() const { return chip_; }
     QLabel* warning() const { return warning_; }
 
-  signals:
+  Q_SIGNALS:
     void comboChanged();
 
   private:

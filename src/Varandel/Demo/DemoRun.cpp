@@ -330,11 +330,12 @@ int runDemo(const DemoOptions& options, std::ostream& out, std::ostream& err) {
     }
     out << "Opened " << clients.size() << " demo windows\n";
 
-    // The demo shows the focus border around the focused window: set in the private home's
-    // settings before the app reads them.
+    // The demo shows the focus border around the focused window, and skips the welcome window a
+    // first start opens (the demo is about the tiling): set in the private home's settings before
+    // the app reads them.
     if (auto id = host::MainBundle::info().bundleIdentifier) {
         host::FileDefaults settings(home / ".config" / *id / "defaults.json");
-        if (auto config = json::parse(R"({"focusBorder": true, "borderWidth": 4})"))
+        if (auto config = json::parse(R"({"focusBorder": true, "borderWidth": 4, "hasCompletedOnboarding": true})"))
             settings.setValue("config", *config);
     }
 

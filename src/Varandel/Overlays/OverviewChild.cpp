@@ -1,5 +1,6 @@
 #include "Varandel/Overlays/OverviewChild.h"
 
+#include "Brevant/Hotkeys.h"
 #include "VarandelEngine/WindowManager.h"
 
 namespace varandel {
@@ -58,6 +59,14 @@ std::shared_ptr<overview::HotkeyClaims>
 claimsThrough(std::function<void(const brevant::KeyCombo&, std::function<void()>)> claim,
               std::function<void(const brevant::KeyCombo&)> release) {
     return std::make_shared<FunctionClaims>(std::move(claim), std::move(release));
+}
+
+std::shared_ptr<overview::HotkeyClaims> globalHotkeyClaims() {
+    return claimsThrough(
+        [](const brevant::KeyCombo& combo, std::function<void()> action) {
+            brevant::Hotkeys::shared().claim(combo, std::move(action));
+        },
+        [](const brevant::KeyCombo& combo) { brevant::Hotkeys::shared().release(combo); });
 }
 
 // ---- OverviewChild ----

@@ -75,6 +75,9 @@ std::shared_ptr<overview::HotkeyClaims>
 claimsThrough(std::function<void(const brevant::KeyCombo&, std::function<void()>)> claim,
               std::function<void(const brevant::KeyCombo&)> release);
 
+// The process's global hot-key registry (`brevant::Hotkeys::shared()`) as the Overview's claims.
+std::shared_ptr<overview::HotkeyClaims> globalHotkeyClaims();
+
 // App icons as the Overview draws them: the shared icon of the app, converted once and handed out
 // as the same picture for as long as the app keeps that icon, so cards of one app compare equal.
 // Main thread only.

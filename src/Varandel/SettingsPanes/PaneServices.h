@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Varandel/SetupChecks.h"
+
 #include "Brevant/SettingsStore.h"
 #include "BrevantCore/KeyCombo.h"
 #include "VarandelEngine/Config.h"
@@ -32,15 +34,8 @@ struct RunningApp {
     bool operator==(const RunningApp&) const = default;
 };
 
-// One row of the setup pane: one check of how the desktop is set up, with its fix when it has one.
-struct SetupRow {
-    std::string id;
-    bool ok = false;
-    std::string title;
-    std::string detail;
-    std::optional<std::string> fixTitle;
-    std::function<void()> fix;
-};
+// One row of the setup pane: one of the desktop's setup checks, with its fix when it has one.
+using SetupRow = SetupCheck;
 
 // What the panes need of the rest of the app, filled in once by the app when it starts. Each is
 // optional: one that is not set reads as nothing (no status, no apps, no checks) and does nothing,

@@ -132,7 +132,3 @@ std::vector<overview::OverviewScreen> qtScreens() {
 }
 
 } // namespace varandel::ui
-
-// Compiled here, after the engine headers, rather than with the other moc files: the engine names
-// functions emit(), which Qt defines away once any Qt header came first.
-#include "moc_OverviewPanel.cpp"

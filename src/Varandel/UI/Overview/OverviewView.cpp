@@ -814,7 +814,3 @@ QImage renderOverview(overview::OverviewModel& model, QSize panel) {
 }
 
 } // namespace varandel::ui
-
-// Compiled here, after the engine headers, rather than with the other moc files: the engine names
-// functions emit(), which Qt defines away once any Qt header came first.
-#include "moc_OverviewView.cpp"

@@ -1,0 +1,121 @@
+#include "Varandel/UI/AppShellQt.h"
+
+#include "Brevant/UI/ShortcutViews.h"
+#include "Varandel/Mac/DesktopSetupReader.h"
+#include "Varandel/Mac/Displays.h"
+#include "Varandel/Mac/MacInput.h"
+#include "Varandel/Mac/SetupFactsReader.h"
+#include "Varandel/ReleaseNotes.h"
+#include "Varandel/Settings.h"
+#include "Varandel/SettingsPanes/LivePaneServices.h"
+#include "Varandel/StatusModel.h"
+#include "Varandel/UI/Settings/SettingsPanes.h"
+#include "Varandel/UI/Windows/AppWindowsQt.h"
+#include "Varandel/UI/Windows/StatusTray.h"
+
+namespace varandel::ui {
+
+namespace {
+
+std::function<bool()> swipeHeard(const Live& live) {
+    std::weak_ptr<MacInput> input = std::dynamic_pointer_cast<MacInput>(live.input);
+    return [input] {
+        auto held = input.lock();
+        return held && held->swipeAvailable();
+    };
+}
+
+} // namespace
+
+std::shared_ptr<AppWindows> makeLiveAppWindows(Live& live, const std::string& displayName,
+                                               ShortcutRegistry shortcuts) {
+    std::weak_ptr<WindowManager> manager = live.manager;
+    std::weak_ptr<MacWindowSystem> system = live.system;
+    std::weak_ptr<host::Desktop> desktop = live.desktop;
+    const auto swipes = swipeHeard(live);
+
+    StatusModel::shared().setSources({
+        [manager] {
+            auto m = manager.lock();
+            return m && m->running;
+        },
+        [system] {
+            auto s = system.lock();
+            return s && s->isTrusted();
+        },
+        [manager] {
+            auto m = manager.lock();
+            return m ? m->displays : std::vector<Display>{};
+        },
+        [desktop] {
+            auto d = desktop.lock();
+            return d ? Displays::all(*d) : std::vector<Display>{};
+        },
+        swipes,
+    });
+
+    auto grant = makeGrantAccess(displayName);
+    auto setupChecks = [desktop, grant](const Config& config) {
+        auto d = desktop.lock();
+        return d ? readSetupChecks(*d, config, grant) : std::vector<SetupCheck>{};
+    };
+
+    PaneServices services = livePaneServices(live.manager, swipes);
+    services.requestControl = grant;
+    services.setupChecks = setupChecks;
+    services.suspendShortcuts = shortcuts.suspend;
+    services.resumeShortcuts = shortcuts.resume;
+    services.shortcutTaken = shortcuts.taken;
+    services.observeTaken = shortcuts.observeTaken;
+    PaneServices::shared() = std::move(services);
+
+    setRecorderHotkeys({shortcuts.suspend, shortcuts.resume});
+    setShortcutRecorderFactory([](std::function<void(brevant::KeyCombo)> record, std::function<void()> cancel,
+                                  QWidget* parent) -> QWidget* {
+        return new brevant::ui::ShortcutRecorder(std::move(record), std::move(cancel), parent);
+    });
+    const bool compositing = [&] {
+        auto d = desktop.lock();
+        return d && readDesktopSetup(*d).compositing;
+    }();
+    setAboutPaneFactory([compositing](const AboutTexts&, FieldBinding<bool>, QWidget* parent) {
+        return makeAboutPane(compositing, parent);
+    });
+
+    AppWindowsOptions options;
+    options.settingsPane = [](SettingsPane pane, QWidget* parent) { return makeSettingsPane(pane, parent); };
+    options.setupChecks = [setupChecks] { return setupChecks(Settings::shared().config()); };
+    options.grantAccess = grant;
+    options.returnFocus = [manager] {
+        auto m = manager.lock();
+        return m && m->returnFocus();
+    };
+    std::weak_ptr<OverlayPresenter> overlays = live.overlays;
+    options.refreshOverlays = [overlays] {
+        if (auto o = overlays.lock()) o->refresh();
+    };
+    options.defaults = live.defaults;
+    std::shared_ptr<AppWindowsQt> windows = makeAppWindows(std::move(options));
+    std::weak_ptr<AppWindowsQt> weakWindows = windows;
+    ReleaseNotes::setPaneOpener([weakWindows](SettingsPane pane) {
+        if (auto w = weakWindows.lock()) w->showSettings(pane);
+    });
+    return windows;
+}
+
+std::shared_ptr<StatusItem> makeLiveStatusItem(Live& live, AppWindows& windows,
+                                               const std::string& displayName, std::function<void()> quit) {
+    std::weak_ptr<MacWindowSystem> system = live.system;
+    StatusItemOptions options;
+    options.manager = live.manager;
+    options.trusted = [system] {
+        auto s = system.lock();
+        return s && s->isTrusted();
+    };
+    options.windows = &windows;
+    options.grantAccess = makeGrantAccess(displayName);
+    options.quit = std::move(quit);
+    return makeStatusItem(std::move(options));
+}
+
+} // namespace varandel::ui
