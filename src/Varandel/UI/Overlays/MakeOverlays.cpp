@@ -3,11 +3,13 @@
 #include "Varandel/Mac/Displays.h"
 #include "Varandel/Overlays/DesktopWindowList.h"
 #include "Varandel/Overlays/EdgeChildren.h"
+#include "Varandel/Overlays/OverviewChild.h"
 #include "Varandel/UI/Overlays/AppIconLookup.h"
 #include "Varandel/UI/Overlays/DrawnViews.h"
 #include "Varandel/UI/Overlays/EdgeTabParts.h"
 #include "Varandel/UI/Overlays/PanelCarrier.h"
 #include "Varandel/UI/Overlays/PanelWindow.h"
+#include "Varandel/UI/Overview/OverviewHookup.h"
 
 #include <QApplication>
 #include <QPalette>
@@ -167,10 +169,23 @@ std::shared_ptr<Overlays> makeOverlays(std::shared_ptr<host::Desktop> desktop,
                                        std::shared_ptr<Scheduler> scheduler,
                                        std::shared_ptr<HotkeyClaims> hotkeys) {
     if (desktop) useDesktopIcons(desktop);
+    auto overview = appOverviewFactory(desktop);
     auto overlays =
         Overlays::create({makeOverlayToolkit(), std::make_shared<DesktopWindowList>(std::move(desktop)),
                           makeOverlayEnvironment(), scheduler, std::move(input)});
     overlays->keyClaims = std::make_shared<KeyClaimStack>(std::move(hotkeys));
+    overlays->factories.overview = std::move(overview);
+    // The Overview claims Escape on the same stack as every other overlay that takes the keyboard,
+    // so its release never takes Escape from one still shown.
+    std::weak_ptr<KeyClaimStack> stack = overlays->keyClaims;
+    connectOverviewClaims(*overlays,
+                          claimsThrough(
+                              [stack](const brevant::KeyCombo& combo, std::function<void()> action) {
+                                  if (auto s = stack.lock()) s->claim(combo, "overview", std::move(action));
+                              },
+                              [stack](const brevant::KeyCombo& combo) {
+                                  if (auto s = stack.lock()) s->release(combo, "overview");
+                              }));
     useDrawnEdgeChildren(*overlays, std::move(scheduler));
     // The app becoming or stopping being the active one: the focus border steps aside for the
     // app's own windows and comes back after.
