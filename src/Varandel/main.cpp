@@ -69,6 +69,16 @@ std::function<void(const std::string&, const std::string&)> onDesktopLost;
 void desktopLost(const std::string& displayName, const std::string& reason) {
     if (onDesktopLost) onDesktopLost(displayName, reason);
 }
+
+// Qt's own connection to the display may notice the server gone before ours does; it then says so
+// and ends the process at once. Its message is the last moment to stop tiling and say what
+// happened, so it is taken as the loss of the display.
+QtMessageHandler qtMessages = nullptr;
+void watchQtMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (message.startsWith(QStringLiteral("The X11 connection broke")))
+        desktopLost("", "the X server closed the connection");
+    if (qtMessages) qtMessages(type, context, message);
+}
 } // namespace
 } // namespace varandel
 
@@ -125,6 +135,7 @@ int main(int argc, char** argv) {
     // Qt's event loop is the main loop from here on; the engine's queue and timers run inside it.
     // The app lives in the tray and in its overlays: closing its last window does not end it.
     QApplication application(argc, argv);
+    varandel::qtMessages = qInstallMessageHandler(varandel::watchQtMessages);
     QApplication::setQuitOnLastWindowClosed(false);
     auto mainLoop = std::make_unique<varandel::ui::QtMainLoop>();
 
@@ -263,6 +274,7 @@ int main(int argc, char** argv) {
         if (live.manager->running) std::cerr << "varandel: tiling the windows of " << display << "\n";
     });
     QApplication::exec();
+    qInstallMessageHandler(varandel::qtMessages);
 
     varandel::onDesktopLost = nullptr;
     loop.unwatchFd(watch);
