@@ -29,6 +29,8 @@
 
 #include <xcb/xtest.h>
 
+#include "LayoutFrames.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -197,27 +199,8 @@ struct Scene {
             timeout);
     }
 
-    // Where the engine's layout puts each tiled window of the shown strips.
-    std::map<WindowID, Rect> layoutFrames() {
-        varandel::WindowManager& m = *live.manager;
-        std::map<WindowID, Rect> frames;
-        for (const auto& [key, strip] : m.strips) {
-            if (!m.isActive(key)) continue;
-            auto d = m.display(key.display);
-            if (!d) continue;
-            for (const auto& p : varandel::Layout::placements(strip, m.viewport(*d, strip.count()),
-                                                              m.layoutConfig(), m.minWidths, m.ownHeights))
-                frames[p.id] = p.hiddenTab ? varandel::Parking::park(p.frame, varandel::Parking::Side::right,
-                                                                     d->frame, {})
-                                           : varandel::Parking::resolve(p.frame, d->frame, {});
-        }
-        return frames;
-    }
-
-    static bool near(const Rect& a, const Rect& b) {
-        return std::fabs(a.x() - b.x()) <= 0.5 && std::fabs(a.y() - b.y()) <= 0.5 &&
-               std::fabs(a.width() - b.width()) <= 0.5 && std::fabs(a.height() - b.height()) <= 0.5;
-    }
+    std::map<WindowID, Rect> layoutFrames() { return varandel::benchsupport::layoutFrames(*live.manager); }
+    static bool near(const Rect& a, const Rect& b) { return varandel::benchsupport::nearFrame(a, b); }
 
     // Caller holds the mutex. Every tiled window stands where the layout puts it, as the watcher saw it.
     bool placed() {
