@@ -143,6 +143,16 @@ TEST_F(CommandLineTest, CommandLineLoadsNoToolkitAndNoXLibrary) {
         EXPECT_EQ(maps.find(library), std::string::npos) << library << " is mapped";
 }
 
+// Started again while it runs, varandel shows the running app's settings instead of starting a
+// second window manager that would wait for the screen the first one holds.
+TEST_F(CommandLineTest, CommandLineOpeningTheAppAgainShowsItsSettings) {
+    auto target = std::make_shared<RecordingTarget>();
+    serve(target);
+    const Finished r = run({});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(target->panes, std::vector<std::string>{"general"});
+}
+
 TEST_F(LinkForwardingTest, LinkForwardingRunsLinkCommandsInTheApp) {
     auto target = std::make_shared<RecordingTarget>();
     serve(target);

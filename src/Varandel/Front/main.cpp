@@ -16,6 +16,7 @@
 #include <spawn.h>
 #include <string>
 #include <unistd.h>
+#include <variant>
 #include <vector>
 
 extern char** environ;
@@ -55,6 +56,13 @@ int main(int argc, char** argv) {
     brevant::AppIdentity::setCurrent(varandel::varandelIdentity());
 
     if (brevant::Commands::becomesApp(arguments)) {
+        // Opened again while it runs: the running app shows its settings, as reopening an app
+        // does, and no second instance sits waiting for a screen the first one holds.
+        if (arguments.size() == 1) {
+            const brevant::Commands::Request reopen{"settings", {"general"}, std::nullopt, std::nullopt};
+            if (std::holds_alternative<brevant::Commands::Reply>(brevant::Commands::send(reopen, 5.0)))
+                return 0;
+        }
         const std::string path = appExecutable().string();
         execv(path.c_str(), argv);
         std::fprintf(stderr, "varandel: couldn't start %s: %s\n", path.c_str(), std::strerror(errno));
