@@ -240,3 +240,62 @@ INSTANTIATE_TEST_SUITE_P(Signals, LaunchSequenceProcess, ::testing::Values(SIGTE
                          });
 
 } // namespace
+
+namespace {
+
+// Whether a top-level window (a child of the root) is titled `title` in WM_NAME.
+bool hasWindowTitled(const host::XConnection& x, const std::string& title) {
+    xcb_connection_t* c = x.raw();
+    auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, x.root()), nullptr);
+    if (!tree) return false;
+    bool found = false;
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    for (int i = 0; i < xcb_query_tree_children_length(tree) && !found; ++i) {
+        auto* name = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, children[i], XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256),
+            nullptr);
+        if (!name) continue;
+        const std::string text(static_cast<const char*>(xcb_get_property_value(name)),
+                               static_cast<std::size_t>(xcb_get_property_value_length(name)));
+        found = text == title;
+        std::free(name);
+    }
+    std::free(tree);
+    return found;
+}
+
+using SettingsPanesCommand = AppProcess;
+
+// `varandel settings rules` against the running app opens its settings window and answers without
+// an error, also when asked again while the window is open.
+TEST_F(SettingsPanesCommand, TheSettingsCommandOpensTheSettingsWindow) {
+    openWindows();
+    startApp();
+    ASSERT_TRUE(watcher->waitUntil([&] { return tiled(); }, 15)) << "the app never tiled the windows";
+    EXPECT_FALSE(hasWindowTitled(watcher->x(), "Varandel Settings"));
+
+    for (int i = 0; i < 2; ++i) {
+        const int out =
+            ::open((home / "settings-out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ASSERT_GE(out, 0);
+        desktoptest::SpawnOptions options;
+        options.environment = {{"DISPLAY", server.display()},
+                               {"HOME", home.string()},
+                               {"XDG_CONFIG_HOME", (home / ".config").string()},
+                               {"XDG_DATA_HOME", (home / ".local/share").string()},
+                               {"XDG_CACHE_HOME", (home / ".cache").string()}};
+        options.dupFds = {{out, 1}, {out, 2}};
+        std::string error;
+        const pid_t command =
+            desktoptest::spawnProcess({VARANDEL_BINARY, "settings", "rules"}, options, &error);
+        ::close(out);
+        ASSERT_GT(command, 0) << error;
+        int status = 0;
+        ASSERT_TRUE(desktoptest::waitProcess(command, 10, &status)) << "varandel settings did not finish";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readAll(home / "settings-out.txt");
+    }
+    EXPECT_TRUE(watcher->waitUntil([&] { return hasWindowTitled(watcher->x(), "Varandel Settings"); }, 10))
+        << "no settings window";
+}
+
+} // namespace
