@@ -1,0 +1,6 @@
+# The strip bar as the overlay controller's children, over the in-memory engine and recording
+# windows: routing of the presenter's calls, the timeline's Escape claim and the reserved height.
+varandel_test(VarandelStripBarHookupTests
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/StripBarHookupTests.cpp
+  DEPS VarandelApp VarandelEngineTestPlatform)
+target_include_directories(VarandelStripBarHookupTests PRIVATE ${PROJECT_SOURCE_DIR}/tests/Varandel)
