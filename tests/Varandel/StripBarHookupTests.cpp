@@ -71,6 +71,10 @@ TEST(StripOverlayHookup, ThePinnedTimelineHoldsEscapeOnTheSharedStackUntilItClos
     ASSERT_EQ(rig.windows->bars.size(), 1u) << "the peek shows the bar on the strip's display";
     EXPECT_TRUE(rig.windows->bars[0]->visible);
     EXPECT_TRUE(rig.overlays->keyClaims->claimants(kEscape).empty()) << "a peek takes no keys";
+    const auto report = rig.overlays->indicator().report();
+    ASSERT_EQ(report.size(), 1u) << "the state dump's timeline has the one bar";
+    ASSERT_EQ(report.begin()->first, "left");
+    EXPECT_NE(report.begin()->second.find(" visible expanded"), std::string::npos) << report.begin()->second;
 
     rig.overlays->endTimelinePeek(true);
     EXPECT_TRUE(rig.overlays->timelinePinned());

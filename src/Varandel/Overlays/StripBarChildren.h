@@ -46,6 +46,7 @@ class StripIndicatorChild final : public StripOverlay {
     void beginPeek(const StripKey& key) override { overlay_->beginTimelinePeek(key); }
     void endPeek(bool pin) override { overlay_->endPeek(pin); }
     void closeTimeline() override { overlay_->closeTimeline(); }
+    std::map<std::string, std::string> report() const override { return overlay_->debugLines(); }
 
   private:
     std::shared_ptr<stripbar::StripOverlay> overlay_;
