@@ -34,7 +34,9 @@ void WindowManagerCommands::debugState(std::function<void(json::Value)> done) {
     manager().debugState(true, [done = std::move(done), swipe, overlays](StateDictionary state) {
         state.insert_or_assign("swipe", StateValue(swipe));
         // What the overlays show, each child in its own words.
+        std::map<std::string, std::string> timeline;
         if (auto o = overlays.lock()) {
+            timeline = o->indicator().report();
             state.insert_or_assign("focusOverlay", StateValue(o->focus().report()));
             state.insert_or_assign("edgeTabs", StateValue(o->edges().report()));
             state.insert_or_assign("jumpLabels", StateValue(o->jump().report()));
@@ -44,6 +46,10 @@ void WindowManagerCommands::debugState(std::function<void(json::Value)> done) {
         if (!overlays.expired()) {
             auto glass = json::parse(Glass::report());
             dump["glass"] = glass ? *glass : json::Value::object();
+            json::Value bars = json::Value::object();
+            for (const auto& [display, line] : timeline)
+                bars[display] = line;
+            dump["timeline"] = std::move(bars);
         }
         done(std::move(dump));
     });

@@ -3,6 +3,7 @@
 #include "VarandelEngine/Platform/OverlayPresenter.h"
 #include "VarandelEngine/Windows/WindowRecords.h"
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,6 +35,8 @@ class StripOverlay {
     virtual void beginPeek(const StripKey&) {}
     virtual void endPeek(bool /*pin*/) {}
     virtual void closeTimeline() {}
+    // One line per display's bar, under the first eight characters of the display's identifier.
+    virtual std::map<std::string, std::string> report() const { return {}; }
 };
 
 // The levels view.

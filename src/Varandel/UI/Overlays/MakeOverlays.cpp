@@ -10,6 +10,7 @@
 #include "Varandel/UI/Overlays/PanelCarrier.h"
 #include "Varandel/UI/Overlays/PanelWindow.h"
 #include "Varandel/UI/Overview/OverviewHookup.h"
+#include "Varandel/UI/StripBar/StripBarPanels.h"
 
 #include <QApplication>
 #include <QPalette>
@@ -186,6 +187,7 @@ std::shared_ptr<Overlays> makeOverlays(std::shared_ptr<host::Desktop> desktop,
                               [stack](const brevant::KeyCombo& combo) {
                                   if (auto s = stack.lock()) s->release(combo, "overview");
                               }));
+    stripbar::ui::useDrawnStripBar(*overlays, scheduler);
     useDrawnEdgeChildren(*overlays, std::move(scheduler));
     // The app becoming or stopping being the active one: the focus border steps aside for the
     // app's own windows and comes back after.
