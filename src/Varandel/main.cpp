@@ -75,8 +75,12 @@ void desktopLost(const std::string& displayName, const std::string& reason) {
 // happened, so it is taken as the loss of the display.
 QtMessageHandler qtMessages = nullptr;
 void watchQtMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (message.startsWith(QStringLiteral("The X11 connection broke")))
-        desktopLost("", "the X server closed the connection");
+    if (message.startsWith(QStringLiteral("The X11 connection broke"))) {
+        // Marked lost first, so nothing read from the dead server is saved as the session.
+        const std::string reason = "the X server closed the connection";
+        host::XConnection::noteLost("", reason);
+        desktopLost("", reason);
+    }
     if (qtMessages) qtMessages(type, context, message);
 }
 } // namespace

@@ -31,14 +31,18 @@ bool XConnection::anyLost() {
 bool XConnection::checkLost() const {
     const int code = xcb_connection_has_error(connection_);
     if (code == 0) return false;
-    if (lost.exchange(true)) return true;
+    noteLost(displayName_, errorText(code));
+    return true;
+}
+
+void XConnection::noteLost(const std::string& displayName, const std::string& reason) {
+    if (lost.exchange(true)) return;
     LossHandler handler;
     {
         std::lock_guard lock(lossMutex);
         handler = lossHandler();
     }
-    if (handler) handler(displayName_, errorText(code));
-    return true;
+    if (handler) handler(displayName, reason);
 }
 
 std::string XConnection::errorText(int code) {

@@ -43,6 +43,9 @@ class XConnection {
     static bool anyLost();
     // True when this connection has failed; the first failure in the process is reported.
     bool checkLost() const;
+    // Another connection of the process to the same server (one a toolkit keeps) found it gone:
+    // taken as one of ours failing, reported once like them.
+    static void noteLost(const std::string& displayName, const std::string& reason);
     // The words for an xcb connection error code.
     static std::string errorText(int code);
 
