@@ -31,6 +31,13 @@ TEST_F(EdgeTabPanelDesktop, TheUsersPointerMovesReachTheTabsButNotAnInputSourceT
         last = taps->position();
     });
     FakeInput fake(x());
+    // The listener asks the server for raw moves from its own thread; until that has reached the
+    // server a move goes unheard, so the first moves are repeated until one is heard.
+    for (int i = 0; i < 50 && moves == 0; ++i) {
+        fake.moveTo(280 + i % 2, 180);
+        pumpUntil([&] { return moves > 0; }, 0.2);
+    }
+    ASSERT_GT(moves, 0) << "no move reached the tabs";
     fake.moveTo(300, 200);
     ASSERT_TRUE(pumpUntil([&] {
         return moves > 0 && last == Point{300, 200};
