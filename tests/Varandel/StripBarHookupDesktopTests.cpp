@@ -38,7 +38,7 @@ class KeptClaims final : public HotkeyClaims {
     std::map<std::pair<std::uint32_t, std::uint32_t>, std::function<void()>> actions;
 };
 
-class StripBarAppDesktop : public overlaytest::OverlayDesktopTest {
+class StripOverlayAppDesktop : public overlaytest::OverlayDesktopTest {
   protected:
     void TearDown() override {
         if (live.manager) live.manager->stop();
@@ -90,7 +90,7 @@ class StripBarAppDesktop : public overlaytest::OverlayDesktopTest {
     std::shared_ptr<Overlays> overlays;
 };
 
-TEST_F(StripBarAppDesktop, TheTimelineActionPinsTheBarArrowsSelectReturnFocusesAndEscapeCloses) {
+TEST_F(StripOverlayAppDesktop, TheTimelineActionPinsTheBarArrowsSelectReturnFocusesAndEscapeCloses) {
     auto app = client();
     const xcb_window_t a = app->open("a", "title=Alpha w=600 h=400");
     const xcb_window_t b = app->open("b", "title=Beta w=600 h=400");
