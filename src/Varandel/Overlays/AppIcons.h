@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -30,12 +31,24 @@ class AppIcons {
     void setLookup(Lookup lookup) { lookup_ = std::move(lookup); }
     std::shared_ptr<const IconImage> icon(std::int32_t pid);
     // The app ended: its icon goes, and a later process with its id is asked afresh.
-    void appTerminated(std::int32_t pid) { cache_.erase(pid); }
+    void appTerminated(std::int32_t pid) {
+        cache_.erase(pid);
+        misses_.erase(pid);
+    }
+    // An app without an icon is asked again only after this long: every tile and card of its
+    // windows asks, and each look-up reads the desktop.
+    static constexpr double missRetrySeconds = 5.0;
+    // Monotonic seconds; tests move their own.
+    void setClock(std::function<double()> clock) { clock_ = std::move(clock); }
     bool holds(std::int32_t pid) const { return cache_.count(pid) > 0; }
 
   private:
     Lookup lookup_;
     std::map<std::int32_t, std::shared_ptr<const IconImage>> cache_;
+    std::map<std::int32_t, double> misses_; // when each app was last found without an icon
+    std::function<double()> clock_ = [] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    };
 };
 
 } // namespace varandel

@@ -228,8 +228,10 @@ TEST(OverlayController, RefreshWithTilingStoppedHidesEveryOverlay) {
     EXPECT_FALSE(rig.toolkit->drops[0]->isVisible());
 }
 
-TEST(OverlayController, AppIconsAreKeptUntilTheirAppEndsAndMissingOnesAreAskedAgain) {
+TEST(OverlayController, AppIconsAreKeptUntilTheirAppEndsAndMissingOnesAreAskedAgainLater) {
     AppIcons icons;
+    double now = 100;
+    icons.setClock([&] { return now; });
     std::vector<std::int32_t> asked;
     icons.setLookup([&](std::int32_t pid) -> std::optional<IconImage> {
         asked.push_back(pid);
@@ -239,11 +241,17 @@ TEST(OverlayController, AppIconsAreKeptUntilTheirAppEndsAndMissingOnesAreAskedAg
     });
     EXPECT_EQ(icons.icon(99), nullptr) << "not running";
     EXPECT_FALSE(icons.holds(99));
+    // Every tile of an app without an icon asks; the desktop is read once per 5 s for it.
+    EXPECT_EQ(icons.icon(99), nullptr);
+    now = 104.9;
     EXPECT_EQ(icons.icon(99), nullptr);
     ASSERT_NE(icons.icon(7), nullptr);
     EXPECT_EQ(icons.icon(7)->width, 2);
     EXPECT_EQ(icons.icon(8), nullptr);
-    EXPECT_EQ(asked, (std::vector<std::int32_t>{99, 99, 7, 8})) << "a found icon is asked for once";
+    EXPECT_EQ(asked, (std::vector<std::int32_t>{99, 7, 8})) << "a found icon is asked for once";
+    now = 105;
+    EXPECT_EQ(icons.icon(99), nullptr);
+    EXPECT_EQ(asked.back(), 99) << "a missing icon is asked for again after 5 s";
     icons.appTerminated(7);
     EXPECT_FALSE(icons.holds(7));
     icons.icon(7);
