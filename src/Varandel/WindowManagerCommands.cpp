@@ -2,7 +2,6 @@
 
 #include "Host/Foundation/DateText.h"
 #include "Varandel/Overlays/FocusOverlay.h"
-#include "Varandel/Overlays/Glass.h"
 #include "Varandel/Overlays/Overlays.h"
 #include "Varandel/SettingsPanes/PaneList.h"
 #include "Json/Json.h"
@@ -33,24 +32,33 @@ void WindowManagerCommands::debugState(std::function<void(json::Value)> done) {
     std::weak_ptr<Overlays> overlays = std::dynamic_pointer_cast<Overlays>(manager().overlays);
     manager().debugState(true, [done = std::move(done), swipe, overlays](StateDictionary state) {
         state.insert_or_assign("swipe", StateValue(swipe));
-        // What the overlays show, each child in its own words.
+        // What the overlays show, each child in its own words; without an overlay layer every key
+        // is still there, saying that nothing is shown.
         std::map<std::string, std::string> timeline;
+        std::map<std::string, double> glass;
+        std::string focusOverlay = "none", jumpLabels = "closed", overview = "closed";
+        std::vector<std::string> edgeTabs;
         if (auto o = overlays.lock()) {
             timeline = o->indicator().report();
-            state.insert_or_assign("focusOverlay", StateValue(o->focus().report()));
-            state.insert_or_assign("edgeTabs", StateValue(o->edges().report()));
-            state.insert_or_assign("jumpLabels", StateValue(o->jump().report()));
-            state.insert_or_assign("overview", StateValue(o->overview().debugDescription()));
+            glass = o->glassReport();
+            focusOverlay = o->focus().report();
+            edgeTabs = o->edges().report();
+            jumpLabels = o->jump().report();
+            overview = o->overview().debugDescription();
         }
+        state.insert_or_assign("focusOverlay", StateValue(focusOverlay));
+        state.insert_or_assign("edgeTabs", StateValue(edgeTabs));
+        state.insert_or_assign("jumpLabels", StateValue(jumpLabels));
+        state.insert_or_assign("overview", StateValue(overview));
         json::Value dump = toJson(state);
-        if (!overlays.expired()) {
-            auto glass = json::parse(Glass::report());
-            dump["glass"] = glass ? *glass : json::Value::object();
-            json::Value bars = json::Value::object();
-            for (const auto& [display, line] : timeline)
-                bars[display] = line;
-            dump["timeline"] = std::move(bars);
-        }
+        json::Value readings = json::Value::object();
+        for (const auto& [label, opacity] : glass)
+            readings[label] = opacity;
+        dump["glass"] = std::move(readings);
+        json::Value bars = json::Value::object();
+        for (const auto& [display, line] : timeline)
+            bars[display] = line;
+        dump["timeline"] = std::move(bars);
         done(std::move(dump));
     });
 }
@@ -161,9 +169,14 @@ void WindowManagerCommands::showWelcome() {
     windows->showWelcome();
 }
 
-// The overlays of this build draw nothing that could be rendered to a file.
-std::vector<std::string> WindowManagerCommands::snapshot(const std::filesystem::path&) {
-    return {};
+std::vector<std::string> WindowManagerCommands::snapshot(const std::filesystem::path& folder) {
+    std::vector<std::string> paths;
+    // Without the app's overlay layer there is nothing drawn to render.
+    auto overlays = std::dynamic_pointer_cast<Overlays>(manager().overlays);
+    if (!overlays) return paths;
+    for (const auto& file : overlays->debugSnapshot(folder))
+        paths.push_back(file.string());
+    return paths;
 }
 
 // No lookup of installed apps by identifier here: the identifier stands for the app.

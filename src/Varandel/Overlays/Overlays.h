@@ -9,7 +9,9 @@
 #include "VarandelEngine/Platform/OverlayPresenter.h"
 #include "VarandelEngine/Platform/Scheduler.h"
 
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +23,7 @@ class WindowManager;
 class FocusOverlay;
 class DropPreview;
 class EdgeTabPointer;
+class SnapshotRenderer;
 
 // What the strip bar measures for a bar of some columns, and what it is asked.
 struct StripBarQuery {
@@ -82,6 +85,17 @@ class Overlays final : public OverlayPresenter, public std::enable_shared_from_t
     // The strip bar's measure of a one-row bar, for the height an always-shown bar reserves; while
     // none is given nothing is reserved (there is no bar to make room for).
     std::function<std::optional<StripBarMetrics>(const StripBarQuery&)> barMetrics;
+    // Draws the snapshot command's images; none: the snapshot writes nothing.
+    std::shared_ptr<SnapshotRenderer> snapshotRenderer;
+
+    // ---- the command line's diagnostics ----
+    // Renders the sample overlays, bars and windows into PNG files in the folder (made when
+    // missing) and gives the files written, in writing order. Never fails as a whole: an image that
+    // cannot be rendered or written is left out. Main thread only.
+    std::vector<std::filesystem::path> debugSnapshot(const std::filesystem::path& folder);
+    // The opacity of the system glass material's highlight in each strip-bar and minimap panel,
+    // under "timeline " or "minimap " and the display's label. Makes the strip overlay if needed.
+    std::map<std::string, double> glassReport();
 
     // ---- children, each made on first use ----
     FocusOverlay& focus() const;

@@ -1,5 +1,7 @@
 #include "Varandel/StripBar/StripOverlay.h"
 
+#include "Varandel/Overlays/Snapshots.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -488,10 +490,25 @@ void StripOverlay::closeTimeline() {
 }
 
 std::map<std::string, std::string> StripOverlay::debugLines() const {
+    const auto labels = snapshots::displayLabels(barDisplays());
     std::map<std::string, std::string> out;
     for (const auto& [display, panel] : bars_)
-        out[display.substr(0, 8)] = panel->debugDescription();
+        out[labels.at(display)] = panel->debugDescription();
     return out;
+}
+
+std::vector<std::string> StripOverlay::barDisplays() const {
+    std::vector<std::string> displays;
+    for (const auto& entry : bars_)
+        displays.push_back(entry.first);
+    return displays;
+}
+
+std::vector<std::string> StripOverlay::minimapDisplays() const {
+    std::vector<std::string> displays;
+    for (const auto& entry : minimaps_)
+        displays.push_back(entry.first);
+    return displays;
 }
 
 } // namespace varandel::stripbar

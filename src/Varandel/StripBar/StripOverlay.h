@@ -70,8 +70,12 @@ class StripOverlay : public std::enable_shared_from_this<StripOverlay> {
     MinimapWindow* minimap(const std::string& display);
     bool hidePending(const std::string& display) const { return hideWork_.count(display) > 0; }
     bool isFading(const std::string& display) const { return fading_.count(display) > 0; }
-    // One line per display with a bar, under the first eight characters of the display's uuid.
+    // One line per display with a bar, under the first eight characters of the display's uuid
+    // (the whole uuid where another display's begins with the same eight).
     std::map<std::string, std::string> debugLines() const;
+    // The displays that have a bar panel, and those that have a minimap panel.
+    std::vector<std::string> barDisplays() const;
+    std::vector<std::string> minimapDisplays() const;
 
   private:
     explicit StripOverlay(Services services);

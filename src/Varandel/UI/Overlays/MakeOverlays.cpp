@@ -4,11 +4,13 @@
 #include "Varandel/Overlays/DesktopWindowList.h"
 #include "Varandel/Overlays/EdgeChildren.h"
 #include "Varandel/Overlays/OverviewChild.h"
+#include "Varandel/UI/DesktopAppearance.h"
 #include "Varandel/UI/Overlays/AppIconLookup.h"
 #include "Varandel/UI/Overlays/DrawnViews.h"
 #include "Varandel/UI/Overlays/EdgeTabParts.h"
 #include "Varandel/UI/Overlays/PanelCarrier.h"
 #include "Varandel/UI/Overlays/PanelWindow.h"
+#include "Varandel/UI/Overlays/SnapshotImages.h"
 #include "Varandel/UI/Overview/OverviewHookup.h"
 #include "Varandel/UI/StripBar/StripBarPanels.h"
 
@@ -188,6 +190,11 @@ std::shared_ptr<Overlays> makeOverlays(std::shared_ptr<host::Desktop> desktop,
                                   if (auto s = stack.lock()) s->release(combo, "overview");
                               }));
     stripbar::ui::useDrawnStripBar(*overlays, scheduler);
+    // The snapshot command's images are drawn off-screen by Qt, in the desktop's look where an
+    // image forces none.
+    auto appearance = std::make_shared<DesktopAppearance>();
+    appearance->read();
+    overlays->snapshotRenderer = std::make_shared<QtSnapshotRenderer>(std::move(appearance));
     useDrawnEdgeChildren(*overlays, std::move(scheduler));
     // The app becoming or stopping being the active one: the focus border steps aside for the
     // app's own windows and comes back after.

@@ -1,0 +1,155 @@
+// The snapshot and state commands as a user runs them: the app as its own process on a private X
+// server with two windows tiled, and `varandel snapshot` and `varandel state` beside it.
+#include "Host/Desktop/XConnection.h"
+#include "Host/Desktop/support/Harness.h"
+#include "Host/Desktop/support/Spawn.h"
+#include "Host/Desktop/support/TestClient.h"
+#include "Host/Desktop/support/XvfbServer.h"
+#include "Host/Foundation/Files.h"
+#include "Json/Json.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class SnapshotsEndToEnd : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::signal(SIGPIPE, SIG_IGN);
+        std::string error;
+        ASSERT_TRUE(server.start(&error)) << error;
+        home = fs::temp_directory_path() / ("varandel-snapshots-app-" + std::to_string(::getpid()));
+        fs::remove_all(home);
+        fs::create_directories(home / ".local/share/Varandel");
+        watcher = std::make_unique<desktoptest::XWatcher>(server.display());
+    }
+    void TearDown() override {
+        if (app > 0) desktoptest::stopProcess(app, 5);
+        client.reset();
+        watcher.reset();
+        server.stop();
+        std::error_code ignored;
+        fs::remove_all(home, ignored);
+    }
+
+    desktoptest::SpawnOptions options(int out) const {
+        desktoptest::SpawnOptions o;
+        o.environment = {{"DISPLAY", server.display()},
+                         {"HOME", home.string()},
+                         {"XDG_CONFIG_HOME", (home / ".config").string()},
+                         {"XDG_DATA_HOME", (home / ".local/share").string()},
+                         {"XDG_CACHE_HOME", (home / ".cache").string()}};
+        o.dupFds = {{out, 1}, {out == err_ ? out : err_, 2}};
+        return o;
+    }
+
+    void startApp() {
+        client = std::make_unique<desktoptest::TestClient>(server.display());
+        for (const char* name : {"a", "b"})
+            windows.push_back(client->open(name, std::string("title=") + name + " w=400 h=300"));
+        ASSERT_TRUE(windows[0] && windows[1]);
+        err_ = ::open((home / "app.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ASSERT_GE(err_, 0);
+        std::string error;
+        app = desktoptest::spawnProcess({VARANDEL_BINARY}, options(err_), &error);
+        ::close(err_);
+        err_ = -1;
+        ASSERT_GT(app, 0) << error;
+        // Tiled: both windows as tall as the visible frame less the gaps, under the top gap.
+        ASSERT_TRUE(watcher->waitUntil(
+            [&] {
+                for (xcb_window_t w : windows) {
+                    const host::Rect r = desktoptest::geometryOf(watcher->x(), w);
+                    if (r.height() != 780 || r.y() != 10) return false;
+                }
+                return true;
+            },
+            15))
+            << "the app never tiled the windows";
+    }
+
+    struct Result {
+        int status = -1;
+        std::string out, err;
+    };
+    Result run(const std::vector<std::string>& arguments) {
+        Result result;
+        const int out = ::open((home / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        err_ = ::open((home / "err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        std::vector<std::string> args{VARANDEL_BINARY};
+        args.insert(args.end(), arguments.begin(), arguments.end());
+        std::string error;
+        const pid_t command = desktoptest::spawnProcess(args, options(out), &error);
+        ::close(out);
+        ::close(err_);
+        err_ = -1;
+        EXPECT_GT(command, 0) << error;
+        if (command <= 0) return result;
+        int status = 0;
+        // The command's own time-out is ten seconds for a snapshot.
+        EXPECT_TRUE(desktoptest::waitProcess(command, 30, &status)) << "varandel did not finish";
+        if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
+        result.out = host::readFile(home / "out.txt").value_or("");
+        result.err = host::readFile(home / "err.txt").value_or("");
+        return result;
+    }
+
+    desktoptest::XvfbServer server;
+    std::unique_ptr<desktoptest::XWatcher> watcher;
+    std::unique_ptr<desktoptest::TestClient> client;
+    std::vector<xcb_window_t> windows;
+    fs::path home;
+    pid_t app = -1;
+    int err_ = -1;
+};
+
+TEST_F(SnapshotsEndToEnd, TheSnapshotCommandPrintsTheImagesItWroteAndTheStateHasEveryOverlayKey) {
+    startApp();
+    const Result snapshot = run({"snapshot"});
+    ASSERT_EQ(snapshot.status, 0) << snapshot.err << host::readFile(home / "app.txt").value_or("");
+    const fs::path folder = home / ".cache" / "Varandel" / "snapshots";
+    std::vector<std::string> expected;
+    for (const char* stem :
+         {"edge-tab-resting", "edge-tab-near", "edge-tab-right", "edge-tab-left", "timeline-classic",
+          "timeline-classic-expanded", "timeline-glass", "timeline-glass-expanded", "timeline-keys",
+          "focus-border", "overview", "overview-search", "welcome", "welcome-checklist", "coffee-button-dark",
+          "coffee-button-light", "menu-bar-icons"})
+        expected.push_back((folder / (std::string(stem) + ".png")).string());
+    std::vector<std::string> printed;
+    std::istringstream lines(snapshot.out);
+    for (std::string line; std::getline(lines, line);)
+        printed.push_back(line);
+    EXPECT_EQ(printed, expected);
+    for (const auto& path : printed) {
+        const auto bytes = host::readFile(path);
+        ASSERT_TRUE(bytes) << path;
+        EXPECT_EQ(bytes->substr(1, 3), "PNG") << path;
+    }
+
+    const Result state = run({"state"});
+    ASSERT_EQ(state.status, 0) << state.err;
+    const auto dump = json::parse(state.out);
+    ASSERT_TRUE(dump && dump->is_object()) << state.out;
+    EXPECT_TRUE((*dump)["swipe"].is_boolean());
+    EXPECT_EQ((*dump)["glass"], json::Value::object()) << "no system glass material on X11";
+    EXPECT_TRUE((*dump)["timeline"].is_object());
+    EXPECT_TRUE((*dump)["edgeTabs"].is_array());
+    EXPECT_TRUE((*dump)["jumpLabels"].is_string());
+    EXPECT_TRUE((*dump)["focusOverlay"].is_string());
+    EXPECT_TRUE((*dump)["overview"].is_string());
+    EXPECT_EQ((*dump)["running"], true);
+}
+
+} // namespace
