@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -219,6 +220,11 @@ QImage QtSnapshotRenderer::checklistImage(Practice& practice) {
     auto* list = new PracticeListView(practice, Settings::shared(), &frame);
     list->setFixedWidth(width);
     layout->addWidget(list, 0, Qt::AlignLeading | Qt::AlignTop);
+    // A label with a style sheet of its own takes its text colour from the application, not from
+    // the palette handed down: those are told the dark look's colour in their sheet.
+    for (QLabel* label : frame.findChildren<QLabel*>())
+        if (!label->styleSheet().isEmpty())
+            label->setStyleSheet(label->styleSheet() + " QLabel { color: white; }");
     const int height = brevant::ui::contentHeight(&frame, width + 2 * padding);
     if (height <= 0) return {};
     frame.resize(width + 2 * padding, height);
