@@ -28,7 +28,7 @@ std::optional<pid_t> spawnProcess(const SpawnRequest& request, std::string* erro
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_adddup2(&actions, 1, 2);
     } else if (request.output) {
-        posix_spawn_file_actions_addopen(&actions, 1, request.output->c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC,
+        posix_spawn_file_actions_addopen(&actions, 1, request.output->c_str(), O_WRONLY | O_CREAT | O_APPEND,
                                          0600);
         posix_spawn_file_actions_adddup2(&actions, 1, 2);
     }

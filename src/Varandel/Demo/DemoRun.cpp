@@ -222,8 +222,9 @@ std::string framesTable(const std::vector<DemoWindow>& windows, const Rect& scre
 }
 
 // Drives the running Varandel as a user would from a terminal: a few actions by name, then the
-// state and window lists, and a second screenshot once the windows stand still again. What each
-// command printed goes to commands.log; the JSON files are copied beside the screenshots.
+// state and window lists, the overlay snapshots, and a second screenshot once the windows stand
+// still again. What each command printed goes to commands.log; the JSON files are copied beside
+// the screenshots and the snapshot images into snapshots/ there.
 static void driveThroughTheCommandLine(const DemoOptions& options,
                                        const std::map<std::string, std::string>& environment,
                                        const std::filesystem::path& home, const host::XConnection& x,
@@ -233,7 +234,7 @@ static void driveThroughTheCommandLine(const DemoOptions& options,
     std::error_code ec;
     std::filesystem::remove(log, ec);
     for (const std::vector<std::string>& command : std::vector<std::vector<std::string>>{
-             {"focusFirst"}, {"moveRight"}, {"fullWidth"}, {"state"}, {"windows"}}) {
+             {"focusFirst"}, {"moveRight"}, {"fullWidth"}, {"state"}, {"windows"}, {"snapshot"}}) {
         { std::ofstream(log, std::ios::app) << "$ varandel " << command.front() << "\n"; }
         SpawnRequest request;
         request.arguments = {tool.string()};
@@ -255,6 +256,17 @@ static void driveThroughTheCommandLine(const DemoOptions& options,
                                        std::filesystem::copy_options::overwrite_existing, ec))
             out << "Copied " << (options.output / name).string() << "\n";
     }
+    const auto images = options.output / "snapshots";
+    std::filesystem::remove_all(images, ec);
+    std::filesystem::create_directories(images, ec);
+    int copied = 0;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(home / ".cache" / "Varandel" / "snapshots", ec))
+        if (entry.path().extension() == ".png" &&
+            std::filesystem::copy_file(entry.path(), images / entry.path().filename(),
+                                       std::filesystem::copy_options::overwrite_existing, ec))
+            ++copied;
+    out << "Copied " << copied << " snapshot images to " << images.string() << "\n";
     std::vector<DemoWindow> last;
     auto lastChange = Clock::now();
     waitFor(
