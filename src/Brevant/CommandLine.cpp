@@ -2,18 +2,18 @@
 #include "Brevant/ControlSocket.h"
 
 #include "BrevantCore/AppIdentity.h"
+#include "Host/Foundation/Files.h"
 #include "Host/Foundation/Text.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
 #include <mutex>
-#include <sstream>
 #include <thread>
 #include <unistd.h>
 
@@ -108,14 +108,13 @@ int Commands::commandLine(const std::vector<std::string>& arguments) {
         return 0;
     }
     if (auto* file = std::get_if<File>(&reply)) {
-        std::ifstream in(file->url, std::ios::binary);
-        std::ostringstream contents;
-        if (in) contents << in.rdbuf();
-        if (!in || in.bad()) {
+        // Without a stream: the command line only prints what the app wrote.
+        auto contents = host::readFile(file->url, SIZE_MAX);
+        if (!contents) {
             print(stderr, "Couldn't read " + file->url.string() + ".");
             return 1;
         }
-        print(stdout, contents.str());
+        print(stdout, *contents);
         return 0;
     }
     print(stderr, std::get<Failure>(reply).message);
@@ -155,11 +154,13 @@ Commands::Outcome Commands::send(const Request& request, double timeout) {
     controlsocket::writeAll(descriptor, encoded);
     shutdown(descriptor, SHUT_WR);
     std::string received;
-    std::string chunk(65536, '\0');
+    // On the stack and not cleared first: a reply is short, and every page a command-line call
+    // touches costs it time.
+    char chunk[16384];
     while (received.size() < controlsocket::replyLimit) {
-        const ssize_t n = read(descriptor, chunk.data(), chunk.size());
+        const ssize_t n = read(descriptor, chunk, sizeof chunk);
         if (n > 0) {
-            received.append(chunk.data(), static_cast<std::size_t>(n));
+            received.append(chunk, static_cast<std::size_t>(n));
             continue;
         }
         if (n < 0 && errno == EINTR) continue;

@@ -17,6 +17,7 @@ namespace brevant {
 
 namespace {
 
+using host::equalLowered;
 using host::lowered;
 
 std::size_t characterCount(const std::string& text) {
@@ -46,9 +47,8 @@ std::string appCommandName() {
 void Commands::add(Command command) {
     auto& r = registry();
     std::lock_guard lock(r.mutex);
-    const std::string name = lowered(command.name);
     for (auto& existing : r.all) {
-        if (lowered(existing.name) == name) {
+        if (equalLowered(existing.name, command.name)) {
             existing = std::move(command);
             return;
         }
@@ -59,9 +59,8 @@ void Commands::add(Command command) {
 std::optional<Commands::Command> Commands::command(const std::string& name) {
     auto& r = registry();
     std::lock_guard lock(r.mutex);
-    const std::string wanted = lowered(name);
     for (const auto& c : r.all)
-        if (lowered(c.name) == wanted) return c;
+        if (equalLowered(c.name, name)) return c;
     return std::nullopt;
 }
 
@@ -72,25 +71,32 @@ std::vector<Commands::Command> Commands::all() {
 }
 
 std::string Commands::help() {
-    std::vector<Command> listed;
-    for (auto& c : all())
-        if (c.listed) listed.push_back(std::move(c));
+    // Read in place: copying the table would copy every handler too.
+    auto& r = registry();
+    std::lock_guard lock(r.mutex);
+    std::vector<const Command*> listed;
+    for (const auto& c : r.all)
+        if (c.listed) listed.push_back(&c);
 
     auto label = [](const Command& c) { return c.arguments.empty() ? c.name : c.name + " " + c.arguments; };
     std::size_t width = 16;
-    for (const auto& c : listed)
-        width = std::max(width, characterCount(label(c)));
+    for (const Command* c : listed)
+        width = std::max(width, characterCount(label(*c)));
     width += 2;
 
     const std::string app = appCommandName();
     std::string text = "Usage: " + app + " <command>\n\nCommands:";
+    text.reserve(listed.size() * (width + 64));
     const Command* lastLink = nullptr;
-    for (const auto& c : listed) {
-        std::string l = label(c);
-        text += "\n  " + l + std::string(width - characterCount(l), ' ') + c.summary;
-        if (c.fromLinks) {
+    for (const Command* c : listed) {
+        const std::string l = label(*c);
+        text += "\n  ";
+        text += l;
+        text.append(width - characterCount(l), ' ');
+        text += c->summary;
+        if (c->fromLinks) {
             text += " (also a link)";
-            lastLink = &c;
+            lastLink = c;
         }
     }
     if (lastLink) text += "\n\nLinks work from anywhere that opens one: open " + app + "://" + lastLink->name;

@@ -4,7 +4,9 @@
 #include "Brevant/SpokenKeys.h"
 
 #include <array>
+#include <dlfcn.h>
 #include <mutex>
+#include <type_traits>
 #include <utility>
 
 #include <xkbcommon/xkbcommon.h>
@@ -12,6 +14,49 @@
 namespace brevant {
 
 namespace {
+
+// xkbcommon is opened the first time a key is named, not linked: the command line names keys only
+// for `actions`, and every shared object mapped at start makes each command-line call slower.
+struct Xkb {
+    decltype(&::xkb_utf32_to_keysym) utf32ToKeysym = nullptr;
+    decltype(&::xkb_keysym_to_utf32) keysymToUtf32 = nullptr;
+    decltype(&::xkb_keysym_to_upper) keysymToUpper = nullptr;
+    decltype(&::xkb_context_new) contextNew = nullptr;
+    decltype(&::xkb_context_unref) contextUnref = nullptr;
+    decltype(&::xkb_keymap_new_from_names) keymapFromNames = nullptr;
+    decltype(&::xkb_keymap_new_from_buffer) keymapFromBuffer = nullptr;
+    decltype(&::xkb_keymap_unref) keymapUnref = nullptr;
+    decltype(&::xkb_keymap_min_keycode) minKeycode = nullptr;
+    decltype(&::xkb_keymap_max_keycode) maxKeycode = nullptr;
+    decltype(&::xkb_keymap_key_get_syms_by_level) symsByLevel = nullptr;
+};
+
+// Null when the library can't be opened: then no layout can be read and letters keep their case.
+const Xkb* xkb() {
+    static const Xkb* loaded = [] () -> const Xkb* {
+        void* library = dlopen("libxkbcommon.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (!library) return nullptr;
+        static Xkb table;
+        bool complete = true;
+        auto bind = [&](auto& function, const char* name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
+            complete = complete && function;
+        };
+        bind(table.utf32ToKeysym, "xkb_utf32_to_keysym");
+        bind(table.keysymToUtf32, "xkb_keysym_to_utf32");
+        bind(table.keysymToUpper, "xkb_keysym_to_upper");
+        bind(table.contextNew, "xkb_context_new");
+        bind(table.contextUnref, "xkb_context_unref");
+        bind(table.keymapFromNames, "xkb_keymap_new_from_names");
+        bind(table.keymapFromBuffer, "xkb_keymap_new_from_buffer");
+        bind(table.keymapUnref, "xkb_keymap_unref");
+        bind(table.minKeycode, "xkb_keymap_min_keycode");
+        bind(table.maxKeycode, "xkb_keymap_max_keycode");
+        bind(table.symsByLevel, "xkb_keymap_key_get_syms_by_level");
+        return complete ? &table : nullptr;
+    }();
+    return loaded;
+}
 
 struct FixedName {
     std::uint32_t keyCode;
@@ -69,9 +114,11 @@ std::string utf8Of(char32_t c) {
 
 // The upper-case form of one character, through the keysym tables xkbcommon carries.
 char32_t upper(char32_t c) {
-    xkb_keysym_t sym = xkb_utf32_to_keysym(c);
+    const Xkb* x = xkb();
+    if (!x) return c;
+    xkb_keysym_t sym = x->utf32ToKeysym(c);
     if (sym == XKB_KEY_NoSymbol) return c;
-    std::uint32_t up = xkb_keysym_to_utf32(xkb_keysym_to_upper(sym));
+    std::uint32_t up = x->keysymToUtf32(x->keysymToUpper(sym));
     return up != 0 ? up : c;
 }
 
@@ -87,8 +134,9 @@ struct XkbKeyboardLayout::Keymap {
     xkb_context* context = nullptr;
     xkb_keymap* keymap = nullptr;
     ~Keymap() {
-        if (keymap) xkb_keymap_unref(keymap);
-        if (context) xkb_context_unref(context);
+        // Both exist only where the library was opened.
+        if (keymap) xkb()->keymapUnref(keymap);
+        if (context) xkb()->contextUnref(context);
     }
 };
 
@@ -98,38 +146,43 @@ XkbKeyboardLayout::~XkbKeyboardLayout() = default;
 std::shared_ptr<XkbKeyboardLayout> XkbKeyboardLayout::fromNames(const std::string& layout,
                                                                 const std::string& variant,
                                                                 const std::string& options) {
+    const Xkb* x = xkb();
+    if (!x) return nullptr;
     auto keymap = std::make_unique<Keymap>();
-    keymap->context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    keymap->context = x->contextNew(XKB_CONTEXT_NO_FLAGS);
     if (!keymap->context) return nullptr;
     auto orNull = [](const std::string& s) { return s.empty() ? nullptr : s.c_str(); };
     xkb_rule_names names{nullptr, nullptr, orNull(layout), orNull(variant), orNull(options)};
-    keymap->keymap = xkb_keymap_new_from_names(keymap->context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
+    keymap->keymap = x->keymapFromNames(keymap->context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
     if (!keymap->keymap) return nullptr;
     return std::shared_ptr<XkbKeyboardLayout>(new XkbKeyboardLayout(std::move(keymap)));
 }
 
 std::shared_ptr<XkbKeyboardLayout> XkbKeyboardLayout::fromKeymapText(const std::string& text) {
+    const Xkb* x = xkb();
+    if (!x) return nullptr;
     auto keymap = std::make_unique<Keymap>();
-    keymap->context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    keymap->context = x->contextNew(XKB_CONTEXT_NO_FLAGS);
     if (!keymap->context) return nullptr;
-    keymap->keymap = xkb_keymap_new_from_buffer(keymap->context, text.data(), text.size(),
+    keymap->keymap = x->keymapFromBuffer(keymap->context, text.data(), text.size(),
                                                 XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
     if (!keymap->keymap) return nullptr;
     return std::shared_ptr<XkbKeyboardLayout>(new XkbKeyboardLayout(std::move(keymap)));
 }
 
 std::optional<std::string> XkbKeyboardLayout::character(std::uint32_t xKeycode) const {
+    const Xkb* x = xkb();
     xkb_keymap* keymap = keymap_->keymap;
-    if (xKeycode < xkb_keymap_min_keycode(keymap) || xKeycode > xkb_keymap_max_keycode(keymap))
+    if (xKeycode < x->minKeycode(keymap) || xKeycode > x->maxKeycode(keymap))
         return std::nullopt;
     // The first group at its first level: what the key types without modifiers.
     const xkb_keysym_t* syms = nullptr;
-    int count = xkb_keymap_key_get_syms_by_level(keymap, xKeycode, 0, 0, &syms);
+    int count = x->symsByLevel(keymap, xKeycode, 0, 0, &syms);
     if (count < 1 || !syms) return std::nullopt;
     xkb_keysym_t sym = syms[0];
     for (const auto& dead : kDeadKeys)
         if (dead.keysym == sym) return std::string(dead.text);
-    std::uint32_t c = xkb_keysym_to_utf32(sym);
+    std::uint32_t c = x->keysymToUtf32(sym);
     // Keys that type control characters (Return, Tab, Escape and their keypad twins) or nothing
     // (modifiers) have no character to show.
     if (c < 0x20 || (c >= 0x7F && c < 0xA0)) return std::nullopt;
