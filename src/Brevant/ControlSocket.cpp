@@ -81,6 +81,23 @@ void setBlocking(int descriptor) {
     setsockopt(descriptor, SOL_SOCKET, SO_SNDTIMEO, &time, sizeof time);
 }
 
+// Reads what has arrived of a request; true once it is all there (the client's end of file, an
+// error, or the size limit).
+bool readRequest(Connection& connection) {
+    char chunk[65536];
+    while (true) {
+        const ssize_t n = read(connection.descriptor, chunk, sizeof chunk);
+        if (n > 0) {
+            connection.buffer.append(chunk, static_cast<std::size_t>(n));
+            if (connection.buffer.size() >= requestLimit) return true;
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return false;
+        return true; // end of file, or an error: what arrived is all there is
+    }
+}
+
 } // namespace
 
 struct Server::Shared : Replies {
@@ -252,26 +269,7 @@ void Server::serve() {
         for (std::size_t i = 0; i < ids.size(); ++i) {
             if (!polled[i + 2].revents) continue;
             auto it = connections.find(ids[i]);
-            if (it == connections.end()) continue;
-            Connection& connection = it->second;
-            bool complete = false;
-            char chunk[65536];
-            while (true) {
-                const ssize_t n = read(connection.descriptor, chunk, sizeof chunk);
-                if (n > 0) {
-                    connection.buffer.append(chunk, static_cast<std::size_t>(n));
-                    if (connection.buffer.size() >= requestLimit) {
-                        complete = true;
-                        break;
-                    }
-                    continue;
-                }
-                if (n < 0 && errno == EINTR) continue;
-                if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
-                complete = true; // end of file, or an error: what arrived is all there is
-                break;
-            }
-            if (complete) dispatch(ids[i]);
+            if (it != connections.end() && readRequest(it->second)) dispatch(ids[i]);
         }
 
         if (polled[1].revents & POLLIN) {
@@ -287,7 +285,12 @@ void Server::serve() {
                 connection.descriptor = descriptor;
                 connection.deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                                          std::chrono::duration<double>(requestDeadline));
-                connections.emplace(next++, std::move(connection));
+                // A client writes its request as soon as it connects, so it has usually arrived
+                // by now: read it at once rather than after another wait.
+                const std::uint64_t id = next++;
+                const bool complete = readRequest(connection);
+                connections.emplace(id, std::move(connection));
+                if (complete) dispatch(id);
             }
         }
 
