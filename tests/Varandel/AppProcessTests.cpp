@@ -1,10 +1,6 @@
 // The app as a user runs it, as its own process on a private X server of the test's own, so the
 // server can be taken away under it or its session folder made unwritable.
-#include "Host/Desktop/XConnection.h"
-#include "Host/Desktop/support/Harness.h"
-#include "Host/Desktop/support/Spawn.h"
-#include "Host/Desktop/support/TestClient.h"
-#include "Host/Desktop/support/XvfbServer.h"
+#include "AppProcessRig.h"
 #include "Host/Foundation/Files.h"
 #include "Host/Foundation/UserDefaults.h"
 #include "Json/Json.h"
@@ -40,64 +36,22 @@ std::string readAll(const fs::path& file) {
 }
 
 // One run of the varandel binary with a home of its own and its standard error kept in a file.
-class AppProcess : public ::testing::Test {
+class AppProcess : public apptest::AppProcessRig {
   protected:
-    void SetUp() override {
-        // The test's own clients lose their server too; writing to one that has gone must not end
-        // the test.
-        std::signal(SIGPIPE, SIG_IGN);
-        std::string error;
-        ASSERT_TRUE(server.start(&error)) << error;
-        home = fs::temp_directory_path() / ("varandel-app-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(home);
-        fs::create_directories(home / ".local/share/Varandel");
-        watcher = std::make_unique<desktoptest::XWatcher>(server.display());
-    }
-
-    void TearDown() override {
-        if (app > 0) desktoptest::stopProcess(app, 5);
-        client.reset();
-        watcher.reset();
-        server.stop();
-        std::error_code ec;
-        fs::remove_all(home, ec);
-    }
-
     fs::path sessionFolder() const { return home / ".local/share/Varandel"; }
     fs::path sessionFile() const { return sessionFolder() / "session.json"; }
     fs::path errorLog() const { return home / "stderr.txt"; }
-
-    void openWindows() {
-        client = std::make_unique<desktoptest::TestClient>(server.display());
-        for (const char* name : {"a", "b"})
-            windows.push_back(client->open(name, std::string("title=") + name + " w=400 h=300"));
-        ASSERT_TRUE(windows[0] && windows[1]);
-    }
 
     void startApp() {
         const int err = ::open(errorLog().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         ASSERT_GE(err, 0);
         desktoptest::SpawnOptions options;
-        options.environment = {{"DISPLAY", server.display()},
-                               {"HOME", home.string()},
-                               {"XDG_CONFIG_HOME", (home / ".config").string()},
-                               {"XDG_DATA_HOME", (home / ".local/share").string()},
-                               {"XDG_CACHE_HOME", (home / ".cache").string()}};
+        options.environment = environment();
         options.dupFds = {{err, 1}, {err, 2}};
         std::string error;
         app = desktoptest::spawnProcess({VARANDEL_BINARY}, options, &error);
         ::close(err);
         ASSERT_GT(app, 0) << error;
-    }
-
-    // Every window tiled: as tall as the visible frame less the gaps, under the top gap.
-    bool tiled() {
-        for (xcb_window_t w : windows) {
-            const host::Rect r = desktoptest::geometryOf(watcher->x(), w);
-            if (r.height() != 780 || r.y() != 10) return false;
-        }
-        return true;
     }
 
     // Ends the app and gives its exit status; -1 when it did not end within ten seconds.
@@ -107,13 +61,6 @@ class AppProcess : public ::testing::Test {
         app = -1;
         return status;
     }
-
-    desktoptest::XvfbServer server;
-    std::unique_ptr<desktoptest::XWatcher> watcher;
-    std::unique_ptr<desktoptest::TestClient> client;
-    std::vector<xcb_window_t> windows;
-    fs::path home;
-    pid_t app = -1;
 };
 
 // Watches the session folder for files put in place (the store replaces the file by renaming).
@@ -279,11 +226,7 @@ TEST_F(SettingsPanesCommand, TheSettingsCommandOpensTheSettingsWindow) {
             ::open((home / "settings-out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         ASSERT_GE(out, 0);
         desktoptest::SpawnOptions options;
-        options.environment = {{"DISPLAY", server.display()},
-                               {"HOME", home.string()},
-                               {"XDG_CONFIG_HOME", (home / ".config").string()},
-                               {"XDG_DATA_HOME", (home / ".local/share").string()},
-                               {"XDG_CACHE_HOME", (home / ".cache").string()}};
+        options.environment = environment();
         options.dupFds = {{out, 1}, {out, 2}};
         std::string error;
         const pid_t command =

@@ -1,10 +1,6 @@
 // The snapshot and state commands as a user runs them: the app as its own process on a private X
 // server with two windows tiled, and `varandel snapshot` and `varandel state` beside it.
-#include "Host/Desktop/XConnection.h"
-#include "Host/Desktop/support/Harness.h"
-#include "Host/Desktop/support/Spawn.h"
-#include "Host/Desktop/support/TestClient.h"
-#include "Host/Desktop/support/XvfbServer.h"
+#include "../AppProcessRig.h"
 #include "Host/Foundation/Files.h"
 #include "Json/Json.h"
 
@@ -24,42 +20,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class SnapshotsEndToEnd : public ::testing::Test {
+class SnapshotsEndToEnd : public apptest::AppProcessRig {
   protected:
-    void SetUp() override {
-        std::signal(SIGPIPE, SIG_IGN);
-        std::string error;
-        ASSERT_TRUE(server.start(&error)) << error;
-        home = fs::temp_directory_path() / ("varandel-snapshots-app-" + std::to_string(::getpid()));
-        fs::remove_all(home);
-        fs::create_directories(home / ".local/share/Varandel");
-        watcher = std::make_unique<desktoptest::XWatcher>(server.display());
-    }
-    void TearDown() override {
-        if (app > 0) desktoptest::stopProcess(app, 5);
-        client.reset();
-        watcher.reset();
-        server.stop();
-        std::error_code ignored;
-        fs::remove_all(home, ignored);
-    }
-
     desktoptest::SpawnOptions options(int out) const {
         desktoptest::SpawnOptions o;
-        o.environment = {{"DISPLAY", server.display()},
-                         {"HOME", home.string()},
-                         {"XDG_CONFIG_HOME", (home / ".config").string()},
-                         {"XDG_DATA_HOME", (home / ".local/share").string()},
-                         {"XDG_CACHE_HOME", (home / ".cache").string()}};
+        o.environment = environment();
         o.dupFds = {{out, 1}, {out == err_ ? out : err_, 2}};
         return o;
     }
 
     void startApp() {
-        client = std::make_unique<desktoptest::TestClient>(server.display());
-        for (const char* name : {"a", "b"})
-            windows.push_back(client->open(name, std::string("title=") + name + " w=400 h=300"));
-        ASSERT_TRUE(windows[0] && windows[1]);
+        openWindows();
         err_ = ::open((home / "app.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         ASSERT_GE(err_, 0);
         std::string error;
@@ -67,17 +38,7 @@ class SnapshotsEndToEnd : public ::testing::Test {
         ::close(err_);
         err_ = -1;
         ASSERT_GT(app, 0) << error;
-        // Tiled: both windows as tall as the visible frame less the gaps, under the top gap.
-        ASSERT_TRUE(watcher->waitUntil(
-            [&] {
-                for (xcb_window_t w : windows) {
-                    const host::Rect r = desktoptest::geometryOf(watcher->x(), w);
-                    if (r.height() != 780 || r.y() != 10) return false;
-                }
-                return true;
-            },
-            15))
-            << "the app never tiled the windows";
+        ASSERT_TRUE(watcher->waitUntil([&] { return tiled(); }, 15)) << "the app never tiled the windows";
     }
 
     struct Result {
@@ -106,12 +67,6 @@ class SnapshotsEndToEnd : public ::testing::Test {
         return result;
     }
 
-    desktoptest::XvfbServer server;
-    std::unique_ptr<desktoptest::XWatcher> watcher;
-    std::unique_ptr<desktoptest::TestClient> client;
-    std::vector<xcb_window_t> windows;
-    fs::path home;
-    pid_t app = -1;
     int err_ = -1;
 };
 
