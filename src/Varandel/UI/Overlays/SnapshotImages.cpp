@@ -7,6 +7,7 @@
 #include "Varandel/SettingsPanes/PaneServices.h"
 #include "Varandel/StatusModel.h"
 #include "Varandel/UI/Overlays/DrawnViews.h"
+#include "Varandel/UI/Shapes.h"
 #include "Varandel/UI/Overlays/EdgeTabView.h"
 #include "Varandel/UI/Overview/OverviewView.h"
 #include "Varandel/UI/StripBar/StripBarView.h"
@@ -65,12 +66,6 @@ QPalette lookPalette(bool dark) {
     return p;
 }
 
-QPainterPath roundedRect(const QRectF& rect, double radius) {
-    QPainterPath path;
-    const double r = std::max(0.0, std::min(radius, std::min(rect.width(), rect.height()) / 2));
-    path.addRoundedRect(rect, r, r);
-    return path;
-}
 
 // Renders a widget's own drawing and its children into an image, on whatever is already there.
 void renderOnto(QImage& image, QWidget& widget, QPointF at) {
@@ -121,7 +116,7 @@ QImage QtSnapshotRenderer::stripBarImage(const stripbar::StripBarModel& model, b
     const QRectF card(margin, margin, bar.width, bar.height);
     if (keyboard) {
         p.fillRect(QRectF(0, 0, width, height), grey(0.1));
-        p.fillPath(roundedRect(card, m.radius), grey(0.2));
+        p.fillPath(roundedPath(card, m.radius), grey(0.2));
     } else {
         // The dark look's purple and indigo, top leading to bottom trailing.
         QLinearGradient margins(0, 0, width, height);
@@ -131,7 +126,7 @@ QImage QtSnapshotRenderer::stripBarImage(const stripbar::StripBarModel& model, b
         QLinearGradient fill(0, card.top(), 0, card.bottom());
         fill.setColorAt(0, grey(0.32));
         fill.setColorAt(1, grey(0.18));
-        p.fillPath(roundedRect(card, m.radius), fill);
+        p.fillPath(roundedPath(card, m.radius), fill);
     }
     p.drawImage(QPointF(margin, margin), drawn);
     p.end();
@@ -150,7 +145,7 @@ QImage QtSnapshotRenderer::focusBorderImage(const BorderStyle& style) {
         QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing);
         p.fillRect(QRectF(0, 0, size.width, size.height), grey(0.2));
-        p.fillPath(roundedRect(QRectF(13, 13, size.width - 26, size.height - 26), style.radius), grey(0.85));
+        p.fillPath(roundedPath(QRectF(13, 13, size.width - 26, size.height - 26), style.radius), grey(0.85));
     }
     BorderView view;
     view.setStyle(style);

@@ -1,5 +1,7 @@
 #include "Varandel/UI/Overview/OverviewView.h"
 
+#include "Varandel/UI/Shapes.h"
+
 #include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QFontMetricsF>
@@ -55,17 +57,11 @@ QString text(const std::string& s) {
     return QString::fromStdString(s);
 }
 
-QPainterPath rounded(const QRectF& rect, double radius) {
-    QPainterPath path;
-    const double r = std::max(0.0, std::min(radius, std::min(rect.width(), rect.height()) / 2));
-    path.addRoundedRect(rect, r, r);
-    return path;
-}
 
 // Strokes a shape along the inside of its edge.
 void strokeInside(QPainter& p, const QRectF& rect, double radius, const QPen& pen) {
     const double inset = pen.widthF() / 2;
-    p.strokePath(rounded(rect.adjusted(inset, inset, -inset, -inset), std::max(0.0, radius - inset)), pen);
+    p.strokePath(roundedPath(rect.adjusted(inset, inset, -inset, -inset), std::max(0.0, radius - inset)), pen);
 }
 
 double textWidth(const QFont& f, const QString& s) {
@@ -222,7 +218,7 @@ void PreviewsButton::paintLabel(QPainter& p, const QRect& rect, const QString& t
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(white(hover ? 0.2 : 0.12));
-    p.drawPath(rounded(rect, rect.height() / 2.0));
+    p.drawPath(roundedPath(rect, rect.height() / 2.0));
     p.setFont(callout(QFont::Medium));
     p.setPen(white(hover ? 0.95 : 0.8));
     p.drawText(rect, Qt::AlignCenter | Qt::TextSingleLine, title);
@@ -503,7 +499,7 @@ void OverviewView::paintEvent(QPaintEvent*) {
     if (!dragging) {
         p.setPen(Qt::NoPen);
         p.setBrush(white(0.14));
-        p.drawPath(rounded(b.searchCapsule, b.searchCapsule.height() / 2));
+        p.drawPath(roundedPath(b.searchCapsule, b.searchCapsule.height() / 2));
         const double magnifier = QFontMetricsF(title3()).height();
         drawMagnifier(p,
                       QRectF(b.searchCapsule.left() + 14, b.fieldSlot.top(), magnifier, b.fieldSlot.height()),
@@ -565,7 +561,7 @@ void OverviewView::paintCanvas(QPainter& p) {
             const QRectF shape(toView(r.origin), QSizeF(r.width(), r.height()));
             p.setPen(Qt::NoPen);
             p.setBrush(accent(0.12));
-            p.drawPath(rounded(shape, frameRadius));
+            p.drawPath(roundedPath(shape, frameRadius));
             strokeInside(p, shape, frameRadius, QPen(accent(), 2));
         }
     }
@@ -579,7 +575,7 @@ void OverviewView::paintCanvas(QPainter& p) {
         const QRectF shape(toView(r.origin), QSizeF(r.width(), r.height()));
         p.setPen(Qt::NoPen);
         p.setBrush(accent(0.12));
-        p.drawPath(rounded(shape, frameRadius));
+        p.drawPath(roundedPath(shape, frameRadius));
         QPen dashed(accent(), 2);
         dashed.setDashPattern({7 / 2.0, 5 / 2.0});
         strokeInside(p, shape, frameRadius, dashed);
@@ -624,10 +620,10 @@ void OverviewView::paintCard(QPainter& p, const Card& card, QPointF at) {
     for (int i = layers; i >= 1; --i) {
         const double grow = look.shadowRadius * i / layers / 2;
         p.setBrush(black(look.shadowOpacity / (layers + 1)));
-        p.drawPath(rounded(box.adjusted(-grow, -grow + 4, grow, grow + 4), radius + grow));
+        p.drawPath(roundedPath(box.adjusted(-grow, -grow + 4, grow, grow + 4), radius + grow));
     }
 
-    const QPainterPath shape = rounded(box, radius);
+    const QPainterPath shape = roundedPath(box, radius);
     p.setClipPath(shape);
     auto preview = model_.previews.find(card.id);
     QImage picture = preview == model_.previews.end() ? QImage() : cachedImage(preview->second);
@@ -677,7 +673,7 @@ void OverviewView::paintCard(QPainter& p, const Card& card, QPointF at) {
         const QRectF where(box.right() - 6 - badge.width(), box.top() + 6, badge.width(), badge.height());
         p.setPen(Qt::NoPen);
         p.setBrush(black(0.55));
-        p.drawPath(rounded(where, badge.height() / 2));
+        p.drawPath(roundedPath(where, badge.height() / 2));
         p.setFont(f);
         p.setPen(Qt::white);
         p.drawText(where, Qt::AlignCenter, label);

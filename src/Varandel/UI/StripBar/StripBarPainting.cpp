@@ -49,12 +49,6 @@ QImage desaturated(const QImage& source, double saturation) {
     return image;
 }
 
-QPainterPath roundedPath(const QRectF& rect, double radius) {
-    QPainterPath path;
-    const double r = std::max(0.0, std::min(radius, std::min(rect.width(), rect.height()) / 2));
-    path.addRoundedRect(rect, r, r);
-    return path;
-}
 
 void paintGlow(QPainter& p, const QPainterPath& shape, QColor color, double radius, QPointF offset) {
     if (radius <= 0 || color.alphaF() <= 0) return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Varandel/StripBar/StripBarModel.h"
+#include "Varandel/UI/Shapes.h"
 
 #include <QColor>
 #include <QFont>
@@ -27,7 +28,7 @@ QImage toQImage(const IconImage& icon);
 QImage desaturated(const QImage& image, double saturation);
 
 // Rounded rectangle of the bar's tiles (drawn with plain rounded corners).
-QPainterPath roundedPath(const QRectF& rect, double radius);
+using ::varandel::ui::roundedPath;
 // A soft shadow or glow of a shape, drawn before the shape itself.
 void paintGlow(QPainter& p, const QPainterPath& shape, QColor color, double radius, QPointF offset = {});
 // A stroke inside the shape's border, inset by half the line width.

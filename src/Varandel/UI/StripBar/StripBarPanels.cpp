@@ -7,6 +7,7 @@
 #include "Varandel/UI/Overlays/PanelWindow.h"
 #include "Varandel/UI/StripBar/QtPointerState.h"
 #include "Varandel/UI/StripBar/StripBarView.h"
+#include "Varandel/UI/Shapes.h"
 #include "Varandel/UI/StripBar/StripLevelsView.h"
 
 #include <QGuiApplication>
@@ -20,16 +21,12 @@ namespace varandel::stripbar::ui {
 
 namespace {
 
+using ::varandel::ui::roundedPath;
+
 QColor toQColor(const RGBA& c) {
     return QColor::fromRgbF(float(c.r), float(c.g), float(c.b), float(c.a));
 }
 
-QPainterPath roundedPath(const QRectF& bounds, double radius) {
-    QPainterPath path;
-    double r = std::max(0.0, std::min(radius, std::min(bounds.width(), bounds.height()) / 2));
-    path.addRoundedRect(bounds, r, r);
-    return path;
-}
 
 // One overlay window over a panel: moves, alpha and the fade.
 template <typename Base> class PanelBacked : public Base {
