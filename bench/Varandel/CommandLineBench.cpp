@@ -9,6 +9,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -55,8 +57,8 @@ class StateOnly : public varandel::AppCommandTarget {
     std::optional<std::string> displayName(const std::string&) override { return std::nullopt; }
 };
 
-// Runs a program to its end with its output thrown away.
-void runToEnd(benchmark::State& state, const std::vector<std::string>& arguments) {
+// Runs a program to its end with its output thrown away; false when it couldn't start or failed.
+bool runOnce(const std::vector<std::string>& arguments) {
     std::vector<std::string> copy = arguments;
     std::vector<char*> argv;
     for (auto& a : copy)
@@ -66,20 +68,34 @@ void runToEnd(benchmark::State& state, const std::vector<std::string>& arguments
     posix_spawn_file_actions_init(&files);
     posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&files, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const bool started = posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&files);
+    if (!started) return false;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void runToEnd(benchmark::State& state, const std::vector<std::string>& arguments) {
     for (auto _ : state) {
-        pid_t pid = 0;
-        if (posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ) != 0) {
-            state.SkipWithError("could not start the program");
-            break;
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        if (!runOnce(arguments)) {
             state.SkipWithError("the program failed");
             break;
         }
     }
-    posix_spawn_file_actions_destroy(&files);
+}
+
+double secondsOf(const std::vector<std::string>& arguments, bool* ok) {
+    const auto start = std::chrono::steady_clock::now();
+    *ok = runOnce(arguments) && *ok;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 struct App {
@@ -124,8 +140,31 @@ void BM_VarandelStateRoundTrip(benchmark::State& state) {
     runToEnd(state, {VARANDEL_BINARY, "state"});
 }
 
+// The three side by side in every iteration, so that a machine whose speed drifts during the run
+// (a busy neighbour, a clock that changes) moves the floor and the commands alike: the counters are
+// the median of each iteration's difference from the floor, the figure the target is about.
+void BM_AboveTheFloor(benchmark::State& state) {
+    app();
+    std::vector<double> help, round;
+    bool ok = true;
+    for (auto _ : state) {
+        const double floor = secondsOf({"/bin/true"}, &ok);
+        help.push_back(secondsOf({VARANDEL_BINARY, "help"}, &ok) - floor);
+        const double trip = secondsOf({VARANDEL_BINARY, "state"}, &ok);
+        round.push_back(trip - floor);
+        state.SetIterationTime(trip);
+        if (!ok) {
+            state.SkipWithError("a program failed");
+            break;
+        }
+    }
+    state.counters["help_above_floor_ms"] = median(help) * 1000;
+    state.counters["state_above_floor_ms"] = median(round) * 1000;
+}
+
 } // namespace
 
+BENCHMARK(BM_AboveTheFloor)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_ProcessThatDoesNothing)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_VarandelHelp)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_VarandelStateRoundTrip)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <mutex>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -63,7 +64,7 @@ std::optional<double> decimal(const std::string& text) {
 }
 
 // A reader sees the old file or the new one, never half of one: written beside it under a name
-// of its own, then renamed over it. Not flushed to disk: these files are remade on every run, and
+// of its own, then put in its place. Not flushed to disk: these files are remade on every run, and
 // a flush would cost each command-line call far more than the rest of its round trip.
 bool replaceCacheFile(const std::filesystem::path& file, const std::string& text) {
     const auto temporary =
@@ -79,7 +80,20 @@ bool replaceCacheFile(const std::filesystem::path& file, const std::string& text
         if (ok) rest.remove_prefix(static_cast<std::size_t>(n));
     }
     ok = ::close(fd) == 0 && ok;
-    if (ok && ::rename(temporary.c_str(), file.c_str()) == 0) return true;
+    if (!ok) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    // Over a file that is there already the two are swapped and the old one removed: a plain rename
+    // over it makes the file system write the new file out first, which costs each command-line
+    // call more than all the rest of its round trip. Anything but a file or a link stays where it is.
+    struct stat existing {};
+    if (::lstat(file.c_str(), &existing) == 0 && (S_ISREG(existing.st_mode) || S_ISLNK(existing.st_mode)) &&
+        ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, file.c_str(), RENAME_EXCHANGE) == 0) {
+        ::unlink(temporary.c_str());
+        return true;
+    }
+    if (::rename(temporary.c_str(), file.c_str()) == 0) return true;
     ::unlink(temporary.c_str());
     return false;
 }

@@ -217,6 +217,49 @@ TEST_F(AppCommandsTest, AppCommandsStateAndWindowsWriteTheirFilesWhole) {
     EXPECT_EQ(std::get<Commands::Failure>(reply).message.rfind("Couldn't write windows.json: ", 0), 0u);
 }
 
+// Whatever stands at the path beforehand: a file or a link is replaced by the new file whole (the
+// link's own target untouched), a folder is left as it was with the failure, and no temporary file
+// stays behind either way.
+TEST_F(AppCommandsTest, AppCommandsStateReplacesAFileOrLinkAndLeavesAFolderAlone) {
+    const auto caches = folder / "cache" / "Varandel";
+    const auto file = caches / "state.json";
+    const auto elsewhere = folder / "elsewhere.txt";
+    const std::string fresh = R"({"running":true,"strips":[]})";
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        bool written;
+    };
+    const std::vector<Case> cases{
+        {"nothing", [] {}, true},
+        {"an old file", [&] { std::ofstream(file) << "old"; }, true},
+        {"a link", [&] { std::filesystem::create_symlink(elsewhere, file); }, true},
+        {"a folder", [&] { std::filesystem::create_directories(file / "inside"); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(caches);
+        std::filesystem::create_directories(caches);
+        std::ofstream(elsewhere) << "someone else's";
+        c.make();
+        const auto reply = ask("state");
+        if (c.written) {
+            EXPECT_EQ(reply, Commands::Reply(Commands::File{file}));
+            EXPECT_FALSE(std::filesystem::is_symlink(file));
+            EXPECT_EQ(json::parse(slurp(file)), json::parse(fresh));
+        } else {
+            ASSERT_TRUE(std::holds_alternative<Commands::Failure>(reply));
+            EXPECT_EQ(std::get<Commands::Failure>(reply).message.rfind("Couldn't write state.json: ", 0), 0u);
+            EXPECT_TRUE(std::filesystem::is_directory(file / "inside"));
+        }
+        EXPECT_EQ(slurp(elsewhere), "someone else's");
+        int count = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(caches))
+            ++count;
+        EXPECT_EQ(count, 1) << "only state.json";
+    }
+}
+
 TEST_F(AppCommandsTest, AppCommandsSettingsPanesTilingAndActions) {
     EXPECT_EQ(ask("settings", {"Rules"}), ok());
     EXPECT_EQ(ask("settings", {"nowhere"}), ok());
