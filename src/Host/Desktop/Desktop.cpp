@@ -279,6 +279,23 @@ std::vector<RunningApp> Desktop::appsAmong(const std::vector<xcb_window_t>& orde
 }
 
 std::optional<RunningApp> Desktop::app(std::int32_t pid) const {
+    // Every new window's path asks this, on the engine's thread: with our window server the few
+    // windows that may be the app's are known, in the order it took them on, so they are read
+    // once, without listing the screen's windows first.
+    if (server_)
+        if (auto maybe = server_->windowsMaybeOf(pid)) {
+            std::vector<xcb_window_t> order;
+            for (xcb_window_t w : server_->managedWindows())
+                if (maybe->erase(w)) order.push_back(w);
+            // Windows left with a state by an earlier window manager are not listed: they follow
+            // in stacking order, as listingOrder() puts them.
+            if (!maybe->empty())
+                for (xcb_window_t w : rootChildren(*x_))
+                    if (maybe->count(w)) order.push_back(w);
+            for (RunningApp& a : appsAmong(order))
+                if (a.pid == pid) return a;
+            return std::nullopt;
+        }
     for (RunningApp& a : appsAmong(appWindowsAmong(listingOrder(), pid)))
         if (a.pid == pid) return a;
     return std::nullopt;
