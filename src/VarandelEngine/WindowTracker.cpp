@@ -211,7 +211,11 @@ void WindowTracker::placeLaunched(ProcessID pid, const std::vector<WindowFacts>&
                          front ? WindowManager::ScrollPolicy::reveal : WindowManager::ScrollPolicy::clamp,
                          true, false);
     }
-    if (front) manager.focus().focusChanged(pid, false, false);
+    if (!front) return;
+    if (placing)
+        placing->focusAfter.push_back(pid);
+    else
+        manager.focus().focusChanged(pid, false, false);
 }
 
 void WindowTracker::readFacts(const std::shared_ptr<ManagedWindow>& window, int attempts,
@@ -493,11 +497,15 @@ void WindowTracker::placeOpenings() {
     placingReportsBefore.reset();
     const Placing done = std::move(*placing);
     placing.reset();
-    if (done.keys.empty() || !manager.running) return;
-    manager.relayout(done.keys, true,
-                     done.reveal ? WindowManager::ScrollPolicy::reveal : WindowManager::ScrollPolicy::clamp,
-                     true, false);
-    if (done.shown) manager.overlays->showStrip(*done.shown, false);
+    if (!manager.running) return;
+    if (!done.keys.empty()) {
+        manager.relayout(done.keys, true,
+                         done.reveal ? WindowManager::ScrollPolicy::reveal : WindowManager::ScrollPolicy::clamp,
+                         true, false);
+        if (done.shown) manager.overlays->showStrip(*done.shown, false);
+    }
+    for (ProcessID pid : done.focusAfter)
+        if (manager.running) manager.focus().focusChanged(pid, false, false);
 }
 
 void WindowTracker::insertInTurn(ManagedWindow& window, bool front) {

@@ -69,6 +69,9 @@ class WindowTracker {
         std::vector<StripKey> keys;
         bool reveal = false;
         std::optional<StripKey> shown;
+        // Apps whose focus to look at once the layout is out: their questions queue behind the
+        // writes that place their new windows, not ahead of them.
+        std::vector<ProcessID> focusAfter;
     };
     std::optional<Placing> placing;
     // While an opening is placed: the focus reports asked for before it was reported.

@@ -134,6 +134,20 @@ std::optional<WindowInfo> Desktop::windowInfo(std::uint32_t window) const {
     return info;
 }
 
+std::optional<xcb_window_t> Desktop::frontWindowOf(std::int32_t pid) const {
+    std::vector<xcb_window_t> children = rootChildren(*x_);
+    std::reverse(children.begin(), children.end());
+    if (server_)
+        if (auto maybe = server_->windowsMaybeOf(pid))
+            std::erase_if(children, [&](xcb_window_t w) { return !maybe->count(w); });
+    for (const WindowRecord& r : readWindows(*x_, children, listFields)) {
+        if (!r.exists || !r.viewable() || r.pid.value_or(0) != pid) continue;
+        if (r.frame.width() <= 1 && r.frame.height() <= 1 && r.overrideRedirect) continue;
+        if (layerOf(r) == layers::normal) return r.id;
+    }
+    return std::nullopt;
+}
+
 std::vector<xcb_window_t> Desktop::windowsOf(std::int32_t pid) const {
     std::vector<xcb_window_t> children = rootChildren(*x_);
     std::reverse(children.begin(), children.end());
@@ -362,9 +376,22 @@ std::vector<DisplayInfo> Desktop::displays() const {
 }
 
 bool Desktop::publishesDesktops() const {
-    if (!propertyWord(*x_, x_->root(), x_->atoms()._NET_CURRENT_DESKTOP, XCB_ATOM_CARDINAL)) return false;
-    const auto count = propertyWord(*x_, x_->root(), x_->atoms()._NET_NUMBER_OF_DESKTOPS, XCB_ATOM_CARDINAL);
-    if (!count) return false;
+    // Asked for every new window's facts: both properties in one trip to the X server.
+    xcb_connection_t* c = x_->raw();
+    auto ask = [&](xcb_atom_t property) {
+        return xcb_get_property(c, 0, x_->root(), property, XCB_ATOM_CARDINAL, 0, 1);
+    };
+    const xcb_get_property_cookie_t current = ask(x_->atoms()._NET_CURRENT_DESKTOP);
+    const xcb_get_property_cookie_t number = ask(x_->atoms()._NET_NUMBER_OF_DESKTOPS);
+    auto word = [&](xcb_get_property_cookie_t cookie) -> std::optional<std::uint32_t> {
+        auto reply = XReply<xcb_get_property_reply_t>(xcb_get_property_reply(c, cookie, nullptr));
+        const auto words = propertyReplyWords(reply.get());
+        if (words.empty()) return std::nullopt;
+        return words.front();
+    };
+    const auto currentWord = word(current);
+    const auto count = word(number);
+    if (!currentWord || !count) return false;
     // Our own window server publishes its single desktop for pagers: that is no Spaces of their own.
     return !(*count == 1 && server_ && server_->isGranted());
 }

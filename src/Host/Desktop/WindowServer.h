@@ -120,6 +120,8 @@ class WindowServer {
         // Where the window stands as far as this connection knows (its own configures and the
         // server's notifications): a configure that would change nothing is not sent.
         std::optional<Rect> frame;
+        // The sibling right below it as its last configure report named it.
+        xcb_window_t below = XCB_WINDOW_NONE;
         // Held back from mapping until its first frame (see holdNewWindows): when it is mapped at
         // the latest. A size written meanwhile waits in heldSizes_, to go with the position.
         std::optional<double> heldUntil;
