@@ -137,6 +137,14 @@ class WindowServer {
 
     void threadMain();
     bool runCommand(std::function<void()> work, double timeout);
+    // As runCommand, for work that finishes later on this thread: it is handed the call that
+    // ends the wait, and makes it once it is done.
+    bool runDeferred(std::function<void(std::function<void()> finish)> work, double timeout);
+    // Runs `finish` once the X server has processed every request sent so far: the thread goes on
+    // with other work meanwhile rather than waiting for that round trip.
+    void afterServer(std::function<void()> finish);
+    // Finishes the work whose requests the server has processed; with `wait`, all of it.
+    void finishChecks(bool wait);
     void runCommands();
     void drainEvents();
     void handleEvent(xcb_generic_event_t* event);
@@ -215,6 +223,13 @@ class WindowServer {
     bool pidsComplete_ = false;
 
     // Window-server thread only.
+    struct PendingCheck {
+        xcb_get_input_focus_cookie_t sync;
+        std::function<void()> finish;
+    };
+    // Work waiting for the server to get through its requests, oldest first: the frames of many
+    // windows written one after another are checked with one round trip, not one each.
+    std::deque<PendingCheck> pendingChecks_;
     xcb_window_t check_ = XCB_WINDOW_NONE;
     xcb_window_t watchedOwner_ = XCB_WINDOW_NONE;
     double nextTry_ = 0;
