@@ -183,6 +183,13 @@ bool Desktop::hasWindowsOf(std::int32_t pid) const {
 }
 
 std::optional<xcb_window_t> Desktop::activeWindow() const {
+    // Our window server knows which window it made active without asking the X server (the
+    // property it publishes says the same once written).
+    if (server_ && server_->isGranted()) {
+        const xcb_window_t w = server_->activeWindow();
+        if (w == XCB_WINDOW_NONE) return std::nullopt;
+        return w;
+    }
     auto w = propertyWord(*x_, x_->root(), x_->atoms()._NET_ACTIVE_WINDOW, XCB_ATOM_WINDOW);
     if (!w || *w == XCB_WINDOW_NONE) return std::nullopt;
     return *w;

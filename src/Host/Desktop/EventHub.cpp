@@ -262,15 +262,25 @@ void EventHub::announceCreated(xcb_window_t window, Tracked& t) {
 }
 
 void EventHub::wmStateChanged(xcb_window_t window, Tracked& t) {
+    xcb_connection_t* c = x_->raw();
+    // A window not announced yet may need the window manager's list of clients: asked with the
+    // window's own read, in the same round trip, and dropped when it is not needed. Read before
+    // the window, it holds every window taken on before this one however the two answers fall.
+    std::optional<xcb_get_property_cookie_t> listed;
+    if (!t.known)
+        listed = xcb_get_property(c, 0, x_->root(), x_->atoms()._NET_CLIENT_LIST, XCB_ATOM_WINDOW, 0, 1u << 16);
     WindowRecord r = readWindow(*x_, window, readWmState | readAttributes | readPid | readGeometry);
-    if (!r.exists || r.overrideRedirect) return;
-    if (!t.known && takenOn(r)) {
+    if (r.exists && !r.overrideRedirect && !t.known && takenOn(r)) {
         // Windows the window manager took on before this one and whose own state change is still
         // on its way to us go first: announced in the order it took them on, which is the order
         // they asked to be mapped, not the order their reports happen to reach us.
-        announceTakenOnBefore(window);
+        auto reply = XReply<xcb_get_property_reply_t>(xcb_get_property_reply(c, *listed, nullptr));
+        announceTakenOnBefore(window, propertyReplyWords(reply.get()));
         if (t.known) return;
+    } else if (listed) {
+        xcb_discard_reply(c, listed->sequence);
     }
+    if (!r.exists || r.overrideRedirect) return;
     stateRead(r, t);
 }
 
@@ -303,11 +313,9 @@ void EventHub::stateRead(const WindowRecord& r, Tracked& t) {
     }
 }
 
-void EventHub::announceTakenOnBefore(xcb_window_t window) {
+void EventHub::announceTakenOnBefore(xcb_window_t window, const std::vector<std::uint32_t>& listed) {
     // The window manager lists its clients in the order it took them on. Only those listed before
     // this one that we have not announced yet are read: normally none.
-    const std::vector<xcb_window_t> listed =
-        propertyWords(*x_, x_->root(), x_->atoms()._NET_CLIENT_LIST, XCB_ATOM_WINDOW);
     std::vector<xcb_window_t> waiting;
     for (xcb_window_t w : listed) {
         if (w == window) break;

@@ -111,9 +111,9 @@ class EventHub {
     void stateRead(const WindowRecord& r, Tracked& t);
     // Taken on by the window manager and not (yet) on screen: held until placed, or iconic.
     static bool takenOn(const WindowRecord& r);
-    // Announces, in the window manager's order, the windows it took on before `window` that are
-    // still waiting to be announced.
-    void announceTakenOnBefore(xcb_window_t window);
+    // Announces, in the window manager's order (`listed`, its client list), the windows it took on
+    // before `window` that are still waiting to be announced.
+    void announceTakenOnBefore(xcb_window_t window, const std::vector<std::uint32_t>& listed);
     void announceGone(xcb_window_t window, Tracked& t);
     void windowEvent(const char* name, std::int32_t pid, xcb_window_t window);
     void workspaceEvent(const WorkspaceNotification& notification);

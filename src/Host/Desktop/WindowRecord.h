@@ -53,6 +53,8 @@ enum class WindowType {
 struct SizeHints {
     std::optional<Size> minimum;
     std::optional<Size> maximum;
+    std::optional<Size> increment; // resize steps (a terminal's character cells)
+    std::optional<Size> base;      // where the steps are counted from
     bool operator==(const SizeHints&) const = default;
 };
 

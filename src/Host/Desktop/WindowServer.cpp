@@ -23,6 +23,31 @@ namespace host {
 
 using namespace windowserver;
 
+Size fitToHints(Size asked, const SizeHints& hints) {
+    if (!std::isfinite(asked.width) || !std::isfinite(asked.height)) return asked;
+    Size size = asked;
+    if (hints.increment) {
+        // Steps count from the base size; without one the minimum stands in.
+        const std::optional<Size> from = hints.base ? hints.base : hints.minimum;
+        const double baseW = from ? from->width : 0, baseH = from ? from->height : 0;
+        auto step = [](double want, double base, double inc) {
+            if (!(inc > 1) || !(base >= 0) || want <= base) return want;
+            return base + std::floor((want - base) / inc) * inc;
+        };
+        size = {step(std::round(asked.width), baseW, hints.increment->width),
+                step(std::round(asked.height), baseH, hints.increment->height)};
+    }
+    if (hints.minimum) {
+        size.width = std::max(size.width, hints.minimum->width);
+        size.height = std::max(size.height, hints.minimum->height);
+    }
+    if (hints.maximum && hints.maximum->width > 0 && hints.maximum->height > 0) {
+        size.width = std::min(size.width, hints.maximum->width);
+        size.height = std::min(size.height, hints.maximum->height);
+    }
+    return size;
+}
+
 WindowServer::WindowServer(WindowServerOptions options) : options_(std::move(options)) {}
 
 WindowServer::~WindowServer() {
@@ -229,7 +254,11 @@ std::vector<bool> WindowServer::setFrames(const std::vector<FrameChange>& change
             std::vector<std::pair<size_t, xcb_get_window_attributes_cookie_t>> probes;
             std::vector<xcb_window_t> placed; // held windows whose first frame this is
             for (size_t i = 0; i < changes.size(); ++i) {
-                const FrameChange& change = changes[i];
+                FrameChange change = changes[i];
+                if (change.fitHints && change.size)
+                    if (auto it = clients_.find(change.window); it != clients_.end())
+                        change.size = fitToHints(*change.size, SizeHints{it->second.minimum, it->second.maximum,
+                                                                          it->second.increment, it->second.base});
                 // Plain values and flags: what is asked, made to fit X's coordinates.
                 bool move = false, resize = false;
                 std::int32_t px = 0, py = 0;

@@ -21,6 +21,8 @@
 
 namespace host {
 
+struct SizeHints;
+
 struct WindowServerOptions {
     std::string displayName;       // empty: $DISPLAY
     std::string name = "Varandel"; // published on the supporting-window-manager check window
@@ -35,7 +37,14 @@ struct FrameChange {
     xcb_window_t window = XCB_WINDOW_NONE;
     std::optional<Point> position;
     std::optional<Size> size;
+    // The size is first made one the window takes, from the size hints the window server keeps
+    // for it: whole resize steps counted from its base size (else its minimum), then within its
+    // minimum and maximum. Nothing is read for it before the write.
+    bool fitHints = false;
 };
+
+// The size a window with these hints takes of the size asked (see FrameChange::fitHints).
+Size fitToHints(Size asked, const SizeHints& hints);
 
 // The window-server role: a minimal non-reparenting window manager on its own thread and its own
 // connection. It maps windows as they ask, grants their configure requests, focuses and raises on
@@ -117,6 +126,7 @@ class WindowServer {
         bool dock = false;     // kept above every other window
         bool desktop = false;  // kept below every other window
         std::optional<Size> minimum, maximum;
+        std::optional<Size> increment, base;
         // Where the window stands as far as this connection knows (its own configures and the
         // server's notifications): a configure that would change nothing is not sent.
         std::optional<Rect> frame;

@@ -253,6 +253,8 @@ void WindowServer::handleEvent(xcb_generic_event_t* event) {
             it->second.deletable = r.deletable;
             it->second.minimum = r.sizeHints.minimum;
             it->second.maximum = r.sizeHints.maximum;
+            it->second.increment = r.sizeHints.increment;
+            it->second.base = r.sizeHints.base;
         }
         break;
     }

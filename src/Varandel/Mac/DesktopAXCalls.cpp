@@ -70,7 +70,13 @@ AXCalls::FrameResult DesktopAXCalls::writeFrame(const Element& element, Rect fra
         return AXCalls::writeFrame(element, frame, writeSize);
     if (!host::toXPosition(frame.x()) || !host::toXPosition(frame.y())) return {};
     host::FrameChange change{e.windowID(), host::Point{frame.x(), frame.y()}, std::nullopt};
-    if (writeSize) {
+    host::WindowServer* server = desktop_->windowServer();
+    if (writeSize && server && server->isGranted()) {
+        // Our window server keeps every window's hints: the size is fitted to them there, with no
+        // read before the write.
+        change.size = host::Size{frame.width(), frame.height()};
+        change.fitHints = true;
+    } else if (writeSize) {
         // The size the window takes, as setSize makes it: whole resize steps, then within its
         // minimum and maximum; all from one read of its hints.
         const auto hints =
