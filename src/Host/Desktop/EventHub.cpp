@@ -284,6 +284,31 @@ void EventHub::wmStateChanged(xcb_window_t window, Tracked& t) {
     stateRead(r, t);
 }
 
+void EventHub::lookAtCreated() {
+    const std::vector<xcb_window_t> windows = std::move(created_);
+    created_.clear();
+    if (x_->hasError()) return;
+    xcb_connection_t* c = x_->raw();
+    // The client list is asked before the windows, as wmStateChanged does, so it holds every
+    // window taken on before any of them that is taken on already.
+    const xcb_get_property_cookie_t listedCookie =
+        xcb_get_property(c, 0, x_->root(), x_->atoms()._NET_CLIENT_LIST, XCB_ATOM_WINDOW, 0, 1u << 16);
+    const std::vector<WindowRecord> records =
+        readWindows(*x_, windows, readWmState | readAttributes | readPid | readGeometry);
+    auto listedReply = XReply<xcb_get_property_reply_t>(xcb_get_property_reply(c, listedCookie, nullptr));
+    const std::vector<std::uint32_t> listed = propertyReplyWords(listedReply.get());
+    for (const WindowRecord& r : records) {
+        auto it = windows_.find(r.id);
+        if (it == windows_.end() || !r.exists || r.overrideRedirect) continue; // gone meanwhile
+        Tracked& t = it->second;
+        if (!t.known && takenOn(r)) {
+            announceTakenOnBefore(r.id, listed);
+            if (t.known) continue;
+        }
+        stateRead(r, t);
+    }
+}
+
 bool EventHub::takenOn(const WindowRecord& r) {
     return !r.viewable() && (r.wmState == WmState::iconic || r.wmState == WmState::normal);
 }
@@ -367,9 +392,13 @@ void EventHub::activeChanged() {
 }
 
 void EventHub::readEvents() {
-    while (xcb_generic_event_t* event = xcb_poll_for_event(x_->raw())) {
-        handle(event);
-        std::free(event);
+    for (;;) {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(x_->raw())) {
+            handle(event);
+            std::free(event);
+        }
+        if (created_.empty()) break;
+        lookAtCreated(); // its reads may bring in more events
     }
     xcb_flush(x_->raw());
     // A dead connection's descriptor stays readable forever: stop watching it rather than spin on
@@ -414,8 +443,10 @@ void EventHub::handle(xcb_generic_event_t* event) {
         t.frame = Rect(e->x, e->y, e->width, e->height);
         // Its property changes are reported only from now on: a window manager may already have
         // taken it on and be holding its map until it is placed, which no later event would tell
-        // until the hold runs out. Read after asking for the reports, so nothing falls in between.
-        if (added && !t.overrideRedirect) wmStateChanged(e->window, t);
+        // until the hold runs out. Read after asking for the reports, so nothing falls in between:
+        // once the events in hand are handled, with the other windows created meanwhile, in one
+        // round trip for them all (a burst of new windows is not read one by one).
+        if (added && !t.overrideRedirect) created_.push_back(e->window);
         break;
     }
     case XCB_MAP_NOTIFY: {
