@@ -134,13 +134,23 @@ std::optional<WindowInfo> Desktop::windowInfo(std::uint32_t window) const {
     return info;
 }
 
-std::optional<xcb_window_t> Desktop::frontWindowOf(std::int32_t pid) const {
+std::vector<xcb_window_t> Desktop::frontToBackMaybeOf(std::int32_t pid) const {
+    if (server_)
+        if (auto maybe = server_->windowsMaybeOf(pid)) {
+            // One window or none has no order to learn: the screen's windows are not listed.
+            if (maybe->size() <= 1) return {maybe->begin(), maybe->end()};
+            std::vector<xcb_window_t> children = rootChildren(*x_);
+            std::reverse(children.begin(), children.end());
+            std::erase_if(children, [&](xcb_window_t w) { return !maybe->count(w); });
+            return children;
+        }
     std::vector<xcb_window_t> children = rootChildren(*x_);
     std::reverse(children.begin(), children.end());
-    if (server_)
-        if (auto maybe = server_->windowsMaybeOf(pid))
-            std::erase_if(children, [&](xcb_window_t w) { return !maybe->count(w); });
-    for (const WindowRecord& r : readWindows(*x_, children, listFields)) {
+    return children;
+}
+
+std::optional<xcb_window_t> Desktop::frontWindowOf(std::int32_t pid) const {
+    for (const WindowRecord& r : readWindows(*x_, frontToBackMaybeOf(pid), listFields)) {
         if (!r.exists || !r.viewable() || r.pid.value_or(0) != pid) continue;
         if (r.frame.width() <= 1 && r.frame.height() <= 1 && r.overrideRedirect) continue;
         if (layerOf(r) == layers::normal) return r.id;
@@ -149,9 +159,7 @@ std::optional<xcb_window_t> Desktop::frontWindowOf(std::int32_t pid) const {
 }
 
 std::vector<xcb_window_t> Desktop::windowsOf(std::int32_t pid) const {
-    std::vector<xcb_window_t> children = rootChildren(*x_);
-    std::reverse(children.begin(), children.end());
-    return appWindowsAmong(children, pid);
+    return appWindowsAmong(frontToBackMaybeOf(pid), pid);
 }
 
 std::vector<xcb_window_t> Desktop::appWindowsAmong(std::vector<xcb_window_t> windows,
@@ -325,6 +333,9 @@ std::optional<RunningApp> Desktop::app(std::int32_t pid) const {
 std::optional<std::int32_t> Desktop::frontmostApp() const {
     auto active = activeWindow();
     if (!active) return std::nullopt;
+    // Our window server knows whose the window it made active is.
+    if (server_)
+        if (auto pid = server_->pidOf(*active); pid && *pid > 0) return *pid;
     WindowRecord r = readWindow(*x_, *active, readPid | readAttributes);
     if (!r.exists || !r.pid) return std::nullopt;
     return r.pid;

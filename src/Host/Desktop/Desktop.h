@@ -169,6 +169,9 @@ class Desktop : public std::enable_shared_from_this<Desktop> {
     // Windows in the order apps are listed: as the window manager lists clients, then the rest in
     // stacking order.
     std::vector<xcb_window_t> listingOrder() const;
+    // The windows that may be the process's app windows, front to back: with our window server
+    // only those it knows may be the process's, else every child of the root.
+    std::vector<xcb_window_t> frontToBackMaybeOf(std::int32_t pid) const;
     // The app windows of process `pid` among `windows`, in their order.
     std::vector<xcb_window_t> appWindowsAmong(std::vector<xcb_window_t> windows, std::int32_t pid) const;
     // The apps the given windows belong to, each named after its first window in that order.

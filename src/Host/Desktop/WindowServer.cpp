@@ -108,6 +108,14 @@ std::optional<std::set<xcb_window_t>> WindowServer::windowsMaybeOf(std::int32_t 
     return windows;
 }
 
+std::optional<std::int32_t> WindowServer::pidOf(xcb_window_t window) const {
+    std::lock_guard lock(mutex_);
+    if (!pidsComplete_) return std::nullopt;
+    auto it = pidsCopy_.find(window);
+    if (it == pidsCopy_.end()) return std::nullopt;
+    return it->second;
+}
+
 void WindowServer::notePid(xcb_window_t window, std::int32_t pid) {
     std::lock_guard lock(mutex_);
     pidsCopy_[window] = pid;

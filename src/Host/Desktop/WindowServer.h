@@ -111,6 +111,9 @@ class WindowServer {
     // finding one app's windows reads those few rather than every window on the screen. A superset:
     // the caller still reads each one. Nothing while it does not manage the screen.
     std::optional<std::set<xcb_window_t>> windowsMaybeOf(std::int32_t pid) const;
+    // Whose a window it manages is, as it noted it (0: not known); none for a window it does not
+    // know or while it does not manage the screen.
+    std::optional<std::int32_t> pidOf(xcb_window_t window) const;
 
   private:
     struct Client {
