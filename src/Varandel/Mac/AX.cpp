@@ -91,6 +91,9 @@ std::optional<WindowFacts> readWindowFacts(const host::AXElement& window) {
     // come from one read of the window: the same values as asked one by one, without a trip to the
     // X server for each, and a window that has gone fails that read as it fails the number.
     if (window.kind() != host::AXElement::Kind::window || window.windowID() == 0) return std::nullopt;
+    // Every question below about this window is answered from one read of it.
+    std::optional<host::WindowReadScope> once;
+    if (window.desktop()) once.emplace(window.desktop()->x(), window.windowID(), host::readAll);
     namespace a = host::attributes;
     std::vector<std::optional<host::AXValue>> v;
     if (host::copyMultipleAttributeValues(
