@@ -76,10 +76,17 @@ void Animator::emit(WindowID window, Rect frame, bool writeSize) {
     if (send) send(window, frame, writeSize);
 }
 
-void Animator::move(const std::map<WindowID, Rect>& targets, bool animated, double duration) {
+void Animator::move(const std::map<WindowID, Rect>& targets, bool animated, double duration,
+                    std::optional<WindowID> first) {
     const double now = scheduler->now();
     const bool animates = animated && duration > 0 && std::isfinite(duration);
-    for (const auto& [window, target] : targets) {
+    std::vector<std::pair<WindowID, Rect>> ordered;
+    ordered.reserve(targets.size());
+    if (first)
+        if (auto it = targets.find(*first); it != targets.end()) ordered.emplace_back(*it);
+    for (const auto& entry : targets)
+        if (entry.first != first) ordered.emplace_back(entry);
+    for (const auto& [window, target] : ordered) {
         if (!usable(target)) continue;
         std::optional<Rect> current = currentAt(window, now);
         if (!current) {

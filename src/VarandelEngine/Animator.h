@@ -30,7 +30,10 @@ class Animator : public std::enable_shared_from_this<Animator> {
     std::function<void()> onFrame; // after every tick
 
     // Animated only when `animated` is true and the duration is a positive finite number.
-    void move(const std::map<WindowID, Rect>& targets, bool animated, double duration);
+    // `first`, when among the targets, is sent before the others: the window the user looks at
+    // (a new window taking the focus) lands first, rather than after every window it pushes aside.
+    void move(const std::map<WindowID, Rect>& targets, bool animated, double duration,
+              std::optional<WindowID> first = std::nullopt);
     // Track moving targets with exponential smoothing; called again as a gesture goes on.
     void follow(const std::map<WindowID, Rect>& targets);
 

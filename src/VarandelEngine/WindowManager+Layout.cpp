@@ -129,8 +129,16 @@ void WindowManager::relayout(const std::vector<StripKey>& keys, bool animated, S
     if (follow && animated) {
         animator->follow(targets);
     } else {
+        // The focused window of the first shown strip goes out first: a new window that took the
+        // focus is placed before the windows it pushes aside are moved.
+        std::optional<WindowID> first;
+        for (const auto& key : unique) {
+            if (!isActive(key)) continue;
+            if (auto it = strips.find(key); it != strips.end()) first = it->second.focusedWindow();
+            break;
+        }
         const bool animate = animated && config.animate && !system->reduceMotion();
-        animator->move(targets, animate, duration.value_or(config.usableAnimationDuration()));
+        animator->move(targets, animate, duration.value_or(config.usableAnimationDuration()), first);
     }
     if (refreshOverlays)
         overlays->refresh();

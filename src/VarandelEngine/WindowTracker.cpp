@@ -93,10 +93,11 @@ void WindowTracker::discover(const std::vector<ProcessID>& pids, Discovered comp
     });
 }
 
-std::shared_ptr<ManagedWindow> WindowTracker::track(const WindowFacts& facts, ProcessID pid) {
+std::shared_ptr<ManagedWindow> WindowTracker::track(const WindowFacts& facts, ProcessID pid,
+                                                    const std::optional<AppInfo>& known) {
     if (!facts.standard) return nullptr;
     if (manager.windows.count(facts.id)) return nullptr;
-    auto app = manager.system->app(pid);
+    const std::optional<AppInfo> app = known ? known : manager.system->app(pid);
     std::string bundleID = app && app->bundleID ? *app->bundleID : ManagedWindow::fallbackBundleID(pid);
     std::string appName = app ? app->name : std::string();
     auto window =
@@ -151,7 +152,7 @@ void WindowTracker::observe(ProcessID pid, int attempt, bool launched) {
     std::optional<std::uint64_t> number;
     if (launched && attempt == 0) {
         number = nextOpening++;
-        openings.push_back(Opening{*number, WindowHandle{}, pid, true, false, {}, manager.focus().requests});
+        openings.push_back(Opening{*number, WindowHandle{}, pid, true, false, {}, manager.focus().requests, app});
     }
     std::weak_ptr<WindowManager> weak = manager.weak_from_this();
     const std::uint64_t generation = manager.generation;
@@ -186,12 +187,13 @@ void WindowTracker::observe(ProcessID pid, int attempt, bool launched) {
     });
 }
 
-void WindowTracker::placeLaunched(ProcessID pid, const std::vector<WindowFacts>& facts, bool launched) {
+void WindowTracker::placeLaunched(ProcessID pid, const std::vector<WindowFacts>& facts, bool launched,
+                                  const std::optional<AppInfo>& app) {
     if (!manager.running) return;
     const bool front = openedInFront(pid);
     std::vector<StripKey> keys;
     for (const auto& fact : facts) {
-        auto window = track(fact, pid);
+        auto window = track(fact, pid, app);
         if (!window) continue;
         if (launched && window->state == ManagedWindow::State::floating)
             manager.openedFloating(*window, fact.frame);
@@ -211,7 +213,11 @@ void WindowTracker::placeLaunched(ProcessID pid, const std::vector<WindowFacts>&
                          front ? WindowManager::ScrollPolicy::reveal : WindowManager::ScrollPolicy::clamp,
                          true, false);
     }
-    if (front) manager.focus().focusChanged(pid, false, false);
+    if (!front) return;
+    if (placing)
+        placing->focusAfter.push_back(pid);
+    else
+        manager.focus().focusChanged(pid, false, false);
 }
 
 void WindowTracker::readFacts(const std::shared_ptr<ManagedWindow>& window, int attempts,
@@ -433,7 +439,7 @@ void WindowTracker::windowCreated(const WindowHandle& handle, ProcessID pid, int
 void WindowTracker::windowReported(const WindowHandle& handle, ProcessID pid) {
     if (!manager.running) return;
     const std::uint64_t number = nextOpening++;
-    openings.push_back(Opening{number, handle, pid, false, false, {}, manager.focus().requests});
+    openings.push_back(Opening{number, handle, pid, false, false, {}, manager.focus().requests, std::nullopt});
     std::weak_ptr<WindowManager> weak = manager.weak_from_this();
     const std::uint64_t generation = manager.generation;
     manager.system->facts(handle, pid, [weak, generation, number](std::optional<WindowFacts> facts) {
@@ -486,18 +492,22 @@ void WindowTracker::placeOpenings() {
         openings.pop_front();
         placingReportsBefore = next.focusReports;
         if (next.launch)
-            placeLaunched(next.pid, next.facts, true);
+            placeLaunched(next.pid, next.facts, true, next.app);
         else if (!next.facts.empty())
             windowCreated(std::optional<WindowFacts>(next.facts.front()), next.pid, createdRetries);
     }
     placingReportsBefore.reset();
     const Placing done = std::move(*placing);
     placing.reset();
-    if (done.keys.empty() || !manager.running) return;
-    manager.relayout(done.keys, true,
-                     done.reveal ? WindowManager::ScrollPolicy::reveal : WindowManager::ScrollPolicy::clamp,
-                     true, false);
-    if (done.shown) manager.overlays->showStrip(*done.shown, false);
+    if (!manager.running) return;
+    if (!done.keys.empty()) {
+        manager.relayout(done.keys, true,
+                         done.reveal ? WindowManager::ScrollPolicy::reveal : WindowManager::ScrollPolicy::clamp,
+                         true, false);
+        if (done.shown) manager.overlays->showStrip(*done.shown, false);
+    }
+    for (ProcessID pid : done.focusAfter)
+        if (manager.running) manager.focus().focusChanged(pid, false, false);
 }
 
 void WindowTracker::insertInTurn(ManagedWindow& window, bool front) {

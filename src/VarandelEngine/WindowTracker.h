@@ -48,6 +48,9 @@ class WindowTracker {
         bool answered = false;
         std::vector<WindowFacts> facts;
         int focusReports = 0; // focus reports asked for before it was reported
+        // A launched app as it was looked up when it launched, moments before its windows are
+        // tracked: not asked again for them.
+        std::optional<AppInfo> app;
     };
     std::deque<Opening> openings;
     std::uint64_t nextOpening = 1;
@@ -69,6 +72,9 @@ class WindowTracker {
         std::vector<StripKey> keys;
         bool reveal = false;
         std::optional<StripKey> shown;
+        // Apps whose focus to look at once the layout is out: their questions queue behind the
+        // writes that place their new windows, not ahead of them.
+        std::vector<ProcessID> focusAfter;
     };
     std::optional<Placing> placing;
     // While an opening is placed: the focus reports asked for before it was reported.
@@ -133,7 +139,8 @@ class WindowTracker {
     void openingAnswered(std::uint64_t number, std::optional<WindowFacts> facts);
     // The windows found as an app is connected, in its turn: tracked and placed as new windows
     // (floating ones of a just launched app go to their places too).
-    void placeLaunched(ProcessID pid, const std::vector<WindowFacts>& facts, bool launched);
+    void placeLaunched(ProcessID pid, const std::vector<WindowFacts>& facts, bool launched,
+                       const std::optional<AppInfo>& app = std::nullopt);
     void openingGone(const WindowHandle& handle);
     // Places the reported windows whose turn has come, oldest first.
     void placeOpenings();
@@ -143,7 +150,9 @@ class WindowTracker {
     void focusMovedToNewWindow();
 
     // The new record, or none when the window is not standard or already tracked.
-    std::shared_ptr<ManagedWindow> track(const WindowFacts& facts, ProcessID pid);
+    // `known`: the app as just looked up, else it is asked.
+    std::shared_ptr<ManagedWindow> track(const WindowFacts& facts, ProcessID pid,
+                                         const std::optional<AppInfo>& known = std::nullopt);
 
     // Window and app events.
     std::shared_ptr<ManagedWindow> managed(const WindowHandle& handle) const;

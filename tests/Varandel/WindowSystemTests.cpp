@@ -313,6 +313,23 @@ TEST_F(MacWindowSystemTest, ASizeTheWindowRefusesComesBackThroughTheFrameWriter)
     }
 }
 
+TEST_F(MacWindowSystemTest, AFrameWrittenKeepsToTheWindowsResizeStepsInOneConfigure) {
+    // The window server fits the size to the steps it keeps for the window; nothing is read first.
+    auto app = client();
+    const ProcessID pid = app->pid();
+    const xcb_window_t w = app->open("w", "x=10 y=10 w=600 h=500 inc=7x13 base=20x10");
+    ASSERT_TRUE(watcher().waitUntil([&] { return managed(w); }));
+    std::optional<Size> kept;
+    writer->onResize = [&](WindowID id, Size, Size size, std::optional<Size>) {
+        if (id == w) kept = size;
+    };
+    writer->write(w, pid, handleOf(w, pid), Rect(Point{20, 30}, Size{625, 780}), true);
+    ASSERT_TRUE(pumpUntil([&] { return kept.has_value(); }));
+    EXPECT_EQ(*kept, (Size{622, 777}));
+    EXPECT_TRUE(pumpUntil([&] { return writer->appliedFrame(w) == Rect(Point{20, 30}, Size{622, 777}); }));
+    EXPECT_EQ(frameOf(w), Rect(Point{20, 30}, Size{622, 777}));
+}
+
 TEST_F(MacWindowSystemTest, AnAppThatQuitsIsReportedTerminated) {
     auto app = client();
     const ProcessID pid = app->pid();

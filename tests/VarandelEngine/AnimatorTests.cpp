@@ -50,6 +50,22 @@ TEST(AnimatorMove, FirstMoveOfAnUnknownWindowIsSentAtOnceWithItsSize) {
     EXPECT_EQ(rig.animator->current(A), there);
 }
 
+TEST(AnimatorMove, TheWindowNamedFirstIsSentBeforeTheOthers) {
+    // A new window that took the focus lands before the windows it pushes aside are moved.
+    constexpr WindowID C = 13;
+    const Rect elsewhere{1200, 100, 400, 300};
+    AnimatorRig rig;
+    rig.animator->assume(A, home);
+    rig.animator->assume(B, there);
+    rig.animator->move({{A, there}, {B, elsewhere}, {C, home}}, false, 0, C);
+    EXPECT_EQ(rig.take(), (std::vector<Sent>{{C, home, true}, {A, there, false}, {B, elsewhere, false}}));
+    // Named but not among the targets, or not named: the targets' own order.
+    rig.animator->move({{A, home}, {B, there}}, false, 0, C);
+    EXPECT_EQ(rig.take(), (std::vector<Sent>{{A, home, false}, {B, there, false}}));
+    rig.animator->move({{A, there}, {B, home}}, false, 0);
+    EXPECT_EQ(rig.take(), (std::vector<Sent>{{A, there, false}, {B, home, false}}));
+}
+
 TEST(AnimatorMove, FlightFollowsTheEasedPathInWholePointsAndLandsOnTarget) {
     AnimatorRig rig;
     rig.animator->assume(A, home);

@@ -504,6 +504,24 @@ AXError AXObserver::addNotification(const AXElement& element, const std::string&
                : AXError::notificationAlreadyRegistered;
 }
 
+AXError AXObserver::addNotifications(const AXElement& element, const std::vector<std::string>& notifications) {
+    if (element.isNull() || element.desktop() != desktop_) return AXError::illegalArgument;
+    if (element.kind() == AXElement::Kind::systemWide) return AXError::notificationUnsupported;
+    if (element.kind() == AXElement::Kind::application && element.pidHint() != pid_)
+        return AXError::illegalArgument;
+    if (element.kind() == AXElement::Kind::window && !readWindow(desktop_->x(), element.windowID(), 0).exists)
+        return AXError::invalidUIElement;
+    std::lock_guard lock(mutex_);
+    for (const std::string& notification : notifications) {
+        if (!contains(knownNotifications(), notification)) continue;
+        if (element.kind() == AXElement::Kind::application)
+            appNotifications_.insert(notification);
+        else
+            windowNotifications_[element.windowID()].insert(notification);
+    }
+    return AXError::success;
+}
+
 AXError AXObserver::removeNotification(const AXElement& element, const std::string& notification) {
     if (element.isNull() || element.desktop() != desktop_) return AXError::illegalArgument;
     std::lock_guard lock(mutex_);

@@ -131,6 +131,10 @@ class AXObserver : public std::enable_shared_from_this<AXObserver> {
     // On the app element: notifications about any of the app's windows. On a window element:
     // notifications about that window; they end when it is destroyed.
     AXError addNotification(const AXElement& element, const std::string& notification);
+    // Several at once: the element is looked up once for them all, not once per name (a window
+    // element is a trip to the X server). Fails only when the element is bad or gone; each name
+    // already registered or not known is passed over.
+    AXError addNotifications(const AXElement& element, const std::vector<std::string>& notifications);
     AXError removeNotification(const AXElement& element, const std::string& notification);
     std::shared_ptr<RunLoopSource> runLoopSource();
 

@@ -134,10 +134,32 @@ std::optional<WindowInfo> Desktop::windowInfo(std::uint32_t window) const {
     return info;
 }
 
-std::vector<xcb_window_t> Desktop::windowsOf(std::int32_t pid) const {
+std::vector<xcb_window_t> Desktop::frontToBackMaybeOf(std::int32_t pid) const {
+    if (server_)
+        if (auto maybe = server_->windowsMaybeOf(pid)) {
+            // One window or none has no order to learn: the screen's windows are not listed.
+            if (maybe->size() <= 1) return {maybe->begin(), maybe->end()};
+            std::vector<xcb_window_t> children = rootChildren(*x_);
+            std::reverse(children.begin(), children.end());
+            std::erase_if(children, [&](xcb_window_t w) { return !maybe->count(w); });
+            return children;
+        }
     std::vector<xcb_window_t> children = rootChildren(*x_);
     std::reverse(children.begin(), children.end());
-    return appWindowsAmong(children, pid);
+    return children;
+}
+
+std::optional<xcb_window_t> Desktop::frontWindowOf(std::int32_t pid) const {
+    for (const WindowRecord& r : readWindows(*x_, frontToBackMaybeOf(pid), listFields)) {
+        if (!r.exists || !r.viewable() || r.pid.value_or(0) != pid) continue;
+        if (r.frame.width() <= 1 && r.frame.height() <= 1 && r.overrideRedirect) continue;
+        if (layerOf(r) == layers::normal) return r.id;
+    }
+    return std::nullopt;
+}
+
+std::vector<xcb_window_t> Desktop::windowsOf(std::int32_t pid) const {
+    return appWindowsAmong(frontToBackMaybeOf(pid), pid);
 }
 
 std::vector<xcb_window_t> Desktop::appWindowsAmong(std::vector<xcb_window_t> windows,
@@ -169,6 +191,13 @@ bool Desktop::hasWindowsOf(std::int32_t pid) const {
 }
 
 std::optional<xcb_window_t> Desktop::activeWindow() const {
+    // Our window server knows which window it made active without asking the X server (the
+    // property it publishes says the same once written).
+    if (server_ && server_->isGranted()) {
+        const xcb_window_t w = server_->activeWindow();
+        if (w == XCB_WINDOW_NONE) return std::nullopt;
+        return w;
+    }
     auto w = propertyWord(*x_, x_->root(), x_->atoms()._NET_ACTIVE_WINDOW, XCB_ATOM_WINDOW);
     if (!w || *w == XCB_WINDOW_NONE) return std::nullopt;
     return *w;
@@ -279,6 +308,23 @@ std::vector<RunningApp> Desktop::appsAmong(const std::vector<xcb_window_t>& orde
 }
 
 std::optional<RunningApp> Desktop::app(std::int32_t pid) const {
+    // Every new window's path asks this, on the engine's thread: with our window server the few
+    // windows that may be the app's are known, in the order it took them on, so they are read
+    // once, without listing the screen's windows first.
+    if (server_)
+        if (auto maybe = server_->windowsMaybeOf(pid)) {
+            std::vector<xcb_window_t> order;
+            for (xcb_window_t w : server_->managedWindows())
+                if (maybe->erase(w)) order.push_back(w);
+            // Windows left with a state by an earlier window manager are not listed: they follow
+            // in stacking order, as listingOrder() puts them.
+            if (!maybe->empty())
+                for (xcb_window_t w : rootChildren(*x_))
+                    if (maybe->count(w)) order.push_back(w);
+            for (RunningApp& a : appsAmong(order))
+                if (a.pid == pid) return a;
+            return std::nullopt;
+        }
     for (RunningApp& a : appsAmong(appWindowsAmong(listingOrder(), pid)))
         if (a.pid == pid) return a;
     return std::nullopt;
@@ -287,6 +333,9 @@ std::optional<RunningApp> Desktop::app(std::int32_t pid) const {
 std::optional<std::int32_t> Desktop::frontmostApp() const {
     auto active = activeWindow();
     if (!active) return std::nullopt;
+    // Our window server knows whose the window it made active is.
+    if (server_)
+        if (auto pid = server_->pidOf(*active); pid && *pid > 0) return *pid;
     WindowRecord r = readWindow(*x_, *active, readPid | readAttributes);
     if (!r.exists || !r.pid) return std::nullopt;
     return r.pid;
@@ -345,9 +394,22 @@ std::vector<DisplayInfo> Desktop::displays() const {
 }
 
 bool Desktop::publishesDesktops() const {
-    if (!propertyWord(*x_, x_->root(), x_->atoms()._NET_CURRENT_DESKTOP, XCB_ATOM_CARDINAL)) return false;
-    const auto count = propertyWord(*x_, x_->root(), x_->atoms()._NET_NUMBER_OF_DESKTOPS, XCB_ATOM_CARDINAL);
-    if (!count) return false;
+    // Asked for every new window's facts: both properties in one trip to the X server.
+    xcb_connection_t* c = x_->raw();
+    auto ask = [&](xcb_atom_t property) {
+        return xcb_get_property(c, 0, x_->root(), property, XCB_ATOM_CARDINAL, 0, 1);
+    };
+    const xcb_get_property_cookie_t current = ask(x_->atoms()._NET_CURRENT_DESKTOP);
+    const xcb_get_property_cookie_t number = ask(x_->atoms()._NET_NUMBER_OF_DESKTOPS);
+    auto word = [&](xcb_get_property_cookie_t cookie) -> std::optional<std::uint32_t> {
+        auto reply = XReply<xcb_get_property_reply_t>(xcb_get_property_reply(c, cookie, nullptr));
+        const auto words = propertyReplyWords(reply.get());
+        if (words.empty()) return std::nullopt;
+        return words.front();
+    };
+    const auto currentWord = word(current);
+    const auto count = word(number);
+    if (!currentWord || !count) return false;
     // Our own window server publishes its single desktop for pagers: that is no Spaces of their own.
     return !(*count == 1 && server_ && server_->isGranted());
 }

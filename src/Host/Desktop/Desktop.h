@@ -113,6 +113,9 @@ class Desktop : public std::enable_shared_from_this<Desktop> {
     std::vector<WindowInfo> windowList(WindowListOption option) const;
     std::optional<WindowInfo> windowInfo(std::uint32_t window) const;
     int layerOf(const WindowRecord& record) const;
+    // The process's front window on screen in the normal layer, as windowList(onScreenOnly) would
+    // list it first; with our window server only the windows that may be the process's are read.
+    std::optional<xcb_window_t> frontWindowOf(std::int32_t pid) const;
     // The app windows of a process (not override-redirect, on screen or iconic), front to back.
     std::vector<xcb_window_t> windowsOf(std::int32_t pid) const;
     // The icon a window publishes (_NET_WM_ICON), the image nearest `preferred` pixels wide.
@@ -166,6 +169,9 @@ class Desktop : public std::enable_shared_from_this<Desktop> {
     // Windows in the order apps are listed: as the window manager lists clients, then the rest in
     // stacking order.
     std::vector<xcb_window_t> listingOrder() const;
+    // The windows that may be the process's app windows, front to back: with our window server
+    // only those it knows may be the process's, else every child of the root.
+    std::vector<xcb_window_t> frontToBackMaybeOf(std::int32_t pid) const;
     // The app windows of process `pid` among `windows`, in their order.
     std::vector<xcb_window_t> appWindowsAmong(std::vector<xcb_window_t> windows, std::int32_t pid) const;
     // The apps the given windows belong to, each named after its first window in that order.

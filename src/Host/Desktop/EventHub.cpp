@@ -262,16 +262,51 @@ void EventHub::announceCreated(xcb_window_t window, Tracked& t) {
 }
 
 void EventHub::wmStateChanged(xcb_window_t window, Tracked& t) {
+    xcb_connection_t* c = x_->raw();
+    // A window not announced yet may need the window manager's list of clients: asked with the
+    // window's own read, in the same round trip, and dropped when it is not needed. Read before
+    // the window, it holds every window taken on before this one however the two answers fall.
+    std::optional<xcb_get_property_cookie_t> listed;
+    if (!t.known)
+        listed = xcb_get_property(c, 0, x_->root(), x_->atoms()._NET_CLIENT_LIST, XCB_ATOM_WINDOW, 0, 1u << 16);
     WindowRecord r = readWindow(*x_, window, readWmState | readAttributes | readPid | readGeometry);
-    if (!r.exists || r.overrideRedirect) return;
-    if (!t.known && takenOn(r)) {
+    if (r.exists && !r.overrideRedirect && !t.known && takenOn(r)) {
         // Windows the window manager took on before this one and whose own state change is still
         // on its way to us go first: announced in the order it took them on, which is the order
         // they asked to be mapped, not the order their reports happen to reach us.
-        announceTakenOnBefore(window);
+        auto reply = XReply<xcb_get_property_reply_t>(xcb_get_property_reply(c, *listed, nullptr));
+        announceTakenOnBefore(window, propertyReplyWords(reply.get()));
         if (t.known) return;
+    } else if (listed) {
+        xcb_discard_reply(c, listed->sequence);
     }
+    if (!r.exists || r.overrideRedirect) return;
     stateRead(r, t);
+}
+
+void EventHub::lookAtCreated() {
+    const std::vector<xcb_window_t> windows = std::move(created_);
+    created_.clear();
+    if (x_->hasError()) return;
+    xcb_connection_t* c = x_->raw();
+    // The client list is asked before the windows, as wmStateChanged does, so it holds every
+    // window taken on before any of them that is taken on already.
+    const xcb_get_property_cookie_t listedCookie =
+        xcb_get_property(c, 0, x_->root(), x_->atoms()._NET_CLIENT_LIST, XCB_ATOM_WINDOW, 0, 1u << 16);
+    const std::vector<WindowRecord> records =
+        readWindows(*x_, windows, readWmState | readAttributes | readPid | readGeometry);
+    auto listedReply = XReply<xcb_get_property_reply_t>(xcb_get_property_reply(c, listedCookie, nullptr));
+    const std::vector<std::uint32_t> listed = propertyReplyWords(listedReply.get());
+    for (const WindowRecord& r : records) {
+        auto it = windows_.find(r.id);
+        if (it == windows_.end() || !r.exists || r.overrideRedirect) continue; // gone meanwhile
+        Tracked& t = it->second;
+        if (!t.known && takenOn(r)) {
+            announceTakenOnBefore(r.id, listed);
+            if (t.known) continue;
+        }
+        stateRead(r, t);
+    }
 }
 
 bool EventHub::takenOn(const WindowRecord& r) {
@@ -303,11 +338,9 @@ void EventHub::stateRead(const WindowRecord& r, Tracked& t) {
     }
 }
 
-void EventHub::announceTakenOnBefore(xcb_window_t window) {
+void EventHub::announceTakenOnBefore(xcb_window_t window, const std::vector<std::uint32_t>& listed) {
     // The window manager lists its clients in the order it took them on. Only those listed before
     // this one that we have not announced yet are read: normally none.
-    const std::vector<xcb_window_t> listed =
-        propertyWords(*x_, x_->root(), x_->atoms()._NET_CLIENT_LIST, XCB_ATOM_WINDOW);
     std::vector<xcb_window_t> waiting;
     for (xcb_window_t w : listed) {
         if (w == window) break;
@@ -359,9 +392,13 @@ void EventHub::activeChanged() {
 }
 
 void EventHub::readEvents() {
-    while (xcb_generic_event_t* event = xcb_poll_for_event(x_->raw())) {
-        handle(event);
-        std::free(event);
+    for (;;) {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(x_->raw())) {
+            handle(event);
+            std::free(event);
+        }
+        if (created_.empty()) break;
+        lookAtCreated(); // its reads may bring in more events
     }
     xcb_flush(x_->raw());
     // A dead connection's descriptor stays readable forever: stop watching it rather than spin on
@@ -406,8 +443,10 @@ void EventHub::handle(xcb_generic_event_t* event) {
         t.frame = Rect(e->x, e->y, e->width, e->height);
         // Its property changes are reported only from now on: a window manager may already have
         // taken it on and be holding its map until it is placed, which no later event would tell
-        // until the hold runs out. Read after asking for the reports, so nothing falls in between.
-        if (added && !t.overrideRedirect) wmStateChanged(e->window, t);
+        // until the hold runs out. Read after asking for the reports, so nothing falls in between:
+        // once the events in hand are handled, with the other windows created meanwhile, in one
+        // round trip for them all (a burst of new windows is not read one by one).
+        if (added && !t.overrideRedirect) created_.push_back(e->window);
         break;
     }
     case XCB_MAP_NOTIFY: {

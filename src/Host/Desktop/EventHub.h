@@ -107,13 +107,15 @@ class EventHub {
     // What the window's WM_STATE says now: a window taken on but not yet shown, made iconic, or
     // withdrawn while iconic.
     void wmStateChanged(xcb_window_t window, Tracked& t);
+    // What the windows created since the last look say of themselves (see created_).
+    void lookAtCreated();
     // What a read of a window's WM_STATE (and whether it is on screen) means for its tracking.
     void stateRead(const WindowRecord& r, Tracked& t);
     // Taken on by the window manager and not (yet) on screen: held until placed, or iconic.
     static bool takenOn(const WindowRecord& r);
-    // Announces, in the window manager's order, the windows it took on before `window` that are
-    // still waiting to be announced.
-    void announceTakenOnBefore(xcb_window_t window);
+    // Announces, in the window manager's order (`listed`, its client list), the windows it took on
+    // before `window` that are still waiting to be announced.
+    void announceTakenOnBefore(xcb_window_t window, const std::vector<std::uint32_t>& listed);
     void announceGone(xcb_window_t window, Tracked& t);
     void windowEvent(const char* name, std::int32_t pid, xcb_window_t window);
     void workspaceEvent(const WorkspaceNotification& notification);
@@ -133,6 +135,9 @@ class EventHub {
 
     // Hub loop only.
     std::map<xcb_window_t, Tracked> windows_;
+    // Windows created whose state is still to be read, read together once the events in hand
+    // are handled.
+    std::vector<xcb_window_t> created_;
     std::map<std::int32_t, int> windowCounts_; // known windows per process
     xcb_window_t active_ = XCB_WINDOW_NONE;
     std::int32_t activePid_ = 0;

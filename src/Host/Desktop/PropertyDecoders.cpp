@@ -9,6 +9,8 @@ namespace {
 // Flags of WM_NORMAL_HINTS and WM_HINTS (ICCCM).
 constexpr std::uint32_t sizeHintMin = 16;
 constexpr std::uint32_t sizeHintMax = 32;
+constexpr std::uint32_t sizeHintIncrements = 64;
+constexpr std::uint32_t sizeHintBase = 256;
 constexpr std::uint32_t hintInput = 1;
 constexpr std::uint32_t hintState = 2;
 constexpr std::uint32_t iconicState = 3;
@@ -78,6 +80,8 @@ SizeHints decodeSizeHints(const PropertyBytes& property) {
     if (words.size() < 9) return hints;
     if (words[0] & sizeHintMin) hints.minimum = signedSize(words[5], words[6]);
     if (words[0] & sizeHintMax) hints.maximum = signedSize(words[7], words[8]);
+    if ((words[0] & sizeHintIncrements) && words.size() >= 11) hints.increment = signedSize(words[9], words[10]);
+    if ((words[0] & sizeHintBase) && words.size() >= 17) hints.base = signedSize(words[15], words[16]);
     return hints;
 }
 

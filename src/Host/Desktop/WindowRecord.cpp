@@ -247,8 +247,28 @@ std::optional<std::int32_t> resourcePid(const XConnection& x, xcb_window_t windo
     return pidInReply(reply.get());
 }
 
+namespace {
+thread_local WindowReadScope* currentScope = nullptr;
+}
+
+WindowReadScope::WindowReadScope(const XConnection& x, xcb_window_t window, unsigned fields)
+    : x_(&x), fields_(fields), record_(readWindow(x, window, fields)), outer_(currentScope) {
+    currentScope = this;
+}
+
+WindowReadScope::~WindowReadScope() {
+    currentScope = outer_;
+}
+
+const WindowRecord* WindowReadScope::answer(const XConnection& x, xcb_window_t window, unsigned fields) const {
+    if (&x != x_ || window != record_.id || (fields & ~fields_) != 0) return nullptr;
+    return &record_;
+}
+
 std::vector<WindowRecord> readWindows(const XConnection& x, const std::vector<xcb_window_t>& windows,
                                       unsigned fields) {
+    if (windows.size() == 1 && currentScope)
+        if (const WindowRecord* held = currentScope->answer(x, windows.front(), fields)) return {*held};
     std::vector<Pending> pending;
     pending.reserve(windows.size());
     for (xcb_window_t w : windows)

@@ -53,6 +53,8 @@ enum class WindowType {
 struct SizeHints {
     std::optional<Size> minimum;
     std::optional<Size> maximum;
+    std::optional<Size> increment; // resize steps (a terminal's character cells)
+    std::optional<Size> base;      // where the steps are counted from
     bool operator==(const SizeHints&) const = default;
 };
 
@@ -105,6 +107,26 @@ std::vector<xcb_window_t> rootChildren(const XConnection& x);
 std::vector<WindowRecord> readWindows(const XConnection& x, const std::vector<xcb_window_t>& windows,
                                       unsigned fields);
 WindowRecord readWindow(const XConnection& x, xcb_window_t window, unsigned fields);
+
+// While one lives, on its thread, the window's fields are read once, when it is made, and reads
+// of that window asking for no more than those fields are answered from that one read: a caller
+// that asks a window several questions in a row (its facts) pays one round trip for them all.
+// Reads of other windows, other fields, other threads and other connections go to the server.
+class WindowReadScope {
+  public:
+    WindowReadScope(const XConnection& x, xcb_window_t window, unsigned fields);
+    ~WindowReadScope();
+    WindowReadScope(const WindowReadScope&) = delete;
+    WindowReadScope& operator=(const WindowReadScope&) = delete;
+    // The answer for a one-window read, when this scope holds it.
+    const WindowRecord* answer(const XConnection& x, xcb_window_t window, unsigned fields) const;
+
+  private:
+    const XConnection* x_;
+    unsigned fields_;
+    WindowRecord record_;
+    WindowReadScope* outer_;
+};
 
 // The process of the client that created a window, from the X-Resource extension.
 std::optional<std::int32_t> resourcePid(const XConnection& x, xcb_window_t window);

@@ -9,6 +9,7 @@
 #include "Host/Desktop/WindowServerInternal.h"
 
 #include <xcb/randr.h>
+#include <xcb/xcbext.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -21,6 +22,31 @@
 namespace host {
 
 using namespace windowserver;
+
+Size fitToHints(Size asked, const SizeHints& hints) {
+    if (!std::isfinite(asked.width) || !std::isfinite(asked.height)) return asked;
+    Size size = asked;
+    if (hints.increment) {
+        // Steps count from the base size; without one the minimum stands in.
+        const std::optional<Size> from = hints.base ? hints.base : hints.minimum;
+        const double baseW = from ? from->width : 0, baseH = from ? from->height : 0;
+        auto step = [](double want, double base, double inc) {
+            if (!(inc > 1) || !(base >= 0) || want <= base) return want;
+            return base + std::floor((want - base) / inc) * inc;
+        };
+        size = {step(std::round(asked.width), baseW, hints.increment->width),
+                step(std::round(asked.height), baseH, hints.increment->height)};
+    }
+    if (hints.minimum) {
+        size.width = std::max(size.width, hints.minimum->width);
+        size.height = std::max(size.height, hints.minimum->height);
+    }
+    if (hints.maximum && hints.maximum->width > 0 && hints.maximum->height > 0) {
+        size.width = std::min(size.width, hints.maximum->width);
+        size.height = std::min(size.height, hints.maximum->height);
+    }
+    return size;
+}
 
 WindowServer::WindowServer(WindowServerOptions options) : options_(std::move(options)) {}
 
@@ -82,6 +108,14 @@ std::optional<std::set<xcb_window_t>> WindowServer::windowsMaybeOf(std::int32_t 
     return windows;
 }
 
+std::optional<std::int32_t> WindowServer::pidOf(xcb_window_t window) const {
+    std::lock_guard lock(mutex_);
+    if (!pidsComplete_) return std::nullopt;
+    auto it = pidsCopy_.find(window);
+    if (it == pidsCopy_.end()) return std::nullopt;
+    return it->second;
+}
+
 void WindowServer::notePid(xcb_window_t window, std::int32_t pid) {
     std::lock_guard lock(mutex_);
     pidsCopy_[window] = pid;
@@ -128,6 +162,58 @@ bool WindowServer::runCommand(std::function<void()> work, double timeout) {
     }) && state->done;
 }
 
+bool WindowServer::runDeferred(std::function<void(std::function<void()> finish)> work, double timeout) {
+    if (!running_) return false;
+    struct State {
+        bool done = false;
+    };
+    auto state = std::make_shared<State>();
+    auto finish = [this, state] {
+        std::lock_guard inner(mutex_);
+        state->done = true;
+        changed_.notify_all();
+    };
+    if (std::this_thread::get_id() == thread_.get_id()) {
+        work(finish);
+        finishChecks(true);
+        return state->done;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        commands_.push_back([work = std::move(work), finish] { work(finish); });
+    }
+    std::uint64_t one = 1;
+    ssize_t n = write(wakeFd_, &one, sizeof one);
+    (void)n;
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::duration<double>(timeout), [&] {
+        return state->done || !running_.load();
+    }) && state->done;
+}
+
+void WindowServer::afterServer(std::function<void()> finish) {
+    pendingChecks_.push_back({xcb_get_input_focus(x_->raw()), std::move(finish)});
+}
+
+void WindowServer::finishChecks(bool wait) {
+    xcb_connection_t* c = x_->raw();
+    while (!pendingChecks_.empty()) {
+        PendingCheck& next = pendingChecks_.front();
+        void* reply = nullptr;
+        xcb_generic_error_t* error = nullptr;
+        if (wait) {
+            reply = xcb_get_input_focus_reply(c, next.sync, &error);
+        } else if (!xcb_poll_for_reply(c, next.sync.sequence, &reply, &error)) {
+            return; // not processed yet; later ones are not either
+        }
+        std::free(reply);
+        std::free(error);
+        std::function<void()> finish = std::move(next.finish);
+        pendingChecks_.pop_front();
+        finish();
+    }
+}
+
 void WindowServer::runCommands() {
     for (;;) {
         std::function<void()> work;
@@ -167,8 +253,8 @@ std::vector<bool> WindowServer::setFrames(const std::vector<FrameChange>& change
         }
     }
     auto results = std::make_shared<std::vector<bool>>(changes.size(), false);
-    bool ran = runCommand(
-        [this, changes, results] {
+    bool ran = runDeferred(
+        [this, changes, results](std::function<void()> finish) {
             xcb_connection_t* c = x_->raw();
             // What the server already told us about these windows counts before deciding what changes.
             drainEvents();
@@ -176,7 +262,11 @@ std::vector<bool> WindowServer::setFrames(const std::vector<FrameChange>& change
             std::vector<std::pair<size_t, xcb_get_window_attributes_cookie_t>> probes;
             std::vector<xcb_window_t> placed; // held windows whose first frame this is
             for (size_t i = 0; i < changes.size(); ++i) {
-                const FrameChange& change = changes[i];
+                FrameChange change = changes[i];
+                if (change.fitHints && change.size)
+                    if (auto it = clients_.find(change.window); it != clients_.end())
+                        change.size = fitToHints(*change.size, SizeHints{it->second.minimum, it->second.maximum,
+                                                                          it->second.increment, it->second.base});
                 // Plain values and flags: what is asked, made to fit X's coordinates.
                 bool move = false, resize = false;
                 std::int32_t px = 0, py = 0;
@@ -256,18 +346,23 @@ std::vector<bool> WindowServer::setFrames(const std::vector<FrameChange>& change
             // Mapped after their frame, in the same flush: the first picture is at the place.
             for (xcb_window_t window : placed)
                 releaseHeld(window);
-            // The first answer waits for one round trip; the rest are in by then.
-            for (auto& [i, cookie] : sent) {
-                xcb_generic_error_t* e = xcb_request_check(c, cookie);
-                (*results)[i] = e == nullptr;
-                std::free(e);
-            }
-            for (auto& [i, cookie] : probes) {
-                auto reply = XReply<xcb_get_window_attributes_reply_t>(
-                    xcb_get_window_attributes_reply(c, cookie, nullptr));
-                (*results)[i] = reply != nullptr;
-            }
             flushDirty();
+            // The answers are taken once the server has got through these requests: meanwhile
+            // this thread sends the frames other apps' writers hand it, so the frames of a layout
+            // go out back to back and are checked with one round trip.
+            afterServer([c, sent = std::move(sent), probes = std::move(probes), results, finish] {
+                for (auto& [i, cookie] : sent) {
+                    xcb_generic_error_t* e = xcb_request_check(c, cookie);
+                    (*results)[i] = e == nullptr;
+                    std::free(e);
+                }
+                for (auto& [i, cookie] : probes) {
+                    auto reply = XReply<xcb_get_window_attributes_reply_t>(
+                        xcb_get_window_attributes_reply(c, cookie, nullptr));
+                    (*results)[i] = reply != nullptr;
+                }
+                finish();
+            });
         },
         timeout);
     if (!ran) return std::vector<bool>(changes.size(), false);
@@ -412,6 +507,7 @@ void WindowServer::threadMain() {
         flushDirty();
         drainEvents();
         xcb_flush(c);
+        finishChecks(false);
         if (xcb_connection_has_error(c)) break;
         {
             std::lock_guard lock(mutex_);
@@ -422,6 +518,9 @@ void WindowServer::threadMain() {
             timeoutMs = std::max(0, static_cast<int>((nextTry_ - monotonicSeconds()) * 1000.0) + 1);
         else if (auto held = nextHoldDeadline())
             timeoutMs = std::max(0, static_cast<int>(std::ceil((*held - monotonicSeconds()) * 1000.0)));
+        // An answer xcb has already read in (while sending, say) leaves nothing on the socket to
+        // wake for: while writes wait for theirs, look again after at most a millisecond.
+        if (!pendingChecks_.empty()) timeoutMs = timeoutMs < 0 ? 1 : std::min(timeoutMs, 1);
         pollfd fds[2] = {{x_->fd(), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
         int ready = poll(fds, 2, timeoutMs);
         if (ready < 0 && errno != EINTR) break;
@@ -436,6 +535,7 @@ void WindowServer::threadMain() {
 
     x_->checkLost(); // a server that went away ends the process's desktop: reported, not hidden
     runCommands();
+    finishChecks(true);
     if (!xcb_connection_has_error(c)) {
         if (granted_) releaseScreen(true);
         xcb_destroy_window(c, check_);

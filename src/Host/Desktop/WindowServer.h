@@ -21,6 +21,8 @@
 
 namespace host {
 
+struct SizeHints;
+
 struct WindowServerOptions {
     std::string displayName;       // empty: $DISPLAY
     std::string name = "Varandel"; // published on the supporting-window-manager check window
@@ -35,7 +37,14 @@ struct FrameChange {
     xcb_window_t window = XCB_WINDOW_NONE;
     std::optional<Point> position;
     std::optional<Size> size;
+    // The size is first made one the window takes, from the size hints the window server keeps
+    // for it: whole resize steps counted from its base size (else its minimum), then within its
+    // minimum and maximum. Nothing is read for it before the write.
+    bool fitHints = false;
 };
+
+// The size a window with these hints takes of the size asked (see FrameChange::fitHints).
+Size fitToHints(Size asked, const SizeHints& hints);
 
 // The window-server role: a minimal non-reparenting window manager on its own thread and its own
 // connection. It maps windows as they ask, grants their configure requests, focuses and raises on
@@ -102,6 +111,9 @@ class WindowServer {
     // finding one app's windows reads those few rather than every window on the screen. A superset:
     // the caller still reads each one. Nothing while it does not manage the screen.
     std::optional<std::set<xcb_window_t>> windowsMaybeOf(std::int32_t pid) const;
+    // Whose a window it manages is, as it noted it (0: not known); none for a window it does not
+    // know or while it does not manage the screen.
+    std::optional<std::int32_t> pidOf(xcb_window_t window) const;
 
   private:
     struct Client {
@@ -117,9 +129,12 @@ class WindowServer {
         bool dock = false;     // kept above every other window
         bool desktop = false;  // kept below every other window
         std::optional<Size> minimum, maximum;
+        std::optional<Size> increment, base;
         // Where the window stands as far as this connection knows (its own configures and the
         // server's notifications): a configure that would change nothing is not sent.
         std::optional<Rect> frame;
+        // The sibling right below it as its last configure report named it.
+        xcb_window_t below = XCB_WINDOW_NONE;
         // Held back from mapping until its first frame (see holdNewWindows): when it is mapped at
         // the latest. A size written meanwhile waits in heldSizes_, to go with the position.
         std::optional<double> heldUntil;
@@ -135,6 +150,14 @@ class WindowServer {
 
     void threadMain();
     bool runCommand(std::function<void()> work, double timeout);
+    // As runCommand, for work that finishes later on this thread: it is handed the call that
+    // ends the wait, and makes it once it is done.
+    bool runDeferred(std::function<void(std::function<void()> finish)> work, double timeout);
+    // Runs `finish` once the X server has processed every request sent so far: the thread goes on
+    // with other work meanwhile rather than waiting for that round trip.
+    void afterServer(std::function<void()> finish);
+    // Finishes the work whose requests the server has processed; with `wait`, all of it.
+    void finishChecks(bool wait);
     void runCommands();
     void drainEvents();
     void handleEvent(xcb_generic_event_t* event);
@@ -213,6 +236,13 @@ class WindowServer {
     bool pidsComplete_ = false;
 
     // Window-server thread only.
+    struct PendingCheck {
+        xcb_get_input_focus_cookie_t sync;
+        std::function<void()> finish;
+    };
+    // Work waiting for the server to get through its requests, oldest first: the frames of many
+    // windows written one after another are checked with one round trip, not one each.
+    std::deque<PendingCheck> pendingChecks_;
     xcb_window_t check_ = XCB_WINDOW_NONE;
     xcb_window_t watchedOwner_ = XCB_WINDOW_NONE;
     double nextTry_ = 0;

@@ -28,11 +28,20 @@ void WindowServer::manage(xcb_window_t window, bool mapNow) {
     xcb_connection_t* c = x_->raw();
     const Atoms& a = x_->atoms();
     if (clients_.count(window)) return;
-    WindowRecord r =
-        readWindow(*x_, window,
-                   readAttributes | readGeometry | readWmState | readStates | readTypes | readHints |
-                       readProtocols | readSizeHints | readStrut | readTransient | readDesktop);
-    if (!r.exists || r.overrideRedirect) return;
+    // Its changes are reported from here on, so what is read next (whose it is among the rest)
+    // cannot change unseen; the reports are asked for first so that one read serves for all.
+    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_FOCUS_CHANGE;
+    xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &mask);
+    WindowRecord r = readWindow(*x_, window,
+                                readAttributes | readGeometry | readWmState | readStates | readTypes | readHints |
+                                    readProtocols | readSizeHints | readStrut | readTransient | readDesktop |
+                                    readPid);
+    if (!r.exists) return;
+    if (r.overrideRedirect) {
+        const std::uint32_t none = 0;
+        xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &none);
+        return;
+    }
     Client client;
     client.id = window;
     client.acceptsInput = r.acceptsInput;
@@ -40,6 +49,8 @@ void WindowServer::manage(xcb_window_t window, bool mapNow) {
     client.deletable = r.deletable;
     client.minimum = r.sizeHints.minimum;
     client.maximum = r.sizeHints.maximum;
+    client.increment = r.sizeHints.increment;
+    client.base = r.sizeHints.base;
     client.frame = r.frame;
     WindowType type = r.type(a);
     client.dock = type == WindowType::dock;
@@ -49,11 +60,9 @@ void WindowServer::manage(xcb_window_t window, bool mapNow) {
     clients_[window] = client;
     clientOrder_.push_back(window);
 
-    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_FOCUS_CHANGE;
-    xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &mask);
-    // Whose it is, read only now that a change of it would be reported: none goes unseen. Before
-    // it gets WM_STATE, so anyone who sees it as an app's window finds it among that app's.
-    notePid(window, readWindow(*x_, window, readPid).pid.value_or(0));
+    // Whose it is, noted before it gets WM_STATE, so anyone who sees it as an app's window finds
+    // it among that app's.
+    notePid(window, r.pid.value_or(0));
     grabButtons(window);
     const std::uint32_t extents[4] = {0, 0, 0, 0};
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, a._NET_FRAME_EXTENTS, XCB_ATOM_CARDINAL, 32, 4,

@@ -198,10 +198,16 @@ void WindowServer::handleEvent(xcb_generic_event_t* event) {
         break;
     case XCB_CONFIGURE_NOTIFY: {
         auto* e = reinterpret_cast<xcb_configure_notify_event_t*>(event);
-        stackingDirty_ = true;
         if (e->event != x_->root()) break;
-        if (auto it = clients_.find(e->window); it != clients_.end())
-            it->second.frame = Rect(e->x, e->y, e->width, e->height);
+        auto it = clients_.find(e->window);
+        // Only clients are in the stacking list, and only a restack changes it: every restack we
+        // make marks it already, and a report naming another window below than the last one did
+        // marks it too. Moves and resizes (every frame the layout writes) do not make the list be
+        // read and written again.
+        if (it == clients_.end()) break;
+        if (it->second.below != e->above_sibling) stackingDirty_ = true;
+        it->second.below = e->above_sibling;
+        it->second.frame = Rect(e->x, e->y, e->width, e->height);
         break;
     }
     case XCB_CLIENT_MESSAGE:
@@ -247,6 +253,8 @@ void WindowServer::handleEvent(xcb_generic_event_t* event) {
             it->second.deletable = r.deletable;
             it->second.minimum = r.sizeHints.minimum;
             it->second.maximum = r.sizeHints.maximum;
+            it->second.increment = r.sizeHints.increment;
+            it->second.base = r.sizeHints.base;
         }
         break;
     }

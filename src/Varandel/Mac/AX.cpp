@@ -87,18 +87,23 @@ host::AXElement elementOf(const WindowHandle& handle) {
 }
 
 std::optional<WindowFacts> readWindowFacts(const host::AXElement& window) {
-    // 1. The window number; without one there are no facts at all.
-    auto id = ax::windowNumber(window);
-    if (!id) return std::nullopt;
+    // 1. The window number; without one there are no facts at all. The role, subrole and the rest
+    // come from one read of the window: the same values as asked one by one, without a trip to the
+    // X server for each, and a window that has gone fails that read as it fails the number.
+    if (window.kind() != host::AXElement::Kind::window || window.windowID() == 0) return std::nullopt;
+    // Every question below about this window is answered from one read of it.
+    std::optional<host::WindowReadScope> once;
+    if (window.desktop()) once.emplace(window.desktop()->x(), window.windowID(), host::readAll);
+    namespace a = host::attributes;
+    std::vector<std::optional<host::AXValue>> v;
+    if (host::copyMultipleAttributeValues(
+            window, {a::role, a::subrole, a::title, a::minimized, a::fullScreen, a::position, a::size}, v) !=
+        host::AXError::success)
+        return std::nullopt;
+    const std::optional<WindowID> id = window.windowID();
     WindowFacts facts;
     facts.handle = handleFor(window);
     facts.id = *id;
-    // The role, subrole and the rest come from one read of the window: the same values as asked
-    // one by one, without a trip to the X server for each.
-    namespace a = host::attributes;
-    std::vector<std::optional<host::AXValue>> v;
-    host::copyMultipleAttributeValues(
-        window, {a::role, a::subrole, a::title, a::minimized, a::fullScreen, a::position, a::size}, v);
     auto text = [&](size_t i) -> std::optional<std::string> {
         if (const auto* s = v[i] ? std::get_if<std::string>(&*v[i]) : nullptr) return *s;
         return std::nullopt;

@@ -27,6 +27,24 @@ class AXCalls {
     // "AXPosition" and "AXSize" read; none when unreadable.
     virtual std::optional<Point> position(const Element& element) = 0;
     virtual std::optional<Size> size(const Element& element) = 0;
+    // A whole frame, as the frame writer writes it: the size (when asked) before the position, the
+    // size once more after the move (some apps clamp a size to the display the window was on
+    // before), then the size kept read back. `placed` is whether the position was taken; `kept`
+    // is the size read back after a size was written.
+    struct FrameResult {
+        bool placed = false;
+        std::optional<Size> kept;
+    };
+    virtual FrameResult writeFrame(const Element& element, Rect frame, bool writeSize) {
+        if (writeSize) setSize(element, frame.size);
+        if (!setPosition(element, frame.origin)) return {};
+        FrameResult result{true, std::nullopt};
+        if (writeSize) {
+            setSize(element, frame.size);
+            result.kept = size(element);
+        }
+        return result;
+    }
     // A boolean attribute read and written by name.
     virtual std::optional<bool> boolAttribute(const Element& element, std::string_view name) = 0;
     virtual bool setBoolAttribute(const Element& element, std::string_view name, bool value) = 0;

@@ -60,8 +60,9 @@ AppObserver::~AppObserver() {
 
 void AppObserver::watch(const host::AXElement& window) {
     if (!observer_) return;
-    for (const std::string& name : windowNotifications())
-        (void)observer_->addNotification(window, name);
+    // One look at the window for all of them: this runs on the app's queue ahead of the writes
+    // that place a new window.
+    (void)observer_->addNotifications(window, windowNotifications());
 }
 
 } // namespace varandel

@@ -2,6 +2,7 @@
 
 #include "Varandel/Mac/AXHandle.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace varandel {
@@ -10,6 +11,7 @@ namespace {
 
 // WM_NORMAL_HINTS: flags, then x, y, width, height, minimum, maximum, increments, aspects, base.
 constexpr std::uint32_t hintMinimum = 1u << 4;
+constexpr std::uint32_t hintMaximum = 1u << 5;
 constexpr std::uint32_t hintIncrements = 1u << 6;
 constexpr std::uint32_t hintBase = 1u << 8;
 
@@ -60,6 +62,51 @@ bool DesktopAXCalls::setSize(const Element& element, Size size) {
     }
     return host::setAttributeValue(e, host::attributes::size, host::Size{size.width, size.height}) ==
            host::AXError::success;
+}
+
+AXCalls::FrameResult DesktopAXCalls::writeFrame(const Element& element, Rect frame, bool writeSize) {
+    const host::AXElement e = unwrapElement(element.get());
+    if (e.isNull() || e.kind() != host::AXElement::Kind::window || !desktop_)
+        return AXCalls::writeFrame(element, frame, writeSize);
+    if (!host::toXPosition(frame.x()) || !host::toXPosition(frame.y())) return {};
+    host::FrameChange change{e.windowID(), host::Point{frame.x(), frame.y()}, std::nullopt};
+    host::WindowServer* server = desktop_->windowServer();
+    if (writeSize && server && server->isGranted()) {
+        // Our window server keeps every window's hints: the size is fitted to them there, with no
+        // read before the write.
+        change.size = host::Size{frame.width(), frame.height()};
+        change.fitHints = true;
+    } else if (writeSize) {
+        // The size the window takes, as setSize makes it: whole resize steps, then within its
+        // minimum and maximum; all from one read of its hints.
+        const auto hints =
+            host::propertyWords(desktop_->x(), e.windowID(), XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS);
+        Size wanted = steppedSize(frame.size, hints);
+        if (hints.size() >= 9) {
+            auto word = [&](size_t i) { return static_cast<double>(static_cast<std::int32_t>(hints[i])); };
+            if ((hints[0] & hintMinimum) && word(5) >= 0 && word(6) >= 0) {
+                wanted.width = std::max(wanted.width, word(5));
+                wanted.height = std::max(wanted.height, word(6));
+            }
+            if ((hints[0] & hintMaximum) && word(7) > 0 && word(8) > 0) {
+                wanted.width = std::min(wanted.width, word(7));
+                wanted.height = std::min(wanted.height, word(8));
+            }
+        }
+        // A size that cannot be made is left out, as a refused size write would be; the
+        // position still goes.
+        if (host::toXSize(wanted.width) && host::toXSize(wanted.height))
+            change.size = host::Size{wanted.width, wanted.height};
+    }
+    const std::int32_t pid = e.pidHint() > 0 ? e.pidHint() : 0;
+    if (!desktop_->setFrames({change}, desktop_->timeout(pid)).front()) return {};
+    FrameResult result{true, std::nullopt};
+    if (writeSize) {
+        // Read back after the write, as an app may have asked for a size of its own meanwhile.
+        const host::WindowRecord r = host::readWindow(desktop_->x(), e.windowID(), host::readGeometry);
+        if (r.exists) result.kept = Size{r.frame.width(), r.frame.height()};
+    }
+    return result;
 }
 
 std::optional<Point> DesktopAXCalls::position(const Element& element) {

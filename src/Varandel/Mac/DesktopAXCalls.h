@@ -21,6 +21,10 @@ class DesktopAXCalls final : public AXCalls {
     bool setSize(const Element& element, Size size) override;
     std::optional<Point> position(const Element& element) override;
     std::optional<Size> size(const Element& element) override;
+    // One write through the window server carrying the size and the position together, so a
+    // window goes to its place in one configure and one trip to the window-server thread; the X
+    // server applies it as sent, so the size kept is the one sent, within the window's hints.
+    FrameResult writeFrame(const Element& element, Rect frame, bool writeSize) override;
     std::optional<bool> boolAttribute(const Element& element, std::string_view name) override;
     bool setBoolAttribute(const Element& element, std::string_view name, bool value) override;
 

@@ -115,14 +115,12 @@ void FrameWriter::flush(WindowID id) {
     }
 
     if (job.writeSize) {
-        {
-            std::lock_guard guard(lock_);
-            sizedAt_[id] = start;
-        }
-        ax_->setSize(job.element, job.frame.size);
+        std::lock_guard guard(lock_);
+        sizedAt_[id] = start;
     }
 
-    if (!ax_->setPosition(job.element, job.frame.origin)) {
+    const AXCalls::FrameResult written = ax_->writeFrame(job.element, job.frame, job.writeSize);
+    if (!written.placed) {
         retry(id, job);
         restoreEnhanced();
         return;
@@ -130,10 +128,7 @@ void FrameWriter::flush(WindowID id) {
 
     Size recordedSize = job.frame.size;
     if (job.writeSize) {
-        // The size is written again after the move: some apps clamp a size to the display the
-        // window was on before it moved.
-        ax_->setSize(job.element, job.frame.size);
-        if (auto kept = ax_->size(job.element)) {
+        if (auto kept = written.kept) {
             recordedSize = *kept;
             std::weak_ptr<FrameWriter> weak = weak_from_this();
             const Size asked = job.frame.size;

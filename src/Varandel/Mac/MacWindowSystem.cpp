@@ -264,8 +264,8 @@ std::vector<SpaceID> MacWindowSystem::spaces(WindowID window) {
 // ---- The window list ---------------------------------------------------------------------------
 
 std::optional<WindowID> MacWindowSystem::frontWindow(ProcessID pid) {
-    for (const auto& w : desktop_->windowList(host::WindowListOption::onScreenOnly))
-        if (w.layer == host::layers::normal && w.ownerPid == pid) return w.number;
+    // Asked whenever an app comes forward: only that app's windows are read, however many are open.
+    if (auto front = desktop_->frontWindowOf(pid)) return *front;
     return std::nullopt;
 }
 

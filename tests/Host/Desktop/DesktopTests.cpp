@@ -79,6 +79,24 @@ class DesktopFixture : public DesktopTest {
 
 using DesktopWindowList = DesktopFixture;
 
+TEST_F(DesktopWindowList, AReadScopeAnswersItsWindowFromTheOneReadItMade) {
+    auto c = client();
+    const xcb_window_t a = c->open("a", "title=Before");
+    const xcb_window_t b = c->open("b", "title=Other");
+    ASSERT_TRUE(watcher().waitUntil([&] { return viewable(a) && viewable(b); }));
+    {
+        host::WindowReadScope once(x(), a, host::readTitle | host::readGeometry);
+        c->command("title a After");
+        c->command("title b Changed");
+        // Another window is read afresh: its new title shows once the client's change is in.
+        ASSERT_TRUE(watcher().waitUntil([&] { return host::readWindow(x(), b, host::readTitle).title == "Changed"; }));
+        EXPECT_EQ(host::readWindow(x(), a, host::readTitle).title, "Before");
+        EXPECT_EQ(host::readWindows(x(), {a, b}, host::readTitle).front().title, "After") << "several windows";
+        EXPECT_EQ(host::readWindow(x(), a, host::readTitle | host::readClass).title, "After") << "more fields";
+    }
+    EXPECT_EQ(host::readWindow(x(), a, host::readTitle).title, "After") << "the scope is over";
+}
+
 TEST_F(DesktopWindowList, ListsWindowsFrontToBackWithOwnersLayersAndBounds) {
     auto app = client();
     xcb_window_t normal =

@@ -1,4 +1,5 @@
 #include "Host/Desktop/PropertyDecoders.h"
+#include "Host/Desktop/WindowServer.h"
 
 #include <gtest/gtest.h>
 
@@ -64,6 +65,51 @@ TEST(PropertyDecoders, NegativeSizeHintsAreNoSizes) {
         EXPECT_EQ(hints.minimum, c.minimum) << c.name;
         EXPECT_EQ(hints.maximum, c.maximum) << c.name;
     }
+}
+
+TEST(PropertyDecoders, SizeHintsCarryResizeStepsAndBase) {
+    // flags: minimum 16, increments 64, base 256; words 9-10 steps, 15-16 base.
+    const auto both = host::decodeSizeHints(words(
+        XCB_ATOM_WM_SIZE_HINTS, items({16 | 64 | 256, 0, 0, 0, 0, 20, 30, 0, 0, 7, 13, 0, 0, 0, 0, 4, 6, 0})));
+    EXPECT_EQ(both.increment, (host::Size{7, 13}));
+    EXPECT_EQ(both.base, (host::Size{4, 6}));
+    EXPECT_EQ(both.minimum, (host::Size{20, 30}));
+    // Steps without a base; a base flagged in a property too short to hold it is none.
+    const auto stepsOnly =
+        host::decodeSizeHints(words(XCB_ATOM_WM_SIZE_HINTS, items({64 | 256, 0, 0, 0, 0, 0, 0, 0, 0, 9, 18})));
+    EXPECT_EQ(stepsOnly.increment, (host::Size{9, 18}));
+    EXPECT_EQ(stepsOnly.base, std::nullopt);
+    const auto unflagged = host::decodeSizeHints(
+        words(XCB_ATOM_WM_SIZE_HINTS, items({16, 0, 0, 0, 0, 20, 30, 0, 0, 7, 13, 0, 0, 0, 0, 4, 6, 0})));
+    EXPECT_EQ(unflagged.increment, std::nullopt);
+    EXPECT_EQ(unflagged.base, std::nullopt);
+}
+
+// The window server fits a written size to the hints it keeps, as the window would take it.
+TEST(PropertyDecoders, SizesAreFittedToStepsThenMinimumAndMaximum) {
+    using host::Size;
+    struct Case {
+        const char* name;
+        host::SizeHints hints;
+        Size asked, fitted;
+    };
+    const Case cases[] = {
+        {"no hints", {}, {951.4, 1040}, {951.4, 1040}},
+        {"steps from the base", {std::nullopt, std::nullopt, Size{7, 13}, Size{4, 6}}, {951, 1040}, {949, 1033}},
+        {"steps from the minimum without a base",
+         {Size{10, 10}, std::nullopt, Size{8, 16}, std::nullopt},
+         {100, 100},
+         {98, 90}},
+        {"asked below the base keeps it", {std::nullopt, std::nullopt, Size{8, 16}, Size{50, 50}}, {40, 45}, {40, 45}},
+        {"rounded before stepping", {std::nullopt, std::nullopt, Size{10, 10}, Size{0, 0}}, {99.6, 100.4}, {100, 100}},
+        {"a step of one only rounds", {std::nullopt, std::nullopt, Size{1, 1}, Size{0, 0}}, {99.5, 80}, {100, 80}},
+        {"minimum", {Size{300, 200}, std::nullopt, std::nullopt, std::nullopt}, {120, 150}, {300, 200}},
+        {"maximum", {std::nullopt, Size{640, 480}, std::nullopt, std::nullopt}, {951, 1040}, {640, 480}},
+        {"maximum of zero is none", {std::nullopt, Size{0, 0}, std::nullopt, std::nullopt}, {951, 1040}, {951, 1040}},
+        {"fixed size", {Size{300, 200}, Size{300, 200}, std::nullopt, std::nullopt}, {951, 1040}, {300, 200}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(host::fitToHints(c.asked, c.hints), c.fitted) << c.name;
 }
 
 TEST(PropertyDecoders, TextClassTitleAndProcess) {

@@ -149,6 +149,18 @@ std::string open(const std::string& name, const std::map<std::string, std::strin
         hints[7] = std::stoul(wh[0]);
         hints[8] = std::stoul(wh[1]);
     }
+    if (auto m = o.find("inc"); m != o.end()) {
+        auto wh = split(m->second, 'x');
+        hints[0] |= 64;
+        hints[9] = std::stoul(wh[0]);
+        hints[10] = std::stoul(wh[1]);
+    }
+    if (auto m = o.find("base"); m != o.end()) {
+        auto wh = split(m->second, 'x');
+        hints[0] |= 256;
+        hints[15] = std::stoul(wh[0]);
+        hints[16] = std::stoul(wh[1]);
+    }
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18,
                         hints);
     if (auto t = o.find("type"); t != o.end()) {
