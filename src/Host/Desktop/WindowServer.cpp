@@ -139,27 +139,12 @@ bool WindowServer::runCommand(std::function<void()> work, double timeout) {
         work();
         return true;
     }
-    struct State {
-        bool done = false;
-    };
-    auto state = std::make_shared<State>();
-    {
-        std::lock_guard lock(mutex_);
-        commands_.push_back([this, state, work = std::move(work)] {
+    return runDeferred(
+        [work = std::move(work)](std::function<void()> finish) {
             work();
-            std::lock_guard inner(mutex_);
-            state->done = true;
-            changed_.notify_all();
-        });
-    }
-    std::uint64_t one = 1;
-    ssize_t n = write(wakeFd_, &one, sizeof one);
-    (void)n;
-    std::unique_lock lock(mutex_);
-    // The work owns nothing of the caller's stack, so a caller that gives up leaves it harmless.
-    return changed_.wait_for(lock, std::chrono::duration<double>(timeout), [&] {
-        return state->done || !running_.load();
-    }) && state->done;
+            finish();
+        },
+        timeout);
 }
 
 bool WindowServer::runDeferred(std::function<void(std::function<void()> finish)> work, double timeout) {
@@ -186,6 +171,7 @@ bool WindowServer::runDeferred(std::function<void(std::function<void()> finish)>
     ssize_t n = write(wakeFd_, &one, sizeof one);
     (void)n;
     std::unique_lock lock(mutex_);
+    // The work owns nothing of the caller's stack, so a caller that gives up leaves it harmless.
     return changed_.wait_for(lock, std::chrono::duration<double>(timeout), [&] {
         return state->done || !running_.load();
     }) && state->done;
