@@ -137,29 +137,20 @@ std::string open(const std::string& name, const std::map<std::string, std::strin
     // WM_NORMAL_HINTS: flags, then x, y, w, h (unused), min, max, ...
     uint32_t hints[18] = {};
     hints[0] = 1 | 2; // the position and size were chosen by the user: keep them
-    if (auto m = o.find("min"); m != o.end()) {
+    // Each option "WxH" sets its flag and the pair of fields it fills.
+    struct SizeOption {
+        const char* name;
+        uint32_t flag;
+        int field;
+    };
+    for (const SizeOption& option : {SizeOption{"min", 16, 5}, SizeOption{"max", 32, 7},
+                                     SizeOption{"inc", 64, 9}, SizeOption{"base", 256, 15}}) {
+        auto m = o.find(option.name);
+        if (m == o.end()) continue;
         auto wh = split(m->second, 'x');
-        hints[0] |= 16;
-        hints[5] = std::stoul(wh[0]);
-        hints[6] = std::stoul(wh[1]);
-    }
-    if (auto m = o.find("max"); m != o.end()) {
-        auto wh = split(m->second, 'x');
-        hints[0] |= 32;
-        hints[7] = std::stoul(wh[0]);
-        hints[8] = std::stoul(wh[1]);
-    }
-    if (auto m = o.find("inc"); m != o.end()) {
-        auto wh = split(m->second, 'x');
-        hints[0] |= 64;
-        hints[9] = std::stoul(wh[0]);
-        hints[10] = std::stoul(wh[1]);
-    }
-    if (auto m = o.find("base"); m != o.end()) {
-        auto wh = split(m->second, 'x');
-        hints[0] |= 256;
-        hints[15] = std::stoul(wh[0]);
-        hints[16] = std::stoul(wh[1]);
+        hints[0] |= option.flag;
+        hints[option.field] = std::stoul(wh[0]);
+        hints[option.field + 1] = std::stoul(wh[1]);
     }
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18,
                         hints);
