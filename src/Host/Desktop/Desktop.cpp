@@ -32,6 +32,30 @@ std::shared_ptr<Desktop> sharedDesktop;
 
 constexpr unsigned listFields = readAttributes | readGeometry | readPid | readTitle | readClass |
                                 readWmState | readTypes | readStates | readAppId | readTransient;
+// The root's children front to back (the server lists them bottom first).
+std::vector<xcb_window_t> frontToBack(const XConnection& x) {
+    std::vector<xcb_window_t> children = rootChildren(x);
+    std::reverse(children.begin(), children.end());
+    return children;
+}
+
+// Tiny override-redirect windows toolkits keep for themselves are nobody's window to list.
+bool isHelperWindow(const WindowRecord& r) {
+    return r.frame.width() <= 1 && r.frame.height() <= 1 && r.overrideRedirect;
+}
+
+WindowInfo infoOf(const WindowRecord& r, int layer) {
+    WindowInfo info;
+    info.number = r.id;
+    info.ownerPid = r.pid.value_or(0);
+    info.ownerName = r.className;
+    info.layer = layer;
+    info.bounds = r.frame;
+    info.onScreen = r.viewable();
+    info.name = r.title;
+    return info;
+}
+
 } // namespace
 
 std::shared_ptr<Desktop> Desktop::open(Options options, std::string* error) {
@@ -97,25 +121,15 @@ int Desktop::layerOf(const WindowRecord& r) const {
 }
 
 std::vector<WindowInfo> Desktop::windowList(WindowListOption option) const {
-    std::vector<xcb_window_t> children = rootChildren(*x_);
-    std::reverse(children.begin(), children.end()); // front to back
-    std::vector<WindowRecord> records = readWindows(*x_, children, listFields);
+    std::vector<WindowRecord> records = readWindows(*x_, frontToBack(*x_), listFields);
     std::vector<WindowInfo> list;
     list.reserve(records.size());
     for (const WindowRecord& r : records) {
         if (!r.exists) continue;
         bool listed = r.viewable() || (option == WindowListOption::all && r.isAppWindow());
         if (!listed) continue;
-        if (r.frame.width() <= 1 && r.frame.height() <= 1 && r.overrideRedirect) continue; // helper windows
-        WindowInfo info;
-        info.number = r.id;
-        info.ownerPid = r.pid.value_or(0);
-        info.ownerName = r.className;
-        info.layer = layerOf(r);
-        info.bounds = r.frame;
-        info.onScreen = r.viewable();
-        info.name = r.title;
-        list.push_back(std::move(info));
+        if (isHelperWindow(r)) continue;
+        list.push_back(infoOf(r, layerOf(r)));
     }
     return list;
 }
@@ -123,36 +137,22 @@ std::vector<WindowInfo> Desktop::windowList(WindowListOption option) const {
 std::optional<WindowInfo> Desktop::windowInfo(std::uint32_t window) const {
     WindowRecord r = readWindow(*x_, window, listFields);
     if (!r.exists) return std::nullopt;
-    WindowInfo info;
-    info.number = r.id;
-    info.ownerPid = r.pid.value_or(0);
-    info.ownerName = r.className;
-    info.layer = layerOf(r);
-    info.bounds = r.frame;
-    info.onScreen = r.viewable();
-    info.name = r.title;
-    return info;
+    return infoOf(r, layerOf(r));
 }
 
 std::vector<xcb_window_t> Desktop::frontToBackMaybeOf(std::int32_t pid) const {
-    if (server_)
-        if (auto maybe = server_->windowsMaybeOf(pid)) {
-            // One window or none has no order to learn: the screen's windows are not listed.
-            if (maybe->size() <= 1) return {maybe->begin(), maybe->end()};
-            std::vector<xcb_window_t> children = rootChildren(*x_);
-            std::reverse(children.begin(), children.end());
-            std::erase_if(children, [&](xcb_window_t w) { return !maybe->count(w); });
-            return children;
-        }
-    std::vector<xcb_window_t> children = rootChildren(*x_);
-    std::reverse(children.begin(), children.end());
+    const auto maybe = server_ ? server_->windowsMaybeOf(pid) : std::nullopt;
+    // One window or none has no order to learn: the screen's windows are not listed.
+    if (maybe && maybe->size() <= 1) return {maybe->begin(), maybe->end()};
+    std::vector<xcb_window_t> children = frontToBack(*x_);
+    if (maybe) std::erase_if(children, [&](xcb_window_t w) { return !maybe->count(w); });
     return children;
 }
 
 std::optional<xcb_window_t> Desktop::frontWindowOf(std::int32_t pid) const {
     for (const WindowRecord& r : readWindows(*x_, frontToBackMaybeOf(pid), listFields)) {
         if (!r.exists || !r.viewable() || r.pid.value_or(0) != pid) continue;
-        if (r.frame.width() <= 1 && r.frame.height() <= 1 && r.overrideRedirect) continue;
+        if (isHelperWindow(r)) continue;
         if (layerOf(r) == layers::normal) return r.id;
     }
     return std::nullopt;

@@ -6,6 +6,7 @@
 
 #include <xcb/randr.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <future>
@@ -261,52 +262,52 @@ void EventHub::announceCreated(xcb_window_t window, Tracked& t) {
     if (t.hasStrut) workspaceEvent({WorkspaceEvent::displaysChanged, 0});
 }
 
-void EventHub::wmStateChanged(xcb_window_t window, Tracked& t) {
-    xcb_connection_t* c = x_->raw();
-    // A window not announced yet may need the window manager's list of clients: asked with the
-    // window's own read, in the same round trip, and dropped when it is not needed. Read before
-    // the window, it holds every window taken on before this one however the two answers fall.
-    std::optional<xcb_get_property_cookie_t> listed;
-    if (!t.known)
-        listed = xcb_get_property(c, 0, x_->root(), x_->atoms()._NET_CLIENT_LIST, XCB_ATOM_WINDOW, 0, 1u << 16);
-    WindowRecord r = readWindow(*x_, window, readWmState | readAttributes | readPid | readGeometry);
-    if (r.exists && !r.overrideRedirect && !t.known && takenOn(r)) {
-        // Windows the window manager took on before this one and whose own state change is still
-        // on its way to us go first: announced in the order it took them on, which is the order
-        // they asked to be mapped, not the order their reports happen to reach us.
-        auto reply = XReply<xcb_get_property_reply_t>(xcb_get_property_reply(c, *listed, nullptr));
-        announceTakenOnBefore(window, propertyReplyWords(reply.get()));
-        if (t.known) return;
-    } else if (listed) {
-        xcb_discard_reply(c, listed->sequence);
-    }
-    if (!r.exists || r.overrideRedirect) return;
-    stateRead(r, t);
+void EventHub::wmStateChanged(xcb_window_t window) {
+    readStates({window});
 }
 
 void EventHub::lookAtCreated() {
     const std::vector<xcb_window_t> windows = std::move(created_);
     created_.clear();
     if (x_->hasError()) return;
+    readStates(windows);
+}
+
+void EventHub::readStates(const std::vector<xcb_window_t>& windows) {
     xcb_connection_t* c = x_->raw();
-    // The client list is asked before the windows, as wmStateChanged does, so it holds every
-    // window taken on before any of them that is taken on already.
-    const xcb_get_property_cookie_t listedCookie =
-        xcb_get_property(c, 0, x_->root(), x_->atoms()._NET_CLIENT_LIST, XCB_ATOM_WINDOW, 0, 1u << 16);
+    // A window not announced yet may need the window manager's list of clients: asked with the
+    // windows' own reads, in the same round trip, and dropped when it is not needed. Asked before
+    // the windows, it holds every window taken on before any of them however the answers fall.
+    const bool anyUnknown = std::any_of(windows.begin(), windows.end(), [&](xcb_window_t w) {
+        auto it = windows_.find(w);
+        return it != windows_.end() && !it->second.known;
+    });
+    std::optional<xcb_get_property_cookie_t> listedCookie;
+    if (anyUnknown)
+        listedCookie =
+            xcb_get_property(c, 0, x_->root(), x_->atoms()._NET_CLIENT_LIST, XCB_ATOM_WINDOW, 0, 1u << 16);
     const std::vector<WindowRecord> records =
         readWindows(*x_, windows, readWmState | readAttributes | readPid | readGeometry);
-    auto listedReply = XReply<xcb_get_property_reply_t>(xcb_get_property_reply(c, listedCookie, nullptr));
-    const std::vector<std::uint32_t> listed = propertyReplyWords(listedReply.get());
+    std::optional<std::vector<std::uint32_t>> listed;
     for (const WindowRecord& r : records) {
         auto it = windows_.find(r.id);
         if (it == windows_.end() || !r.exists || r.overrideRedirect) continue; // gone meanwhile
         Tracked& t = it->second;
         if (!t.known && takenOn(r)) {
-            announceTakenOnBefore(r.id, listed);
+            // Windows the window manager took on before this one and whose own state change is
+            // still on its way to us go first: announced in the order it took them on, which is
+            // the order they asked to be mapped, not the order their reports happen to reach us.
+            if (!listed) {
+                auto reply =
+                    XReply<xcb_get_property_reply_t>(xcb_get_property_reply(c, *listedCookie, nullptr));
+                listed = propertyReplyWords(reply.get());
+            }
+            announceTakenOnBefore(r.id, *listed);
             if (t.known) continue;
         }
         stateRead(r, t);
     }
+    if (listedCookie && !listed) xcb_discard_reply(c, listedCookie->sequence);
 }
 
 bool EventHub::takenOn(const WindowRecord& r) {
@@ -537,7 +538,7 @@ void EventHub::handle(xcb_generic_event_t* event) {
             t.hasStrut = readWindow(*x_, e->window, readStrut).strut.has_value();
             if (t.mapped) workspaceEvent({WorkspaceEvent::displaysChanged, 0});
         } else if (e->atom == a.WM_STATE) {
-            wmStateChanged(e->window, t);
+            wmStateChanged(e->window);
         }
         break;
     }

@@ -106,9 +106,11 @@ class EventHub {
     void announceCreated(xcb_window_t window, Tracked& t);
     // What the window's WM_STATE says now: a window taken on but not yet shown, made iconic, or
     // withdrawn while iconic.
-    void wmStateChanged(xcb_window_t window, Tracked& t);
+    void wmStateChanged(xcb_window_t window);
     // What the windows created since the last look say of themselves (see created_).
     void lookAtCreated();
+    // Reads the windows' states in one round trip and tracks what they mean, in their order.
+    void readStates(const std::vector<xcb_window_t>& windows);
     // What a read of a window's WM_STATE (and whether it is on screen) means for its tracking.
     void stateRead(const WindowRecord& r, Tracked& t);
     // Taken on by the window manager and not (yet) on screen: held until placed, or iconic.
