@@ -251,8 +251,7 @@ std::vector<bool> WindowServer::setFrames(const std::vector<FrameChange>& change
                 FrameChange change = changes[i];
                 if (change.fitHints && change.size)
                     if (auto it = clients_.find(change.window); it != clients_.end())
-                        change.size = fitToHints(*change.size, SizeHints{it->second.minimum, it->second.maximum,
-                                                                          it->second.increment, it->second.base});
+                        change.size = fitToHints(*change.size, it->second.sizeHints);
                 // Plain values and flags: what is asked, made to fit X's coordinates.
                 bool move = false, resize = false;
                 std::int32_t px = 0, py = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Host/Desktop/Geometry.h"
+#include "Host/Desktop/WindowRecord.h"
 #include "Host/Desktop/XConnection.h"
 
 #include <xcb/xcb.h>
@@ -20,8 +21,6 @@
 #include <vector>
 
 namespace host {
-
-struct SizeHints;
 
 struct WindowServerOptions {
     std::string displayName;       // empty: $DISPLAY
@@ -128,8 +127,7 @@ class WindowServer {
         bool focusable = true; // not a dock, desktop or notification
         bool dock = false;     // kept above every other window
         bool desktop = false;  // kept below every other window
-        std::optional<Size> minimum, maximum;
-        std::optional<Size> increment, base;
+        SizeHints sizeHints; // as WM_NORMAL_HINTS says now
         // Where the window stands as far as this connection knows (its own configures and the
         // server's notifications): a configure that would change nothing is not sent.
         std::optional<Rect> frame;

@@ -47,10 +47,7 @@ void WindowServer::manage(xcb_window_t window, bool mapNow) {
     client.acceptsInput = r.acceptsInput;
     client.takesFocus = r.takesFocus;
     client.deletable = r.deletable;
-    client.minimum = r.sizeHints.minimum;
-    client.maximum = r.sizeHints.maximum;
-    client.increment = r.sizeHints.increment;
-    client.base = r.sizeHints.base;
+    client.sizeHints = r.sizeHints;
     client.frame = r.frame;
     WindowType type = r.type(a);
     client.dock = type == WindowType::dock;

@@ -96,13 +96,14 @@ void WindowServer::motion(double rootX, double rootY) {
         auto it = clients_.find(d.window);
         double minW = 1, minH = 1, maxW = 32767, maxH = 32767;
         if (it != clients_.end()) {
-            if (it->second.minimum) {
-                minW = std::max(minW, it->second.minimum->width);
-                minH = std::max(minH, it->second.minimum->height);
+            const SizeHints& hints = it->second.sizeHints;
+            if (hints.minimum) {
+                minW = std::max(minW, hints.minimum->width);
+                minH = std::max(minH, hints.minimum->height);
             }
-            if (it->second.maximum && it->second.maximum->width > 0 && it->second.maximum->height > 0) {
-                maxW = std::max(minW, it->second.maximum->width);
-                maxH = std::max(minH, it->second.maximum->height);
+            if (hints.maximum && hints.maximum->width > 0 && hints.maximum->height > 0) {
+                maxW = std::max(minW, hints.maximum->width);
+                maxH = std::max(minH, hints.maximum->height);
             }
         }
         double w = d.startFrame.width() + d.edgeX * dx;
@@ -251,10 +252,7 @@ void WindowServer::handleEvent(xcb_generic_event_t* event) {
             it->second.acceptsInput = r.acceptsInput;
             it->second.takesFocus = r.takesFocus;
             it->second.deletable = r.deletable;
-            it->second.minimum = r.sizeHints.minimum;
-            it->second.maximum = r.sizeHints.maximum;
-            it->second.increment = r.sizeHints.increment;
-            it->second.base = r.sizeHints.base;
+            it->second.sizeHints = r.sizeHints;
         }
         break;
     }
