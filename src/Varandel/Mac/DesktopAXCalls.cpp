@@ -2,7 +2,6 @@
 
 #include "Varandel/Mac/AXHandle.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace varandel {
@@ -11,7 +10,6 @@ namespace {
 
 // WM_NORMAL_HINTS: flags, then x, y, width, height, minimum, maximum, increments, aspects, base.
 constexpr std::uint32_t hintMinimum = 1u << 4;
-constexpr std::uint32_t hintMaximum = 1u << 5;
 constexpr std::uint32_t hintIncrements = 1u << 6;
 constexpr std::uint32_t hintBase = 1u << 8;
 
@@ -77,26 +75,13 @@ AXCalls::FrameResult DesktopAXCalls::writeFrame(const Element& element, Rect fra
         change.size = host::Size{frame.width(), frame.height()};
         change.fitHints = true;
     } else if (writeSize) {
-        // The size the window takes, as setSize makes it: whole resize steps, then within its
-        // minimum and maximum; all from one read of its hints.
-        const auto hints =
-            host::propertyWords(desktop_->x(), e.windowID(), XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS);
-        Size wanted = steppedSize(frame.size, hints);
-        if (hints.size() >= 9) {
-            auto word = [&](size_t i) { return static_cast<double>(static_cast<std::int32_t>(hints[i])); };
-            if ((hints[0] & hintMinimum) && word(5) >= 0 && word(6) >= 0) {
-                wanted.width = std::max(wanted.width, word(5));
-                wanted.height = std::max(wanted.height, word(6));
-            }
-            if ((hints[0] & hintMaximum) && word(7) > 0 && word(8) > 0) {
-                wanted.width = std::min(wanted.width, word(7));
-                wanted.height = std::min(wanted.height, word(8));
-            }
-        }
+        // The size the window takes, fitted here as our window server fits it, from one read of
+        // the window's hints.
+        const host::SizeHints hints = host::readWindow(desktop_->x(), e.windowID(), host::readSizeHints).sizeHints;
+        const host::Size wanted = host::fitToHints(host::Size{frame.width(), frame.height()}, hints);
         // A size that cannot be made is left out, as a refused size write would be; the
         // position still goes.
-        if (host::toXSize(wanted.width) && host::toXSize(wanted.height))
-            change.size = host::Size{wanted.width, wanted.height};
+        if (host::toXSize(wanted.width) && host::toXSize(wanted.height)) change.size = wanted;
     }
     const std::int32_t pid = e.pidHint() > 0 ? e.pidHint() : 0;
     if (!desktop_->setFrames({change}, desktop_->timeout(pid)).front()) return {};
