@@ -39,12 +39,6 @@ struct SayingEdges : EdgeTabsChild {
 // The window manager over the in-memory platform with the overlay controller as its presenter, the
 // Overview made by the controller as the app makes it (a fake panel in place of Qt's), and an
 // editor of three windows tiled on one display.
-inline Config still() {
-    Config c;
-    c.animate = false;
-    return c;
-}
-
 struct HookupRig : enginetest::EngineRig {
     overlaytest::FakeStack stack;
     std::shared_ptr<Overlays> overlays;
@@ -55,7 +49,7 @@ struct HookupRig : enginetest::EngineRig {
 
     // Without a factory, the Overview's panel is a fake; an empty factory leaves the hidden stand-in.
     explicit HookupRig(std::optional<Overlays::Factory<OverviewController>> overview = std::nullopt,
-                       Config config = still()) {
+                       Config config = enginetest::stillConfig()) {
         system().setDisplays({kScreen});
         overlays = Overlays::create({std::make_shared<overlaytest::FakeToolkit>(stack),
                                      std::shared_ptr<WindowList>(&stack, [](WindowList*) {}),

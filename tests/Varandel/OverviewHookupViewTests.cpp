@@ -44,7 +44,7 @@ TEST(OverviewViewHookup, CardsOfOneAppShareItsIconAndNoDisplayMeansNoPreviews) {
         if (pid != 10) return std::nullopt;
         return IconImage{2, 2, {0xff0000ffu, 0xff00ff00u, 0xffff0000u, 0xffffffffu}};
     });
-    Config config = still();
+    Config config = enginetest::stillConfig();
     config.overviewPreviews = true;
     {
         AppOverviewRig rig(config);

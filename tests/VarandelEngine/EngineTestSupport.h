@@ -108,6 +108,13 @@ class CountingDesk : public TestWindowSystem {
     std::shared_ptr<TestScheduler> clock_;
 };
 
+// The default settings with animations off, so a layout's first frame is its last.
+inline Config stillConfig() {
+    Config c;
+    c.animate = false;
+    return c;
+}
+
 // A window manager over the in-memory platform and what every rig reads of it. A rig puts its
 // own desktop or overlays in `platform` first, if any, and then calls createManager().
 struct EngineRig {

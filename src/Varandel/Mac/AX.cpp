@@ -100,10 +100,10 @@ std::optional<WindowFacts> readWindowFacts(const host::AXElement& window) {
             window, {a::role, a::subrole, a::title, a::minimized, a::fullScreen, a::position, a::size}, v) !=
         host::AXError::success)
         return std::nullopt;
-    const std::optional<WindowID> id = window.windowID();
+    const WindowID id = window.windowID();
     WindowFacts facts;
     facts.handle = handleFor(window);
-    facts.id = *id;
+    facts.id = id;
     auto text = [&](size_t i) -> std::optional<std::string> {
         if (const auto* s = v[i] ? std::get_if<std::string>(&*v[i]) : nullptr) return *s;
         return std::nullopt;
@@ -127,8 +127,8 @@ std::optional<WindowFacts> readWindowFacts(const host::AXElement& window) {
     const auto* size = v[6] ? std::get_if<host::Size>(&*v[6]) : nullptr;
     // The size counts only with the position.
     if (origin && size) facts.frame = Rect(Point{origin->x, origin->y}, Size{size->width, size->height});
-    facts.spaces = SkyLight::spaces(*id);
-    facts.onTop = window.desktop() && WindowClassifier::isOnTop(*window.desktop(), *id);
+    facts.spaces = SkyLight::spaces(id);
+    facts.onTop = window.desktop() && WindowClassifier::isOnTop(*window.desktop(), id);
     return facts;
 }
 

@@ -24,12 +24,6 @@ namespace fs = std::filesystem;
 
 inline const Display kScreen = TestPlatform::display("main", {0, 0, 1440, 900}, 1, "Built-in");
 
-inline Config stillConfig() {
-    Config c;
-    c.animate = false;
-    return c;
-}
-
 struct SnapshotRig : enginetest::EngineRig {
     overlaytest::FakeStack stack;
     std::shared_ptr<Overlays> overlays;
@@ -39,7 +33,7 @@ struct SnapshotRig : enginetest::EngineRig {
     // The shown strip holds one column per entry of `columns`, with that many windows each; no
     // entries, no windows.
     SnapshotRig(std::shared_ptr<SnapshotRenderer> renderer, std::vector<int> columns,
-                Config config = stillConfig(), std::vector<Display> displays = {kScreen}) {
+                Config config = enginetest::stillConfig(), std::vector<Display> displays = {kScreen}) {
         system().setDisplays(std::move(displays));
         overlays = Overlays::create({std::make_shared<overlaytest::FakeToolkit>(stack),
                                      std::shared_ptr<WindowList>(&stack, [](WindowList*) {}),

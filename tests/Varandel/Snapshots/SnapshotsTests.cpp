@@ -137,7 +137,7 @@ TEST(Snapshots, OneColumnOfThreeWindowsIsOneRowCollapsedAndThreeExpanded) {
 TEST(Snapshots, TheKeyboardTimelineSelectsTheSecondTilesFirstWindowAndFollowsTheConfiguredLook) {
     for (TimelineLook look : {TimelineLook::classic, TimelineLook::glass}) {
         auto renderer = std::make_shared<RecordingRenderer>();
-        Config config = snapshottest::stillConfig();
+        Config config = enginetest::stillConfig();
         config.timelineLook = look;
         SnapshotRig rig(renderer, {1, 2, 1}, config);
         rig.run();
@@ -160,7 +160,7 @@ TEST(Snapshots, TimelineLabelsAreOnInAllFiveImagesUnlessTurnedOff) {
     for (const Case& c : {Case{TimelineLabels::off, false, 0}, Case{TimelineLabels::appName, true, 15},
                           Case{TimelineLabels::windowTitle, true, 15}}) {
         auto renderer = std::make_shared<RecordingRenderer>();
-        Config config = snapshottest::stillConfig();
+        Config config = enginetest::stillConfig();
         config.timelineLabels = c.labels;
         SnapshotRig rig(renderer, {2});
         rig.wm->config.timelineLabels = c.labels;
@@ -318,7 +318,7 @@ TEST(StateOverlayKeys, EveryOverlayKeyIsThereWithItsType) {
 TEST(StateOverlayKeys, WithoutTheOverlayLayerTheKeysStillSayNothingIsShown) {
     enginetest::EngineRig rig;
     rig.system().setDisplays({snapshottest::kScreen});
-    rig.wm = WindowManager::create(snapshottest::stillConfig(), rig.platform.system, rig.platform.writer,
+    rig.wm = WindowManager::create(enginetest::stillConfig(), rig.platform.system, rig.platform.writer,
                                    rig.platform.input, rig.platform.scheduler, rig.platform.overlays,
                                    rig.store, rig.defaults);
     rig.startAndSettle();
@@ -337,7 +337,7 @@ TEST(StateOverlayKeys, WithoutTheOverlayLayerTheKeysStillSayNothingIsShown) {
 }
 
 TEST(StateOverlayKeys, TwoDisplaysSharingTheirFirstEightCharactersHaveATimelineEntryEach) {
-    Config config = snapshottest::stillConfig();
+    Config config = enginetest::stillConfig();
     config.stripIndicator = StripIndicator::icons;
     SnapshotRig rig(nullptr, {1, 1}, config, {kTwinA, kTwinB});
     const auto keys = rig.wm->activeKeys();
