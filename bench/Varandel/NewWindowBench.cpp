@@ -179,6 +179,10 @@ struct Scene {
 
     // Every window is tiled, mapped and stands where the layout puts it, as the watcher saw it.
     bool placed(const std::vector<xcb_window_t>& windows) {
+        // What the watcher saw first: until every window is on screen the engine, which runs on
+        // this thread, is not asked anything, so looking does not hold up the work measured.
+        for (xcb_window_t w : windows)
+            if (auto s = seen.find(w); s == seen.end() || !s->second.mapped) return false;
         if (live.manager->tiledCount() != static_cast<int>(open.size() + windows.size())) return false;
         const auto frames = layoutFrames();
         for (xcb_window_t w : windows) {

@@ -99,6 +99,13 @@ class ScriptedApp final : public AXCalls {
         return true;
     }
 
+    bool placeAhead(const Element& element, Rect frame, bool writeSize) override {
+        std::lock_guard guard(mutex);
+        aheads.push_back(std::to_string(numberOf(element)) + (writeSize ? " sized" : ""));
+        aheadFrames.push_back(frame);
+        return placesAhead;
+    }
+
     std::vector<std::string> callLog() {
         std::lock_guard guard(mutex);
         return calls;
@@ -140,6 +147,9 @@ class ScriptedApp final : public AXCalls {
     double clock = 0;
     int applications = 0;
     std::function<void()> beforePosition; // runs on the app's queue, outside the app's lock
+    bool placesAhead = false;             // whether a window not shown yet is placed ahead
+    std::vector<std::string> aheads; // windows offered for placing ahead, apart from the calls
+    std::vector<Rect> aheadFrames;
 };
 
 class FrameWriterTest : public ::testing::Test {
@@ -210,6 +220,37 @@ class FrameWriterTest : public ::testing::Test {
     std::shared_ptr<ScriptedApp> app = std::make_shared<ScriptedApp>();
     std::shared_ptr<FrameWriter> writer;
 };
+
+// A window's first frame is offered for placing ahead from the writing thread at once, even while
+// its app's queue is stuck; a frame that replaces one still pending is not offered again, and the
+// write in turn still happens with the latest frame, whether or not the frame was placed ahead.
+TEST_F(FrameWriterTest, AFirstFrameIsOfferedAheadOnceAndStillWrittenInTurn) {
+    for (bool places : {false, true}) {
+        SCOPED_TRACE(places);
+        app = std::make_shared<ScriptedApp>();
+        app->placesAhead = places;
+        make();
+        auto gate = hold(7);
+        writer->write(1, 7, handle(1), Rect(10, 20, 300, 400), true);
+        writer->write(1, 7, handle(1), Rect(50, 60, 500, 600), false);
+        {
+            std::lock_guard guard(app->mutex);
+            EXPECT_EQ(app->aheads, std::vector<std::string>{"1 sized"}) << "before the queue runs";
+            EXPECT_TRUE(app->calls.empty());
+        }
+        gate->set_value();
+        settle(7);
+        EXPECT_EQ(app->aheadFrames, std::vector<Rect>{Rect(10, 20, 300, 400)});
+        auto positions = app->positionLog();
+        ASSERT_EQ(positions.size(), 1u);
+        EXPECT_EQ(positions[0].origin, (Point{50, 60}));
+        writer->write(1, 7, handle(1), Rect(70, 60, 500, 600), false);
+        settle(7);
+        EXPECT_EQ(app->aheadFrames.size(), 2u) << "a later write is offered again";
+        writer.reset();
+        host::MainQueue::shared().drain();
+    }
+}
 
 TEST_F(FrameWriterTest, TwoWritesBeforeTheFlushWriteTheLatestFrameOnceWithTheSizeIfEitherAskedForIt) {
     struct Case {

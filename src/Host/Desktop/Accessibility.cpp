@@ -120,6 +120,16 @@ AXError readAppAttribute(const AXElement& e, const std::string& name, AXValue& v
     Desktop& d = *e.desktop();
     std::int32_t pid = e.pidHint();
     if (!contains(appAttributeNames, name)) return AXError::attributeUnsupported;
+    if (name == attributes::windows) {
+        // An app with windows exists: only one without asks further.
+        std::vector<xcb_window_t> windows = d.windowsOf(pid);
+        if (windows.empty() && !appExists(d, pid)) return AXError::invalidUIElement;
+        std::vector<AXElement> list;
+        for (xcb_window_t w : windows)
+            list.push_back(AXElement::window(e.desktop(), w, pid));
+        value = std::move(list);
+        return AXError::success;
+    }
     if (!appExists(d, pid)) return AXError::invalidUIElement;
     if (name == attributes::role) {
         value = std::string("AXApplication");
@@ -127,11 +137,6 @@ AXError readAppAttribute(const AXElement& e, const std::string& name, AXValue& v
         auto app = d.app(pid);
         if (!app) return AXError::noValue;
         value = app->name;
-    } else if (name == attributes::windows) {
-        std::vector<AXElement> list;
-        for (xcb_window_t w : d.windowsOf(pid))
-            list.push_back(AXElement::window(e.desktop(), w, pid));
-        value = std::move(list);
     } else if (name == attributes::focusedWindow || name == attributes::mainWindow) {
         auto w = appFocusedWindow(d, pid);
         if (!w) return AXError::noValue;

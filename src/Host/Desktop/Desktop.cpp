@@ -64,11 +64,20 @@ std::shared_ptr<Desktop> Desktop::open(Options options, std::string* error) {
     if (!d->x_) return nullptr;
     auto hubConnection = XConnection::open(options.displayName, error);
     if (!hubConnection) return nullptr;
+    // What the window server reads of each window it holds back is what these connections would
+    // read next.
+    auto fresh = std::make_shared<FreshRecords>();
+    if (options.runWindowServer) {
+        d->x_->setFreshRecords(fresh);
+        hubConnection->setFreshRecords(fresh);
+    }
     d->hub_ = std::make_unique<EventHub>(std::move(hubConnection));
     d->entries_ = DesktopEntries(options.applicationFolders);
     if (options.runWindowServer) {
         options.server.displayName = options.displayName;
         d->server_ = std::make_unique<WindowServer>(options.server);
+        d->server_->shareFreshRecords(fresh);
+        d->server_->setTakenOnHandler([hub = d->hub_.get()](xcb_window_t window) { hub->windowTakenOn(window); });
         if (!d->server_->start(error)) return nullptr;
         d->ownServer_ = true;
     }
@@ -76,6 +85,8 @@ std::shared_ptr<Desktop> Desktop::open(Options options, std::string* error) {
 }
 
 Desktop::~Desktop() {
+    // The window server tells the hub of new windows: not once the hub is gone.
+    if (server_) server_->setTakenOnHandler(nullptr);
     hub_.reset();
     server_.reset();
 }
@@ -177,6 +188,13 @@ std::vector<xcb_window_t> Desktop::appWindowsAmong(std::vector<xcb_window_t> win
 
 std::optional<IconPixels> Desktop::windowIcon(xcb_window_t window, int preferred) const {
     return decodeIcon(propertyWords(*x_, window, x_->atoms()._NET_WM_ICON, XCB_ATOM_CARDINAL), preferred);
+}
+
+bool Desktop::knowsAppWithoutAsking(std::int32_t pid) const {
+    const FreshRecords* fresh = x_->freshRecords();
+    if (!server_ || !fresh) return false;
+    const auto maybe = server_->windowsMaybeOf(pid);
+    return maybe && maybe->size() == 1 && fresh->has(*maybe->begin());
 }
 
 bool Desktop::hasWindowsOf(std::int32_t pid) const {
@@ -393,8 +411,16 @@ std::vector<DisplayInfo> Desktop::displays() const {
     return makeDisplays(*x_, readMonitors(*x_), screenStruts(*x_));
 }
 
-bool Desktop::publishesDesktops() const {
-    // Asked for every new window's facts: both properties in one trip to the X server.
+bool Desktop::publishesDesktops(xcb_window_t about) const {
+    // Our own window server publishes its single desktop for pagers: that is no Spaces of their own.
+    auto answer = [&](std::optional<std::uint32_t> current, std::optional<std::uint32_t> count) {
+        if (!current || !count) return false;
+        return !(*count == 1 && server_ && server_->isGranted());
+    };
+    // Asked for every new window's facts: as read with the window when our window server has
+    // just read it, else both properties in one trip to the X server.
+    if (const FreshRecords* fresh = x_->freshRecords(); fresh && about != XCB_WINDOW_NONE)
+        if (auto kept = fresh->desktops(about)) return answer(kept->current, kept->count);
     xcb_connection_t* c = x_->raw();
     auto ask = [&](xcb_atom_t property) {
         return xcb_get_property(c, 0, x_->root(), property, XCB_ATOM_CARDINAL, 0, 1);
@@ -408,10 +434,7 @@ bool Desktop::publishesDesktops() const {
         return words.front();
     };
     const auto currentWord = word(current);
-    const auto count = word(number);
-    if (!currentWord || !count) return false;
-    // Our own window server publishes its single desktop for pagers: that is no Spaces of their own.
-    return !(*count == 1 && server_ && server_->isGranted());
+    return answer(currentWord, word(number));
 }
 
 std::optional<std::uint32_t> Desktop::currentDesktop() const {
@@ -419,7 +442,8 @@ std::optional<std::uint32_t> Desktop::currentDesktop() const {
 }
 
 std::optional<std::uint32_t> Desktop::desktopOf(xcb_window_t window) const {
-    return propertyWord(*x_, window, x_->atoms()._NET_WM_DESKTOP, XCB_ATOM_CARDINAL);
+    // A window's read: answered from what was read of it already, where it was.
+    return readWindow(*x_, window, readDesktop).desktop;
 }
 
 // ---- pointer ------------------------------------------------------------------------------------

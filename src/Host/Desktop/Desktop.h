@@ -123,6 +123,9 @@ class Desktop : public std::enable_shared_from_this<Desktop> {
     // Whether the process has any such window: with our window server managing the screen, only
     // the windows it knows may be the process's are read, not the stacking order of every window.
     bool hasWindowsOf(std::int32_t pid) const;
+    // The app's one window is one our window server has just taken on and still holds back: its
+    // windows and their facts are known without asking the X server anything (see FreshRecords).
+    bool knowsAppWithoutAsking(std::int32_t pid) const;
     // The window with the input focus as the window manager publishes it; none when none.
     std::optional<xcb_window_t> activeWindow() const;
 
@@ -150,8 +153,9 @@ class Desktop : public std::enable_shared_from_this<Desktop> {
 
     // ---- displays and desktops ----
     std::vector<DisplayInfo> displays() const;
-    // The EWMH desktops stand in for Spaces where the window manager publishes them.
-    bool publishesDesktops() const;
+    // The EWMH desktops stand in for Spaces where the window manager publishes them. Asked about
+    // a window our window server has just taken on, as they stood when it was read.
+    bool publishesDesktops(xcb_window_t about = XCB_WINDOW_NONE) const;
     std::optional<std::uint32_t> currentDesktop() const;
     std::optional<std::uint32_t> desktopOf(xcb_window_t window) const;
 

@@ -200,6 +200,27 @@ void EventHub::workspaceEvent(const WorkspaceNotification& notification) {
     emit(targets, nullptr, &notification);
 }
 
+void EventHub::windowTakenOn(xcb_window_t window) {
+    RunLoop* loop;
+    {
+        std::lock_guard lock(mutex_);
+        loop = loop_;
+    }
+    if (loop) loop->post([this, window] { announceTakenOn(window); });
+}
+
+void EventHub::announceTakenOn(xcb_window_t window) {
+    // Whatever X told before comes first: a window already gone is not tracked any more, and
+    // is not brought back.
+    readEvents();
+    auto it = windows_.find(window);
+    if (it == windows_.end() || it->second.known || it->second.overrideRedirect) return;
+    // Only while the window manager still holds it: what it read of it answers at once.
+    const FreshRecords* fresh = x_->freshRecords();
+    if (!fresh || !fresh->has(window)) return; // its state change, when it comes, tells
+    readStates({window});
+}
+
 void EventHub::postWorkspace(const WorkspaceNotification& notification) {
     RunLoop* loop;
     {
@@ -275,20 +296,38 @@ void EventHub::lookAtCreated() {
 
 void EventHub::readStates(const std::vector<xcb_window_t>& windows) {
     xcb_connection_t* c = x_->raw();
-    // A window not announced yet may need the window manager's list of clients: asked with the
+    const FreshRecords* fresh = x_->freshRecords();
+    // A window not announced yet may need the window manager's list of clients: a window it has
+    // just taken on comes with the list as it stood then; for any other the list is asked with the
     // windows' own reads, in the same round trip, and dropped when it is not needed. Asked before
     // the windows, it holds every window taken on before any of them however the answers fall.
-    const bool anyUnknown = std::any_of(windows.begin(), windows.end(), [&](xcb_window_t w) {
+    const bool anyUnlisted = std::any_of(windows.begin(), windows.end(), [&](xcb_window_t w) {
         auto it = windows_.find(w);
-        return it != windows_.end() && !it->second.known;
+        return it != windows_.end() && !it->second.known && !(fresh && fresh->has(w));
     });
     std::optional<xcb_get_property_cookie_t> listedCookie;
-    if (anyUnknown)
+    if (anyUnlisted)
         listedCookie =
             xcb_get_property(c, 0, x_->root(), x_->atoms()._NET_CLIENT_LIST, XCB_ATOM_WINDOW, 0, 1u << 16);
     const std::vector<WindowRecord> records =
         readWindows(*x_, windows, readWmState | readAttributes | readPid | readGeometry);
-    std::optional<std::vector<std::uint32_t>> listed;
+    std::optional<std::vector<std::uint32_t>> serverListed;
+    auto listingFor = [&](xcb_window_t w) -> std::vector<std::uint32_t> {
+        if (fresh)
+            if (auto kept = fresh->listed(w)) return *kept;
+        if (!serverListed) {
+            if (listedCookie) {
+                auto reply =
+                    XReply<xcb_get_property_reply_t>(xcb_get_property_reply(c, *listedCookie, nullptr));
+                listedCookie.reset();
+                serverListed = propertyReplyWords(reply.get());
+            } else {
+                // Its record went meanwhile: the list is read as it is now.
+                serverListed = propertyWords(*x_, x_->root(), x_->atoms()._NET_CLIENT_LIST, XCB_ATOM_WINDOW);
+            }
+        }
+        return *serverListed;
+    };
     for (const WindowRecord& r : records) {
         auto it = windows_.find(r.id);
         if (it == windows_.end() || !r.exists || r.overrideRedirect) continue; // gone meanwhile
@@ -297,17 +336,12 @@ void EventHub::readStates(const std::vector<xcb_window_t>& windows) {
             // Windows the window manager took on before this one and whose own state change is
             // still on its way to us go first: announced in the order it took them on, which is
             // the order they asked to be mapped, not the order their reports happen to reach us.
-            if (!listed) {
-                auto reply =
-                    XReply<xcb_get_property_reply_t>(xcb_get_property_reply(c, *listedCookie, nullptr));
-                listed = propertyReplyWords(reply.get());
-            }
-            announceTakenOnBefore(r.id, *listed);
+            announceTakenOnBefore(r.id, listingFor(r.id));
             if (t.known) continue;
         }
         stateRead(r, t);
     }
-    if (listedCookie && !listed) xcb_discard_reply(c, listedCookie->sequence);
+    if (listedCookie) xcb_discard_reply(c, listedCookie->sequence);
 }
 
 bool EventHub::takenOn(const WindowRecord& r) {

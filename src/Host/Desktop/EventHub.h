@@ -72,6 +72,11 @@ class EventHub {
     // How often the monitor list is compared with the last one seen (default once a second).
     void setMonitorCheckInterval(double seconds);
 
+    // The window manager of this process has just taken the window on and holds it back until it
+    // is placed (see WindowServer::holdNewWindows): announced as soon as the hub's loop gets to
+    // it, rather than once its state change has come round through the X server. Any thread.
+    void windowTakenOn(xcb_window_t window);
+
     // Announces a workspace event that does not come from X (an app hidden by us).
     void postWorkspace(const WorkspaceNotification& notification);
 
@@ -119,6 +124,7 @@ class EventHub {
     // before `window` that are still waiting to be announced.
     void announceTakenOnBefore(xcb_window_t window, const std::vector<std::uint32_t>& listed);
     void announceGone(xcb_window_t window, Tracked& t);
+    void announceTakenOn(xcb_window_t window);
     void windowEvent(const char* name, std::int32_t pid, xcb_window_t window);
     void workspaceEvent(const WorkspaceNotification& notification);
     void activeChanged();

@@ -265,10 +265,48 @@ const WindowRecord* WindowReadScope::answer(const XConnection& x, xcb_window_t w
     return &record_;
 }
 
-std::vector<WindowRecord> readWindows(const XConnection& x, const std::vector<xcb_window_t>& windows,
-                                      unsigned fields) {
-    if (windows.size() == 1 && currentScope)
-        if (const WindowRecord* held = currentScope->answer(x, windows.front(), fields)) return {*held};
+void FreshRecords::keep(const WindowRecord& record, unsigned fields, std::vector<xcb_window_t> listed,
+                        Desktops desktops) {
+    std::lock_guard lock(mutex_);
+    records_[record.id] = Kept{record, fields, std::move(listed), desktops};
+}
+
+void FreshRecords::forget(xcb_window_t window) {
+    std::lock_guard lock(mutex_);
+    records_.erase(window);
+}
+
+bool FreshRecords::has(xcb_window_t window) const {
+    std::lock_guard lock(mutex_);
+    return records_.count(window) > 0;
+}
+
+std::optional<WindowRecord> FreshRecords::find(xcb_window_t window, unsigned fields) const {
+    std::lock_guard lock(mutex_);
+    auto it = records_.find(window);
+    if (it == records_.end() || (fields & ~it->second.fields) != 0) return std::nullopt;
+    return it->second.record;
+}
+
+std::optional<FreshRecords::Desktops> FreshRecords::desktops(xcb_window_t window) const {
+    std::lock_guard lock(mutex_);
+    auto it = records_.find(window);
+    if (it == records_.end()) return std::nullopt;
+    return it->second.desktops;
+}
+
+std::optional<std::vector<xcb_window_t>> FreshRecords::listed(xcb_window_t window) const {
+    std::lock_guard lock(mutex_);
+    auto it = records_.find(window);
+    if (it == records_.end()) return std::nullopt;
+    return it->second.listed;
+}
+
+namespace {
+
+// The windows' records from the server, read together.
+std::vector<WindowRecord> readFromServer(const XConnection& x, const std::vector<xcb_window_t>& windows,
+                                         unsigned fields) {
     std::vector<Pending> pending;
     pending.reserve(windows.size());
     for (xcb_window_t w : windows)
@@ -282,6 +320,34 @@ std::vector<WindowRecord> readWindows(const XConnection& x, const std::vector<xc
         takeRequests(x, pending[i], fields, records[i]);
     }
     if (fields & readPid) askResourcePids(x, records);
+    return records;
+}
+
+} // namespace
+
+std::vector<WindowRecord> readWindows(const XConnection& x, const std::vector<xcb_window_t>& windows,
+                                      unsigned fields) {
+    if (windows.size() == 1 && currentScope)
+        if (const WindowRecord* held = currentScope->answer(x, windows.front(), fields)) return {*held};
+    const FreshRecords* fresh = x.freshRecords();
+    if (!fresh) return readFromServer(x, windows, fields);
+    // The windows the window manager has just read are taken from its records; only the others
+    // are asked of the server, together.
+    std::vector<WindowRecord> records(windows.size());
+    std::vector<xcb_window_t> ask;
+    std::vector<size_t> asked;
+    for (size_t i = 0; i < windows.size(); ++i) {
+        if (auto kept = fresh->find(windows[i], fields)) {
+            records[i] = std::move(*kept);
+        } else {
+            ask.push_back(windows[i]);
+            asked.push_back(i);
+        }
+    }
+    if (ask.empty()) return records;
+    std::vector<WindowRecord> read = readFromServer(x, ask, fields);
+    for (size_t k = 0; k < asked.size(); ++k)
+        records[asked[k]] = std::move(read[k]);
     return records;
 }
 

@@ -7,6 +7,8 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -126,6 +128,41 @@ class WindowReadScope {
     unsigned fields_;
     WindowRecord record_;
     WindowReadScope* outer_;
+};
+
+// What the window manager read of the windows it took on and holds back from the screen until
+// they are placed (see WindowServer::holdNewWindows), handed to the other connections of this
+// process: every new window brings the same questions (whose it is, what app, what kind, its
+// facts) while it waits to be placed, and they are answered from that one read instead of a trip
+// to the X server each. The window manager keeps the records true: a record goes as soon as the
+// window is shown, placed, changed by its client or gone, and the reads then go to the server.
+class FreshRecords {
+  public:
+    // The root's EWMH desktops as read with the window: how many, and the current one.
+    struct Desktops {
+        std::optional<std::uint32_t> count;
+        std::optional<std::uint32_t> current;
+    };
+    // `listed`: the window manager's clients as it lists them once it took this one on.
+    void keep(const WindowRecord& record, unsigned fields, std::vector<xcb_window_t> listed, Desktops desktops);
+    void forget(xcb_window_t window);
+    bool has(xcb_window_t window) const;
+    // The record, when one is kept for the window with every field asked.
+    std::optional<WindowRecord> find(xcb_window_t window, unsigned fields) const;
+    // The clients listed once the window was taken on, while its record is kept.
+    std::optional<std::vector<xcb_window_t>> listed(xcb_window_t window) const;
+    // The root's desktops as read with the window, while its record is kept.
+    std::optional<Desktops> desktops(xcb_window_t window) const;
+
+  private:
+    struct Kept {
+        WindowRecord record;
+        unsigned fields = 0;
+        std::vector<xcb_window_t> listed;
+        Desktops desktops;
+    };
+    mutable std::mutex mutex_;
+    std::map<xcb_window_t, Kept> records_;
 };
 
 // The process of the client that created a window, from the X-Resource extension.

@@ -208,13 +208,16 @@ void WindowServer::runCommands() {
             if (commands_.empty()) return;
             work = std::move(commands_.front());
             commands_.pop_front();
+            if (commandsAhead_ > 0) --commandsAhead_;
         }
         work();
     }
 }
 
 std::optional<Size> WindowServer::endHold(xcb_window_t window) {
+    forgetFresh(window);
     std::lock_guard lock(mutex_);
+    placing_.erase(window);
     auto it = heldSizes_.find(window);
     if (it == heldSizes_.end()) return std::nullopt;
     std::optional<Size> size = it->second;
@@ -241,117 +244,156 @@ std::vector<bool> WindowServer::setFrames(const std::vector<FrameChange>& change
     auto results = std::make_shared<std::vector<bool>>(changes.size(), false);
     bool ran = runDeferred(
         [this, changes, results](std::function<void()> finish) {
-            xcb_connection_t* c = x_->raw();
-            // What the server already told us about these windows counts before deciding what changes.
-            drainEvents();
-            std::vector<std::pair<size_t, xcb_void_cookie_t>> sent;
-            std::vector<std::pair<size_t, xcb_get_window_attributes_cookie_t>> probes;
-            std::vector<xcb_window_t> placed; // held windows whose first frame this is
-            for (size_t i = 0; i < changes.size(); ++i) {
-                FrameChange change = changes[i];
-                if (change.fitHints && change.size)
-                    if (auto it = clients_.find(change.window); it != clients_.end())
-                        change.size = fitToHints(*change.size, it->second.sizeHints);
-                // Plain values and flags: what is asked, made to fit X's coordinates.
-                bool move = false, resize = false;
-                std::int32_t px = 0, py = 0;
-                std::uint32_t w = 0, h = 0;
-                if (change.position) {
-                    auto x = toXPosition(change.position->x), y = toXPosition(change.position->y);
-                    if (!x || !y) continue;
-                    move = true;
-                    px = *x;
-                    py = *y;
-                }
-                if (change.size) {
-                    auto sw = toXSize(change.size->width), sh = toXSize(change.size->height);
-                    if (!sw || !sh) continue;
-                    resize = true;
-                    w = *sw;
-                    h = *sh;
-                }
-                if (change.window == XCB_WINDOW_NONE) continue;
-                Client* client = nullptr;
-                if (auto it = clients_.find(change.window); granted_ && it != clients_.end())
-                    client = &it->second;
-                if (client && client->heldUntil) {
-                    if (!move) {
-                        // Sent with the position that follows, in one configure.
-                        if (resize) {
-                            std::lock_guard lock(mutex_);
-                            heldSizes_[change.window] = Size{double(w), double(h)};
-                        }
-                        (*results)[i] = true;
-                        continue;
-                    }
-                    const std::optional<Size> heldSize = endHold(change.window);
-                    if (!resize && heldSize) {
-                        auto sw = toXSize(heldSize->width), sh = toXSize(heldSize->height);
-                        if (sw && sh) {
-                            resize = true;
-                            w = *sw;
-                            h = *sh;
-                        }
-                    }
-                    placed.push_back(change.window);
-                }
-                // Only what differs from where the window stands goes out.
-                const std::optional<Rect> now = client ? client->frame : std::nullopt;
-                if (now && move && px == now->x() && py == now->y()) move = false;
-                if (now && resize && w == now->width() && h == now->height()) resize = false;
-                std::uint16_t mask = 0;
-                std::uint32_t values[4];
-                int n = 0;
-                if (move) {
-                    mask |= XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y;
-                    values[n++] = static_cast<std::uint32_t>(px);
-                    values[n++] = static_cast<std::uint32_t>(py);
-                }
-                if (resize) {
-                    mask |= XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT;
-                    values[n++] = w;
-                    values[n++] = h;
-                }
-                if (now) {
-                    if (mask == 0) {
-                        (*results)[i] = true; // it stands there already
-                        continue;
-                    }
-                    Rect next = *now;
-                    if (move) next.origin = Point{double(px), double(py)};
-                    if (resize) next.size = Size{double(w), double(h)};
-                    client->frame = next;
-                }
-                if (mask == 0)
-                    probes.emplace_back(i,
-                                        xcb_get_window_attributes(c, change.window)); // only: does it exist?
-                else
-                    sent.emplace_back(i, xcb_configure_window_checked(c, change.window, mask, values));
-            }
-            // Mapped after their frame, in the same flush: the first picture is at the place.
-            for (xcb_window_t window : placed)
-                releaseHeld(window);
-            flushDirty();
-            // The answers are taken once the server has got through these requests: meanwhile
-            // this thread sends the frames other apps' writers hand it, so the frames of a layout
-            // go out back to back and are checked with one round trip.
-            afterServer([c, sent = std::move(sent), probes = std::move(probes), results, finish] {
-                for (auto& [i, cookie] : sent) {
-                    xcb_generic_error_t* e = xcb_request_check(c, cookie);
-                    (*results)[i] = e == nullptr;
-                    std::free(e);
-                }
-                for (auto& [i, cookie] : probes) {
-                    auto reply = XReply<xcb_get_window_attributes_reply_t>(
-                        xcb_get_window_attributes_reply(c, cookie, nullptr));
-                    (*results)[i] = reply != nullptr;
-                }
-                finish();
-            });
+            sendFrames(changes, results, std::move(finish));
         },
         timeout);
     if (!ran) return std::vector<bool>(changes.size(), false);
     return *results;
+}
+
+void WindowServer::sendFrames(const std::vector<FrameChange>& changes,
+                              const std::shared_ptr<std::vector<bool>>& results, std::function<void()> finish) {
+    xcb_connection_t* c = x_->raw();
+    // What the server already told us about these windows counts before deciding what changes.
+    drainEvents();
+    std::vector<std::pair<size_t, xcb_void_cookie_t>> sent;
+    std::vector<std::pair<size_t, xcb_get_window_attributes_cookie_t>> probes;
+    std::vector<xcb_window_t> placed; // held windows whose first frame this is
+    // Sent ahead, nobody waits for the answers: nothing is asked that would need taking back.
+    const bool answered = results != nullptr;
+    auto answer = [&](size_t i, bool took) {
+        if (answered) (*results)[i] = took;
+    };
+    for (size_t i = 0; i < changes.size(); ++i) {
+        FrameChange change = changes[i];
+        if (change.fitHints && change.size)
+            if (auto it = clients_.find(change.window); it != clients_.end())
+                change.size = fitToHints(*change.size, it->second.sizeHints);
+        // Plain values and flags: what is asked, made to fit X's coordinates.
+        bool move = false, resize = false;
+        std::int32_t px = 0, py = 0;
+        std::uint32_t w = 0, h = 0;
+        if (change.position) {
+            auto x = toXPosition(change.position->x), y = toXPosition(change.position->y);
+            if (!x || !y) continue;
+            move = true;
+            px = *x;
+            py = *y;
+        }
+        if (change.size) {
+            auto sw = toXSize(change.size->width), sh = toXSize(change.size->height);
+            if (!sw || !sh) continue;
+            resize = true;
+            w = *sw;
+            h = *sh;
+        }
+        if (change.window == XCB_WINDOW_NONE) continue;
+        Client* client = nullptr;
+        if (auto it = clients_.find(change.window); granted_ && it != clients_.end())
+            client = &it->second;
+        if (client && client->heldUntil) {
+            if (!move) {
+                // Sent with the position that follows, in one configure.
+                if (resize) {
+                    std::lock_guard lock(mutex_);
+                    heldSizes_[change.window] = Size{double(w), double(h)};
+                }
+                answer(i, true);
+                continue;
+            }
+            const std::optional<Size> heldSize = endHold(change.window);
+            if (!resize && heldSize) {
+                auto sw = toXSize(heldSize->width), sh = toXSize(heldSize->height);
+                if (sw && sh) {
+                    resize = true;
+                    w = *sw;
+                    h = *sh;
+                }
+            }
+            placed.push_back(change.window);
+        }
+        // Only what differs from where the window stands goes out.
+        const std::optional<Rect> now = client ? client->frame : std::nullopt;
+        if (now && move && px == now->x() && py == now->y()) move = false;
+        if (now && resize && w == now->width() && h == now->height()) resize = false;
+        std::uint16_t mask = 0;
+        std::uint32_t values[4];
+        int n = 0;
+        if (move) {
+            mask |= XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y;
+            values[n++] = static_cast<std::uint32_t>(px);
+            values[n++] = static_cast<std::uint32_t>(py);
+        }
+        if (resize) {
+            mask |= XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT;
+            values[n++] = w;
+            values[n++] = h;
+        }
+        if (now) {
+            if (mask == 0) {
+                answer(i, true); // it stands there already
+                continue;
+            }
+            Rect next = *now;
+            if (move) next.origin = Point{double(px), double(py)};
+            if (resize) next.size = Size{double(w), double(h)};
+            client->frame = next;
+        }
+        if (!answered) {
+            if (mask) xcb_configure_window(c, change.window, mask, values);
+        } else if (mask == 0) {
+            probes.emplace_back(i, xcb_get_window_attributes(c, change.window)); // only: does it exist?
+        } else {
+            sent.emplace_back(i, xcb_configure_window_checked(c, change.window, mask, values));
+        }
+    }
+    // Mapped after their frame, in the same flush: the first picture is at the place.
+    for (xcb_window_t window : placed)
+        releaseHeld(window);
+    flushDirty();
+    if (!answered) return;
+    // The answers are taken once the server has got through these requests: meanwhile
+    // this thread sends the frames other apps' writers hand it, so the frames of a layout
+    // go out back to back and are checked with one round trip.
+    afterServer([c, sent = std::move(sent), probes = std::move(probes), results, finish] {
+        for (auto& [i, cookie] : sent) {
+            xcb_generic_error_t* e = xcb_request_check(c, cookie);
+            (*results)[i] = e == nullptr;
+            std::free(e);
+        }
+        for (auto& [i, cookie] : probes) {
+            auto reply = XReply<xcb_get_window_attributes_reply_t>(
+                xcb_get_window_attributes_reply(c, cookie, nullptr));
+            (*results)[i] = reply != nullptr;
+        }
+        finish();
+    });
+}
+
+void WindowServer::setTakenOnHandler(std::function<void(xcb_window_t)> handler) {
+    std::lock_guard lock(takenOnMutex_);
+    takenOn_ = std::move(handler);
+}
+
+void WindowServer::forgetFresh(xcb_window_t window) {
+    if (fresh_) fresh_->forget(window);
+}
+
+bool WindowServer::placeHeld(const FrameChange& change) {
+    if (!running_ || !granted_ || !change.position || change.window == XCB_WINDOW_NONE) return false;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = heldSizes_.find(change.window);
+        if (it == heldSizes_.end() || placing_.count(change.window)) return false;
+        placing_.insert(change.window);
+        // Ahead of every command already waiting, behind the placements sent ahead before it.
+        commands_.insert(commands_.begin() + static_cast<std::ptrdiff_t>(commandsAhead_++),
+                         [this, change] { sendFrames({change}, nullptr, nullptr); });
+    }
+    std::uint64_t one = 1;
+    ssize_t n = write(wakeFd_, &one, sizeof one);
+    (void)n;
+    return true;
 }
 
 void WindowServer::holdNewWindows(bool on) {

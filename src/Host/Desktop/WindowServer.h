@@ -99,6 +99,18 @@ class WindowServer {
     // place a window before mapping it do. A size written meanwhile goes out with that position, in
     // one configure request. Other windows are mapped at once. Off by default.
     void holdNewWindows(bool on);
+    // The first frame of a window held back from mapping, sent from the calling thread without
+    // waiting, ahead of every command already waiting for the window-server thread (behind only
+    // other such placements): the window is shown at its place as soon as can be, however many
+    // other windows' writes queue up behind. False, with nothing sent, when the window is not
+    // held, its placement was sent already, or the change carries no position.
+    bool placeHeld(const FrameChange& change);
+    // Where the records of the windows it holds back go (see FreshRecords); set before start().
+    void shareFreshRecords(std::shared_ptr<FreshRecords> records) { fresh_ = std::move(records); }
+    // Called on the window-server thread with each window it has just taken on and holds back
+    // (its record kept, see shareFreshRecords). Once a new handler is set, the old one is not
+    // running and is not called again.
+    void setTakenOnHandler(std::function<void(xcb_window_t)> handler);
     bool holdsNewWindows() const { return holding_.load(); }
 
     // The windows it manages, in the order they were first mapped (as _NET_CLIENT_LIST).
@@ -157,6 +169,12 @@ class WindowServer {
     // Finishes the work whose requests the server has processed; with `wait`, all of it.
     void finishChecks(bool wait);
     void runCommands();
+    // The frames written, on this thread; with `results`, each change's answer is set once the
+    // server has got through the requests and `finish` is called; without, nothing is checked.
+    // A record of the window handed to other connections no longer holds.
+    void forgetFresh(xcb_window_t window);
+    void sendFrames(const std::vector<FrameChange>& changes, const std::shared_ptr<std::vector<bool>>& results,
+                    std::function<void()> finish);
     void drainEvents();
     void handleEvent(xcb_generic_event_t* event);
 
@@ -231,6 +249,13 @@ class WindowServer {
     // noted here by the writer's own thread, without waiting for this thread, and sent with the
     // position that places the window.
     std::map<xcb_window_t, std::optional<Size>> heldSizes_;
+    // Held windows whose placement was sent ahead (see placeHeld), and how many such placements
+    // wait at the front of commands_.
+    std::set<xcb_window_t> placing_;
+    std::shared_ptr<FreshRecords> fresh_;
+    std::mutex takenOnMutex_;
+    std::function<void(xcb_window_t)> takenOn_;
+    std::size_t commandsAhead_ = 0;
     bool pidsComplete_ = false;
 
     // Window-server thread only.

@@ -32,10 +32,26 @@ void WindowServer::manage(xcb_window_t window, bool mapNow) {
     // cannot change unseen; the reports are asked for first so that one read serves for all.
     const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_FOCUS_CHANGE;
     xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &mask);
-    WindowRecord r = readWindow(*x_, window,
-                                readAttributes | readGeometry | readWmState | readStates | readTypes | readHints |
-                                    readProtocols | readSizeHints | readStrut | readTransient | readDesktop |
-                                    readPid);
+    // Everything a reader may ask of it while it waits to be placed (see FreshRecords), and the
+    // root's desktops, in the same round trip as what this needs.
+    const bool keeping = fresh_ && holding_;
+    auto askRoot = [&](xcb_atom_t property) {
+        return xcb_get_property(c, 0, x_->root(), property, XCB_ATOM_CARDINAL, 0, 1);
+    };
+    std::optional<std::pair<xcb_get_property_cookie_t, xcb_get_property_cookie_t>> rootDesktops;
+    if (keeping) rootDesktops.emplace(askRoot(a._NET_NUMBER_OF_DESKTOPS), askRoot(a._NET_CURRENT_DESKTOP));
+    WindowRecord r = readWindow(*x_, window, readAll);
+    FreshRecords::Desktops desktops;
+    if (rootDesktops) {
+        auto word = [&](xcb_get_property_cookie_t cookie) -> std::optional<std::uint32_t> {
+            auto reply = XReply<xcb_get_property_reply_t>(xcb_get_property_reply(c, cookie, nullptr));
+            const auto words = propertyReplyWords(reply.get());
+            if (words.empty()) return std::nullopt;
+            return words.front();
+        };
+        desktops.count = word(rootDesktops->first);
+        desktops.current = word(rootDesktops->second);
+    }
     if (!r.exists) return;
     if (r.overrideRedirect) {
         const std::uint32_t none = 0;
@@ -76,14 +92,15 @@ void WindowServer::manage(xcb_window_t window, bool mapNow) {
         publishClientList();
     else
         clientListDirty_ = true;
-    stackingDirty_ = true;
     if (r.strut) workareaDirty_ = true;
 
     if (!mapNow) {
+        stackingDirty_ = true;
         if (r.viewable()) setWmState(window, wmStateNormal);
         return;
     }
     if (r.startsIconic) {
+        stackingDirty_ = true;
         clients_[window].iconic = true;
         setWmState(window, wmStateIconic);
         changeStates(window, {a._NET_WM_STATE_HIDDEN}, {});
@@ -122,9 +139,24 @@ void WindowServer::manage(xcb_window_t window, bool mapNow) {
             heldSizes_[window] = std::nullopt;
         }
         if (takesFocus) setActive(window);
+        // It joins the stacking list once it is shown (it is raised then): that list is read from
+        // the server, which can wait until the window is placed.
+        if (fresh_) {
+            // As it stands now that this window manager has written its part.
+            r.wmState = WmState::normal;
+            if (!r.desktop) r.desktop = 0;
+            std::erase(r.states, a._NET_WM_STATE_HIDDEN);
+            fresh_->keep(r, readAll, clientOrder_, desktops);
+            // Its state goes out before anyone is told, so a reader on another connection sees
+            // it as this record says.
+            xcb_flush(c);
+            std::lock_guard lock(takenOnMutex_);
+            if (takenOn_) takenOn_(window);
+        }
         return;
     }
     xcb_map_window(c, window);
+    stackingDirty_ = true;
     if (client.desktop) {
         const std::uint32_t below = XCB_STACK_MODE_BELOW;
         xcb_configure_window(c, window, XCB_CONFIG_WINDOW_STACK_MODE, &below);
@@ -151,6 +183,8 @@ void WindowServer::releaseHeld(xcb_window_t window) {
         }
     }
     xcb_map_window(x_->raw(), window);
+    // On its way at once: the server shows it while the focus and stacking below are made.
+    xcb_flush(x_->raw());
     // The focus it was given when it asked to be mapped, unless it has gone elsewhere meanwhile.
     if (active_ == window)
         focusClient(window);
@@ -227,6 +261,7 @@ void WindowServer::mapRequest(xcb_window_t window) {
 }
 
 void WindowServer::configureRequest(const xcb_configure_request_event_t* e) {
+    forgetFresh(e->window);
     // Apps may place and size themselves, as they can elsewhere; grant exactly what was asked,
     // except that a desktop window stays below everything and docks stay above the rest.
     auto it = clients_.find(e->window);

@@ -242,6 +242,10 @@ void WindowServer::handleEvent(xcb_generic_event_t* event) {
         auto* e = reinterpret_cast<xcb_property_notify_event_t*>(event);
         auto it = clients_.find(e->window);
         if (it == clients_.end()) break;
+        // The client changed what it says of itself: a record of it handed out earlier is stale.
+        // The properties this window manager keeps on it were written before the record was made.
+        if (e->atom != a.WM_STATE && e->atom != a._NET_WM_DESKTOP && e->atom != a._NET_FRAME_EXTENTS)
+            forgetFresh(e->window);
         if (e->atom == a._NET_WM_PID) {
             notePid(e->window, readWindow(*x_, e->window, readPid).pid.value_or(0));
         } else if (e->atom == a._NET_WM_STRUT || e->atom == a._NET_WM_STRUT_PARTIAL) {

@@ -65,6 +65,7 @@ void WindowServer::publishDesktops() {
 }
 
 void WindowServer::setWmState(xcb_window_t window, std::uint32_t state) {
+    forgetFresh(window);
     const std::uint32_t data[2] = {state, XCB_WINDOW_NONE};
     xcb_change_property(x_->raw(), XCB_PROP_MODE_REPLACE, window, x_->atoms().WM_STATE, x_->atoms().WM_STATE,
                         32, 2, data);
@@ -72,6 +73,7 @@ void WindowServer::setWmState(xcb_window_t window, std::uint32_t state) {
 
 void WindowServer::changeStates(xcb_window_t window, const std::vector<xcb_atom_t>& add,
                                 const std::vector<xcb_atom_t>& remove) {
+    forgetFresh(window);
     std::vector<std::uint32_t> states = propertyWords(*x_, window, x_->atoms()._NET_WM_STATE, XCB_ATOM_ATOM);
     std::vector<std::uint32_t> next;
     for (std::uint32_t s : states)

@@ -13,6 +13,8 @@
 
 namespace host {
 
+class FreshRecords;
+
 // One connection to the X server with its screen, root and atoms. xcb connections may be used
 // from several threads at once for requests and replies; only one thread may read its events.
 class XConnection {
@@ -54,6 +56,12 @@ class XConnection {
     int randrEventBase() const { return randrEventBase_; }
     bool hasResource() const { return hasResource_; }
 
+    // Records of windows the window manager read moments ago, taken by this connection's window
+    // reads instead of asking the server again (see FreshRecords). Set before the connection is
+    // shared between threads.
+    void setFreshRecords(std::shared_ptr<FreshRecords> records) { freshRecords_ = std::move(records); }
+    const FreshRecords* freshRecords() const { return freshRecords_.get(); }
+
     void flush() const;
     // A round trip: every request sent before it has been processed when it returns.
     bool sync() const;
@@ -67,6 +75,7 @@ class XConnection {
     std::string displayName_;
     int randrEventBase_ = -1;
     bool hasResource_ = false;
+    std::shared_ptr<FreshRecords> freshRecords_;
 };
 
 // Owned xcb reply; frees with free().

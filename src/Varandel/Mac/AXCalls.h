@@ -45,6 +45,17 @@ class AXCalls {
         }
         return result;
     }
+    // A window not yet shown, waiting to be placed before it is: its first frame sent at once from
+    // the calling thread, ahead of writes still on their way, so it is shown at its place as soon
+    // as can be. Nothing waits for it or reports on it: the frame is written again in turn, as
+    // every frame is, and that write gives the result. False when the platform has no such
+    // window or way (the write in turn then does it all).
+    virtual bool placeAhead(const Element& element, Rect frame, bool writeSize) {
+        (void)element;
+        (void)frame;
+        (void)writeSize;
+        return false;
+    }
     // A boolean attribute read and written by name.
     virtual std::optional<bool> boolAttribute(const Element& element, std::string_view name) = 0;
     virtual bool setBoolAttribute(const Element& element, std::string_view name, bool value) = 0;

@@ -94,6 +94,18 @@ AXCalls::FrameResult DesktopAXCalls::writeFrame(const Element& element, Rect fra
     return result;
 }
 
+bool DesktopAXCalls::placeAhead(const Element& element, Rect frame, bool writeSize) {
+    const host::AXElement e = unwrapElement(element.get());
+    host::WindowServer* server = desktop_ ? desktop_->windowServer() : nullptr;
+    if (e.isNull() || e.kind() != host::AXElement::Kind::window || !server || !server->isGranted()) return false;
+    host::FrameChange change{e.windowID(), host::Point{frame.x(), frame.y()}, std::nullopt};
+    if (writeSize) {
+        change.size = host::Size{frame.width(), frame.height()};
+        change.fitHints = true;
+    }
+    return server->placeHeld(change);
+}
+
 std::optional<Point> DesktopAXCalls::position(const Element& element) {
     host::AXValue value;
     if (host::copyAttributeValue(unwrapElement(element.get()), host::attributes::position, value) !=

@@ -25,6 +25,8 @@ class DesktopAXCalls final : public AXCalls {
     // window goes to its place in one configure and one trip to the window-server thread; the X
     // server applies it as sent, so the size kept is the one sent, within the window's hints.
     FrameResult writeFrame(const Element& element, Rect frame, bool writeSize) override;
+    // A window our window server holds back until placed goes to its place ahead of other writes.
+    bool placeAhead(const Element& element, Rect frame, bool writeSize) override;
     std::optional<bool> boolAttribute(const Element& element, std::string_view name) override;
     bool setBoolAttribute(const Element& element, std::string_view name, bool value) override;
 

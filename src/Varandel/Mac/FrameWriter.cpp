@@ -46,15 +46,30 @@ std::shared_ptr<host::SerialQueue> FrameWriter::queue(ProcessID pid) {
     auto& entry = queues_[pid];
     if (!entry) {
         // A new app's first job must not wait for a thread to start: it gets the queue started
-        // earlier for whichever app came next, and another is started for the app after it.
+        // earlier for whichever app came next, and another is started for the app after it once
+        // that first job is on its way (see keepSpare).
         entry = spare_ ? std::move(spare_) : makeQueue("varandel.ax");
-        spare_ = makeQueue("varandel.ax");
     }
     return entry;
 }
 
+void FrameWriter::keepSpare() {
+    if (spare_ || spareComing_) return;
+    // Started once the work in hand is done: starting a thread takes a while, and the work that
+    // handed out the last one is usually a new window on its way to its place.
+    spareComing_ = true;
+    std::weak_ptr<FrameWriter> weak = weak_from_this();
+    host::MainQueue::shared().async([weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->spareComing_ = false;
+        if (!self->spare_) self->spare_ = makeQueue("varandel.ax");
+    });
+}
+
 void FrameWriter::async(ProcessID pid, std::function<void()> work) {
     queue(pid)->async(std::move(work));
+    keepSpare();
 }
 
 void FrameWriter::schedule(const std::shared_ptr<host::SerialQueue>& queue, WindowID id, double delay) {
@@ -85,7 +100,11 @@ void FrameWriter::write(WindowID id, ProcessID pid, const WindowHandle& window, 
         if (writeSize) job.writeSize = true;
         pending_[id] = std::move(job);
     }
-    if (!wasPending) schedule(appQueue, id, 0);
+    if (wasPending) return;
+    // A new window waiting to be shown goes to its place before the app queues get round to it.
+    ax_->placeAhead(window.object, frame, writeSize);
+    schedule(appQueue, id, 0);
+    keepSpare();
 }
 
 void FrameWriter::flush(WindowID id) {

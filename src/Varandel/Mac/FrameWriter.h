@@ -61,6 +61,8 @@ class FrameWriter final : public FrameWriting, public std::enable_shared_from_th
     // The app's serial queue ("varandel.ax"), given on first use; one is kept started ahead.
     std::shared_ptr<host::SerialQueue> queue(ProcessID pid);
     void async(ProcessID pid, std::function<void()> work);
+    // No queue was started for the app yet: nothing for it can be waiting or under way.
+    bool hasQueue(ProcessID pid) const { return queues_.count(pid) > 0; }
     // A raise to the app failed, or took long: recorded as a failed or slow write would be.
     void noteUnanswered(ProcessID pid);
     void noteSluggish(ProcessID pid);
@@ -93,6 +95,8 @@ class FrameWriter final : public FrameWriting, public std::enable_shared_from_th
     bool isEnhanced(const Job& job);
     void retry(WindowID id, Job job);
     void schedule(const std::shared_ptr<host::SerialQueue>& queue, WindowID id, double delay);
+    // Starts the queue for the next new app, if the last one was handed out.
+    void keepSpare();
 
     const std::shared_ptr<AXCalls> ax_;
     const Timing timing_;
@@ -101,6 +105,7 @@ class FrameWriter final : public FrameWriting, public std::enable_shared_from_th
     // Main thread only.
     std::map<ProcessID, std::shared_ptr<host::SerialQueue>> queues_;
     std::shared_ptr<host::SerialQueue> spare_; // started ahead for the next app that needs one
+    bool spareComing_ = false;                 // its start is waiting on the main queue
     std::map<ProcessID, AXCalls::Element> apps_;
 
     mutable std::mutex lock_;

@@ -138,7 +138,7 @@ bool MacWindowSystem::isConnected(ProcessID pid) {
 void MacWindowSystem::connect(ProcessID pid, ConnectCompletion completion) {
     std::weak_ptr<MacWindowSystem> weak = weak_from_this();
     auto desktop = desktop_;
-    writer_->async(pid, [weak, desktop, pid, completion = std::move(completion)]() mutable {
+    auto work = [weak, desktop, pid, completion = std::move(completion)]() mutable {
         // Runs on the accessibility thread: it only compares the name, asks the button and hands
         // the event to the main queue, where the window system is looked up.
         auto handler = [weak, desktop](const std::string& name, const host::AXElement& element,
@@ -165,7 +165,14 @@ void MacWindowSystem::connect(ProcessID pid, ConnectCompletion completion) {
                 if (!self->quits_.count(pid)) self->watchQuit(pid);
                 if (completion) completion(std::move(list));
             });
-    });
+    };
+    // A new app whose one window our window server has just read asks nobody anything: that is
+    // done here rather than a trip to a queue and back. The answer still comes on the main queue,
+    // after this call, as it would from the queue.
+    if (!writer_->hasQueue(pid) && desktop_->knowsAppWithoutAsking(pid))
+        work();
+    else
+        writer_->async(pid, std::move(work));
 }
 
 void MacWindowSystem::disconnect(ProcessID pid) {
@@ -201,9 +208,14 @@ void MacWindowSystem::unwatchQuit(ProcessID pid) {
 void MacWindowSystem::watch(const WindowHandle& window, ProcessID pid) {
     auto it = observers_.find(pid);
     if (it == observers_.end()) return;
-    writer_->async(pid, [observation = it->second, element = elementOf(window)] {
+    auto work = [observation = it->second, element = elementOf(window)] {
         if (!element.isNull()) observation->watch(element);
-    });
+    };
+    // As for connecting: a window our window server has just read is watched at once.
+    if (!writer_->hasQueue(pid) && desktop_->knowsAppWithoutAsking(pid))
+        work();
+    else
+        writer_->async(pid, std::move(work));
 }
 
 // ---- Apps --------------------------------------------------------------------------------------

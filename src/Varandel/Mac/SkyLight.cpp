@@ -42,7 +42,7 @@ SpaceID SkyLight::currentSpace(const std::string&) {
 
 std::vector<SpaceID> SkyLight::spaces(WindowID window) {
     auto d = desktop();
-    if (!d || !d->publishesDesktops()) return {};
+    if (!d || !d->publishesDesktops(window)) return {};
     auto on = d->desktopOf(window);
     if (!on) return {};
     if (*on == everyDesktop) {

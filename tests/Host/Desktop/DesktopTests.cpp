@@ -97,6 +97,55 @@ TEST_F(DesktopWindowList, AReadScopeAnswersItsWindowFromTheOneReadItMade) {
     EXPECT_EQ(host::readWindow(x(), a, host::readTitle).title, "After") << "the scope is over";
 }
 
+// A connection given fresh records takes a window's kept record for the fields it holds, in its
+// place in a batch read with other windows, and asks the server for the rest and once it is gone.
+TEST_F(DesktopWindowList, FreshRecordsAnswerTheFieldsTheyHoldInTheirPlaceInABatch) {
+    auto c = client();
+    const xcb_window_t a = c->open("a", "title=Server");
+    const xcb_window_t b = c->open("b", "title=Other");
+    ASSERT_TRUE(watcher().waitUntil([&] { return viewable(a) && viewable(b); }));
+    auto fresh = std::make_shared<host::FreshRecords>();
+    auto reader = host::XConnection::open(display());
+    ASSERT_TRUE(reader);
+    reader->setFreshRecords(fresh);
+    host::WindowRecord kept;
+    kept.id = a;
+    kept.exists = true;
+    kept.title = "Kept";
+    fresh->keep(kept, host::readTitle | host::readAttributes, {a}, {});
+
+    const auto both = host::readWindows(*reader, {b, a}, host::readTitle);
+    ASSERT_EQ(both.size(), 2u);
+    EXPECT_EQ(both[0].id, b);
+    EXPECT_EQ(both[0].title, "Other");
+    EXPECT_EQ(both[1].id, a);
+    EXPECT_EQ(both[1].title, "Kept");
+    EXPECT_EQ(host::readWindow(*reader, a, host::readTitle | host::readClass).title, "Server") << "more fields";
+    EXPECT_EQ(host::readWindow(x(), a, host::readTitle).title, "Server") << "another connection";
+    fresh->forget(a);
+    EXPECT_EQ(host::readWindow(*reader, a, host::readTitle).title, "Server");
+}
+
+// While our window server holds a new window back, its app is known without asking the server,
+// and the desktops asked about it are those read with it; once it is shown, neither holds.
+TEST_F(DesktopWindowList, AHeldWindowsAppIsKnownWithoutAskingUntilItIsShown) {
+    desktop->windowServer()->holdNewWindows(true);
+    auto c = client();
+    const xcb_window_t w = c->open("w", "pid=4300 x=10 y=10 w=300 h=200");
+    ASSERT_TRUE(watcher().waitUntil([&] { return desktop->knowsAppWithoutAsking(4300); }));
+    EXPECT_FALSE(desktop->knowsAppWithoutAsking(4301));
+    EXPECT_EQ(desktop->windowsOf(4300), std::vector<xcb_window_t>{w});
+    EXPECT_FALSE(desktop->publishesDesktops(w)) << "our own single desktop";
+    c->command("desktops 3 1");
+    EXPECT_FALSE(desktop->publishesDesktops(w)) << "as read with the window";
+    EXPECT_TRUE(desktop->publishesDesktops());
+    desktop->windowServer()->holdNewWindows(false);
+    ASSERT_TRUE(watcher().waitUntil([&] { return viewable(w); }));
+    EXPECT_FALSE(desktop->knowsAppWithoutAsking(4300));
+    EXPECT_TRUE(desktop->publishesDesktops(w));
+    c->command("no-desktops");
+}
+
 TEST_F(DesktopWindowList, ListsWindowsFrontToBackWithOwnersLayersAndBounds) {
     auto app = client();
     xcb_window_t normal =

@@ -7,6 +7,7 @@
 #include "Host/Desktop/support/DesktopTest.h"
 
 #include <algorithm>
+#include <mutex>
 
 using desktoptest::DesktopTest;
 using desktoptest::geometryOf;
@@ -23,12 +24,13 @@ class PlacementTest : public DesktopTest {
         DesktopTest::TearDown();
     }
 
-    void startGranted(double holdLimit = 0.1) {
+    void startGranted(double holdLimit = 0.1, std::shared_ptr<host::FreshRecords> fresh = nullptr) {
         host::WindowServerOptions options;
         options.displayName = display();
         options.retryInterval = 0.05;
         options.holdLimit = holdLimit;
         server = std::make_unique<WindowServer>(options);
+        if (fresh) server->shareFreshRecords(fresh);
         ASSERT_TRUE(server->start());
         ASSERT_TRUE(server->waitUntilGranted(true, 10.0));
     }
@@ -190,6 +192,68 @@ TEST_F(WindowServerHolding, AHeldWindowNotPlacedInTimeIsMappedAnyway) {
     // The map and the focus after it are two requests: the server may answer us in between.
     EXPECT_TRUE(watcher().waitUntil([&] { return onScreen(w) && inputFocus() == w; }));
     EXPECT_EQ(geometryOf(x(), w), Rect(10, 10, 300, 200));
+}
+
+// A held window's first frame sent ahead maps it there with the focus, once; nothing is sent for
+// a window not held or a change without a position.
+TEST_F(WindowServerHolding, AHeldWindowIsPlacedAheadOnce) {
+    startGranted(30.0);
+    server->holdNewWindows(true);
+    auto app = client();
+    const xcb_window_t w = app->open("w", "x=10 y=10 w=300 h=200");
+    ASSERT_TRUE(watcher().waitUntil([&] { return record(w).wmState == WmState::normal; }));
+    using host::FrameChange;
+    EXPECT_FALSE(server->placeHeld(FrameChange{w, std::nullopt, host::Size{500, 400}}));
+    EXPECT_TRUE(server->placeHeld(FrameChange{w, host::Point{100, 50}, host::Size{500, 400}}));
+    EXPECT_FALSE(server->placeHeld(FrameChange{w, host::Point{700, 50}, std::nullopt})) << "sent already";
+    ASSERT_TRUE(watcher().waitUntil([&] { return onScreen(w) && inputFocus() == w; }));
+    EXPECT_EQ(geometryOf(x(), w), Rect(100, 50, 500, 400));
+    EXPECT_FALSE(server->placeHeld(FrameChange{w, host::Point{200, 50}, std::nullopt})) << "not held any more";
+    EXPECT_EQ(geometryOf(x(), w), Rect(100, 50, 500, 400));
+}
+
+// What the window server read of a held window is handed out, as it stands with its WM_STATE and
+// desktop written, with the client list and the root's desktops; it goes once the client changes
+// the window, and once the window is placed.
+TEST_F(WindowServerHolding, AHeldWindowsRecordIsHandedOutUntilItIsChangedOrPlaced) {
+    auto fresh = std::make_shared<host::FreshRecords>();
+    startGranted(30.0, fresh);
+    std::vector<xcb_window_t> told;
+    std::mutex toldMutex;
+    server->setTakenOnHandler([&](xcb_window_t w) {
+        std::lock_guard lock(toldMutex);
+        told.push_back(w);
+    });
+    server->holdNewWindows(true);
+    auto app = client();
+    const xcb_window_t first = app->open("first", "x=10 y=10 w=300 h=200 pid=4100");
+    ASSERT_TRUE(watcher().waitUntil([&] { return fresh->has(first); }));
+    const auto kept = fresh->find(first, host::readAll);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->title, "first");
+    EXPECT_EQ(kept->pid, 4100);
+    EXPECT_EQ(kept->wmState, WmState::normal);
+    EXPECT_EQ(kept->desktop, 0u);
+    EXPECT_FALSE(kept->viewable());
+    EXPECT_EQ(fresh->listed(first), std::vector<xcb_window_t>{first});
+    ASSERT_TRUE(fresh->desktops(first));
+    EXPECT_EQ(fresh->desktops(first)->count, 1u);
+    EXPECT_EQ(fresh->desktops(first)->current, 0u);
+    {
+        std::lock_guard lock(toldMutex);
+        EXPECT_EQ(told, std::vector<xcb_window_t>{first});
+    }
+
+    app->command("title first renamed");
+    EXPECT_TRUE(watcher().waitUntil([&] { return !fresh->has(first); })) << "the client changed it";
+
+    const xcb_window_t second = app->open("second", "x=10 y=10 w=300 h=200");
+    ASSERT_TRUE(watcher().waitUntil([&] { return fresh->has(second); }));
+    EXPECT_EQ(fresh->listed(second), (std::vector<xcb_window_t>{first, second}));
+    EXPECT_EQ(server->setFrames({host::FrameChange{second, host::Point{100, 50}, std::nullopt}}),
+              std::vector<bool>{true});
+    EXPECT_FALSE(fresh->has(second)) << "placed and shown";
+    server->setTakenOnHandler(nullptr);
 }
 
 // The root publishes one desktop, named, and the window manager's name; every client is on it
