@@ -273,7 +273,9 @@ void MapToPlaced(benchmark::State& state) {
         xcb_destroy_window(s.watch->raw(), w);
         xcb_flush(s.watch->raw());
         s.pumpUntil([&] { return s.live.manager->tiledCount() == static_cast<int>(s.open.size()); });
-        s.pumpUntil([] { return false; }, 0.05);
+        // Quiet again before the next window: what closing one sets off (the focus passing to
+        // the next window a moment later) is over, so it does not fall into the next sample.
+        s.pumpUntil([] { return false; }, 0.25);
         state.ResumeTiming();
         state.SetIterationTime(took);
         samples.push_back(took * 1000);
