@@ -15,10 +15,14 @@ varandel_strict(varandel-app)
 add_executable(varandel ${CMAKE_CURRENT_SOURCE_DIR}/Front/main.cpp)
 target_link_libraries(varandel PRIVATE VarandelAppCore Brevant BrevantCore HostFoundation Json)
 varandel_strict(varandel)
-# Every call starts a process, so fewer shared objects to map and relocate is time saved.
-# Position-dependent, it needs no relocation of its data at start; unused sections are dropped.
-target_link_options(varandel PRIVATE -static-libstdc++ -static-libgcc -no-pie -Wl,--gc-sections -Wl,-O1)
-set_target_properties(varandel PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+# Every call starts a process, and most of a call's time is that start: linked statically and
+# position-dependent, it maps no shared object and relocates nothing at start (a dynamically
+# linked one spends a millisecond more here on loading libc and libm alone); unused sections are
+# dropped. The few calls that need the system's shared libraries at run time open them from the
+# same C library it was built against: the user database (a home folder when HOME is not set) and
+# xkbcommon, opened when a key is first named. The linker says so for each.
+target_link_options(varandel PRIVATE -static -no-pie -Wl,--gc-sections -Wl,-O1)
+set_target_properties(varandel PROPERTIES POSITION_INDEPENDENT_CODE OFF VARANDEL_STATIC_CLIENT ON)
 add_dependencies(varandel varandel-app)
 
 install(TARGETS varandel varandel-app RUNTIME DESTINATION bin)
