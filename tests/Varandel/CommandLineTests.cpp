@@ -139,9 +139,9 @@ TEST_F(CommandLineTest, CommandLineLoadsNoToolkitAndNoXLibrary) {
     const Finished r = run({"retile"});
     EXPECT_EQ(r.status, 0) << r.err;
     ASSERT_NE(maps.find("varandel"), std::string::npos) << "the maps were read while it waited";
-    // Nor anything a command doesn't use: the C++ runtime is linked in, and xkbcommon is opened
-    // only to name keys.
-    for (const char* library : {"libQt", "libxcb", "libX11", "libGL", "libxkbcommon", "libstdc++"})
+    // Nor anything a command doesn't use: the client is linked statically (even the C library is
+    // not mapped from a shared object), and xkbcommon is opened only to name keys.
+    for (const char* library : {"libQt", "libxcb", "libX11", "libGL", "libxkbcommon", "libstdc++", "libc.so", "libm.so"})
         EXPECT_EQ(maps.find(library), std::string::npos) << library << " is mapped";
 }
 
