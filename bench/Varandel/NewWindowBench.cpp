@@ -4,9 +4,11 @@
 // once takes until every one is tiled and nothing moves any more. Every window belongs to an app
 // of its own, as separate X clients do.
 //
-// The clock starts just before the test client is told to map (so the pipe to the client counts
-// against us) and stops at the X event that put the window where the layout wants it, as a
-// watching client of the server saw it. VARANDEL_BENCH_BRIEF=1 takes few samples (for CI).
+// The clock starts when the window is created, as a watching client of the server sees it (its
+// properties and its map request follow at once), and stops at the X event that put the window
+// where the layout wants it, as that client saw it. The same from the moment the test client is
+// told to open the window, which adds the pipe to that client and its waking up, is given beside
+// it (`from_command_*`). VARANDEL_BENCH_BRIEF=1 takes few samples (for CI).
 
 #include "Host/Desktop/Desktop.h"
 #include "Host/Desktop/RunLoop.h"
@@ -53,7 +55,15 @@ bool brief() {
 struct Seen {
     Rect frame;
     bool mapped = false;
+    double createdAt = 0;
     double changedAt = 0;
+};
+
+// How long windows took to stand in place: from their creation and from the command that made them.
+struct Took {
+    double fromCreation = -1;
+    double fromCommand = -1;
+    bool failed() const { return fromCreation < 0 || fromCommand < 0; }
 };
 
 struct Scene {
@@ -128,7 +138,7 @@ struct Scene {
             switch (e->response_type & 0x7f) {
             case XCB_CREATE_NOTIFY: {
                 auto* c = reinterpret_cast<xcb_create_notify_event_t*>(e);
-                seen[c->window] = {Rect(c->x, c->y, c->width, c->height), false, now};
+                seen[c->window] = {Rect(c->x, c->y, c->width, c->height), false, now, now};
                 break;
             }
             case XCB_MAP_NOTIFY: {
@@ -203,8 +213,16 @@ struct Scene {
         return last;
     }
 
-    // Maps `count` windows at once, each its own app's; the time until all stand in place (<0: failed).
-    double burst(int count) {
+    double firstCreated(const std::vector<xcb_window_t>& windows) {
+        std::lock_guard lock(mutex);
+        double first = host::monotonicSeconds();
+        for (xcb_window_t w : windows)
+            if (auto it = seen.find(w); it != seen.end()) first = std::min(first, it->second.createdAt);
+        return first;
+    }
+
+    // Maps `count` windows at once, each its own app's; the time until all stand in place.
+    Took burst(int count) {
         const std::string prefix = "w" + std::to_string(nextName++) + "_";
         std::ostringstream line;
         line << "burst " << prefix << " " << count << " w=500 h=400 pidbase=" << nextPid;
@@ -214,8 +232,8 @@ struct Scene {
         std::vector<xcb_window_t> windows;
         for (unsigned long id; answer >> id;)
             windows.push_back(static_cast<xcb_window_t>(id));
-        if (static_cast<int>(windows.size()) != count) return -1;
-        if (!pumpUntil([&] { return placed(windows); })) return -1;
+        if (static_cast<int>(windows.size()) != count) return {};
+        if (!pumpUntil([&] { return placed(windows); })) return {};
         // Quiet: nothing about these windows changes for a while after the last change.
         double last = lastChange(windows);
         while (true) {
@@ -231,7 +249,7 @@ struct Scene {
             last = now;
         }
         open.insert(open.end(), windows.begin(), windows.end());
-        return last - start;
+        return {last - firstCreated(windows), last - start};
     }
 };
 
@@ -255,14 +273,14 @@ void MapToPlaced(benchmark::State& state) {
     }
     const int wanted = static_cast<int>(state.range(0));
     // The scene only grows: the counts are run in increasing order.
-    if (static_cast<int>(s.open.size()) < wanted && s.burst(wanted - static_cast<int>(s.open.size())) < 0) {
+    if (static_cast<int>(s.open.size()) < wanted && s.burst(wanted - static_cast<int>(s.open.size())).failed()) {
         state.SkipWithError("the windows were never placed");
         return;
     }
-    std::vector<double> samples;
+    std::vector<double> samples, fromCommand;
     for (auto _ : state) {
-        const double took = s.burst(1);
-        if (took < 0) {
+        const Took took = s.burst(1);
+        if (took.failed()) {
             state.SkipWithError("the new window was never placed");
             return;
         }
@@ -277,11 +295,14 @@ void MapToPlaced(benchmark::State& state) {
         // the next window a moment later) is over, so it does not fall into the next sample.
         s.pumpUntil([] { return false; }, 0.25);
         state.ResumeTiming();
-        state.SetIterationTime(took);
-        samples.push_back(took * 1000);
+        state.SetIterationTime(took.fromCreation);
+        samples.push_back(took.fromCreation * 1000);
+        fromCommand.push_back(took.fromCommand * 1000);
     }
     state.counters["median_ms"] = percentile(samples, 0.5);
     state.counters["p90_ms"] = percentile(samples, 0.9);
+    state.counters["from_command_median_ms"] = percentile(fromCommand, 0.5);
+    state.counters["from_command_p90_ms"] = percentile(fromCommand, 0.9);
 }
 BENCHMARK(MapToPlaced)
     ->Arg(4)
@@ -298,7 +319,7 @@ void BurstOf64(benchmark::State& state) {
         state.SkipWithError("no private X server or tiling did not start");
         return;
     }
-    std::vector<double> samples;
+    std::vector<double> samples, fromCommand;
     for (auto _ : state) {
         state.PauseTiming();
         for (xcb_window_t w : s.open)
@@ -310,16 +331,18 @@ void BurstOf64(benchmark::State& state) {
             return;
         }
         state.ResumeTiming();
-        const double took = s.burst(64);
-        if (took < 0) {
+        const Took took = s.burst(64);
+        if (took.failed()) {
             state.SkipWithError("the burst was never placed");
             return;
         }
-        state.SetIterationTime(took);
-        samples.push_back(took * 1000);
+        state.SetIterationTime(took.fromCreation);
+        samples.push_back(took.fromCreation * 1000);
+        fromCommand.push_back(took.fromCommand * 1000);
     }
     state.counters["median_ms"] = percentile(samples, 0.5);
     state.counters["max_ms"] = percentile(samples, 1.0);
+    state.counters["from_command_median_ms"] = percentile(fromCommand, 0.5);
 }
 BENCHMARK(BurstOf64)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(brief() ? 1 : 5);
 
