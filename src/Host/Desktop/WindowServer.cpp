@@ -259,7 +259,8 @@ void WindowServer::sendFrames(const std::vector<FrameChange>& changes,
     std::vector<std::pair<size_t, xcb_void_cookie_t>> sent;
     std::vector<std::pair<size_t, xcb_get_window_attributes_cookie_t>> probes;
     std::vector<xcb_window_t> placed; // held windows whose first frame this is
-    // Sent ahead, nobody waits for the answers: nothing is asked that would need taking back.
+    // Without `results` nobody waits for answers: the requests go unchecked, so no reply is left
+    // waiting to be taken.
     const bool answered = results != nullptr;
     auto answer = [&](size_t i, bool took) {
         if (answered) (*results)[i] = took;
