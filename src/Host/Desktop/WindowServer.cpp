@@ -74,9 +74,7 @@ void WindowServer::stop() {
         std::lock_guard lock(mutex_);
         stopRequested_ = true;
     }
-    std::uint64_t one = 1;
-    ssize_t n = write(wakeFd_, &one, sizeof one);
-    (void)n;
+    wake();
     thread_.join();
     close(wakeFd_);
     wakeFd_ = -1;
@@ -147,6 +145,12 @@ bool WindowServer::runCommand(std::function<void()> work, double timeout) {
         timeout);
 }
 
+void WindowServer::wake() {
+    std::uint64_t one = 1;
+    ssize_t n = write(wakeFd_, &one, sizeof one);
+    (void)n;
+}
+
 bool WindowServer::runDeferred(std::function<void(std::function<void()> finish)> work, double timeout) {
     if (!running_) return false;
     struct State {
@@ -167,9 +171,7 @@ bool WindowServer::runDeferred(std::function<void(std::function<void()> finish)>
         std::lock_guard lock(mutex_);
         commands_.push_back([work = std::move(work), finish] { work(finish); });
     }
-    std::uint64_t one = 1;
-    ssize_t n = write(wakeFd_, &one, sizeof one);
-    (void)n;
+    wake();
     std::unique_lock lock(mutex_);
     // The work owns nothing of the caller's stack, so a caller that gives up leaves it harmless.
     return changed_.wait_for(lock, std::chrono::duration<double>(timeout), [&] {
@@ -384,16 +386,13 @@ bool WindowServer::placeHeld(const FrameChange& change) {
     if (!running_ || !granted_ || !change.position || change.window == XCB_WINDOW_NONE) return false;
     {
         std::lock_guard lock(mutex_);
-        auto it = heldSizes_.find(change.window);
-        if (it == heldSizes_.end() || placing_.count(change.window)) return false;
+        if (!heldSizes_.count(change.window) || placing_.count(change.window)) return false;
         placing_.insert(change.window);
         // Ahead of every command already waiting, behind the placements sent ahead before it.
         commands_.insert(commands_.begin() + static_cast<std::ptrdiff_t>(commandsAhead_++),
                          [this, change] { sendFrames({change}, nullptr, nullptr); });
     }
-    std::uint64_t one = 1;
-    ssize_t n = write(wakeFd_, &one, sizeof one);
-    (void)n;
+    wake();
     return true;
 }
 

@@ -169,10 +169,12 @@ class WindowServer {
     // Finishes the work whose requests the server has processed; with `wait`, all of it.
     void finishChecks(bool wait);
     void runCommands();
-    // The frames written, on this thread; with `results`, each change's answer is set once the
-    // server has got through the requests and `finish` is called; without, nothing is checked.
+    // Wakes the window-server thread to look at its commands.
+    void wake();
     // A record of the window handed to other connections no longer holds.
     void forgetFresh(xcb_window_t window);
+    // The frames written, on this thread; with `results`, each change's answer is set once the
+    // server has got through the requests and `finish` is called; without, nothing is checked.
     void sendFrames(const std::vector<FrameChange>& changes, const std::shared_ptr<std::vector<bool>>& results,
                     std::function<void()> finish);
     void drainEvents();
@@ -252,10 +254,10 @@ class WindowServer {
     // Held windows whose placement was sent ahead (see placeHeld), and how many such placements
     // wait at the front of commands_.
     std::set<xcb_window_t> placing_;
+    std::size_t commandsAhead_ = 0;
     std::shared_ptr<FreshRecords> fresh_;
     std::mutex takenOnMutex_;
     std::function<void(xcb_window_t)> takenOn_;
-    std::size_t commandsAhead_ = 0;
     bool pidsComplete_ = false;
 
     // Window-server thread only.
