@@ -412,29 +412,15 @@ std::vector<DisplayInfo> Desktop::displays() const {
 }
 
 bool Desktop::publishesDesktops(xcb_window_t about) const {
-    // Our own window server publishes its single desktop for pagers: that is no Spaces of their own.
-    auto answer = [&](std::optional<std::uint32_t> current, std::optional<std::uint32_t> count) {
-        if (!current || !count) return false;
-        return !(*count == 1 && server_ && server_->isGranted());
-    };
     // Asked for every new window's facts: as read with the window when our window server has
     // just read it, else both properties in one trip to the X server.
+    std::optional<RootDesktops> desktops;
     if (const FreshRecords* fresh = x_->freshRecords(); fresh && about != XCB_WINDOW_NONE)
-        if (auto kept = fresh->desktops(about)) return answer(kept->current, kept->count);
-    xcb_connection_t* c = x_->raw();
-    auto ask = [&](xcb_atom_t property) {
-        return xcb_get_property(c, 0, x_->root(), property, XCB_ATOM_CARDINAL, 0, 1);
-    };
-    const xcb_get_property_cookie_t current = ask(x_->atoms()._NET_CURRENT_DESKTOP);
-    const xcb_get_property_cookie_t number = ask(x_->atoms()._NET_NUMBER_OF_DESKTOPS);
-    auto word = [&](xcb_get_property_cookie_t cookie) -> std::optional<std::uint32_t> {
-        auto reply = XReply<xcb_get_property_reply_t>(xcb_get_property_reply(c, cookie, nullptr));
-        const auto words = propertyReplyWords(reply.get());
-        if (words.empty()) return std::nullopt;
-        return words.front();
-    };
-    const auto currentWord = word(current);
-    return answer(currentWord, word(number));
+        desktops = fresh->desktops(about);
+    if (!desktops) desktops = takeRootDesktops(*x_, askRootDesktops(*x_));
+    if (!desktops->current || !desktops->count) return false;
+    // Our own window server publishes its single desktop for pagers: that is no Spaces of their own.
+    return !(*desktops->count == 1 && server_ && server_->isGranted());
 }
 
 std::optional<std::uint32_t> Desktop::currentDesktop() const {

@@ -265,8 +265,28 @@ const WindowRecord* WindowReadScope::answer(const XConnection& x, xcb_window_t w
     return &record_;
 }
 
+RootDesktopsAsked askRootDesktops(const XConnection& x) {
+    auto ask = [&](xcb_atom_t property) {
+        return xcb_get_property(x.raw(), 0, x.root(), property, XCB_ATOM_CARDINAL, 0, 1);
+    };
+    return {ask(x.atoms()._NET_NUMBER_OF_DESKTOPS), ask(x.atoms()._NET_CURRENT_DESKTOP)};
+}
+
+RootDesktops takeRootDesktops(const XConnection& x, const RootDesktopsAsked& asked) {
+    auto word = [&](xcb_get_property_cookie_t cookie) -> std::optional<std::uint32_t> {
+        auto reply = XReply<xcb_get_property_reply_t>(xcb_get_property_reply(x.raw(), cookie, nullptr));
+        const auto words = propertyReplyWords(reply.get());
+        if (words.empty()) return std::nullopt;
+        return words.front();
+    };
+    RootDesktops desktops;
+    desktops.count = word(asked.count);
+    desktops.current = word(asked.current);
+    return desktops;
+}
+
 void FreshRecords::keep(const WindowRecord& record, unsigned fields, std::vector<xcb_window_t> listed,
-                        Desktops desktops) {
+                        RootDesktops desktops) {
     std::lock_guard lock(mutex_);
     records_[record.id] = Kept{record, fields, std::move(listed), desktops};
 }
@@ -288,7 +308,7 @@ std::optional<WindowRecord> FreshRecords::find(xcb_window_t window, unsigned fie
     return it->second.record;
 }
 
-std::optional<FreshRecords::Desktops> FreshRecords::desktops(xcb_window_t window) const {
+std::optional<RootDesktops> FreshRecords::desktops(xcb_window_t window) const {
     std::lock_guard lock(mutex_);
     auto it = records_.find(window);
     if (it == records_.end()) return std::nullopt;

@@ -130,6 +130,19 @@ class WindowReadScope {
     WindowReadScope* outer_;
 };
 
+// The root's EWMH desktops: how many, and the current one (none where not published).
+struct RootDesktops {
+    std::optional<std::uint32_t> count;
+    std::optional<std::uint32_t> current;
+};
+// Both asked now and taken later, so they go with other requests in one round trip.
+struct RootDesktopsAsked {
+    xcb_get_property_cookie_t count;
+    xcb_get_property_cookie_t current;
+};
+RootDesktopsAsked askRootDesktops(const XConnection& x);
+RootDesktops takeRootDesktops(const XConnection& x, const RootDesktopsAsked& asked);
+
 // What the window manager read of the windows it took on and holds back from the screen until
 // they are placed (see WindowServer::holdNewWindows), handed to the other connections of this
 // process: every new window brings the same questions (whose it is, what app, what kind, its
@@ -138,13 +151,10 @@ class WindowReadScope {
 // window is shown, placed, changed by its client or gone, and the reads then go to the server.
 class FreshRecords {
   public:
-    // The root's EWMH desktops as read with the window: how many, and the current one.
-    struct Desktops {
-        std::optional<std::uint32_t> count;
-        std::optional<std::uint32_t> current;
-    };
-    // `listed`: the window manager's clients as it lists them once it took this one on.
-    void keep(const WindowRecord& record, unsigned fields, std::vector<xcb_window_t> listed, Desktops desktops);
+    // `listed`: the window manager's clients as it lists them once it took this one on;
+    // `desktops`: the root's desktops as read with the window.
+    void keep(const WindowRecord& record, unsigned fields, std::vector<xcb_window_t> listed,
+              RootDesktops desktops);
     void forget(xcb_window_t window);
     bool has(xcb_window_t window) const;
     // The record, when one is kept for the window with every field asked.
@@ -152,14 +162,14 @@ class FreshRecords {
     // The clients listed once the window was taken on, while its record is kept.
     std::optional<std::vector<xcb_window_t>> listed(xcb_window_t window) const;
     // The root's desktops as read with the window, while its record is kept.
-    std::optional<Desktops> desktops(xcb_window_t window) const;
+    std::optional<RootDesktops> desktops(xcb_window_t window) const;
 
   private:
     struct Kept {
         WindowRecord record;
         unsigned fields = 0;
         std::vector<xcb_window_t> listed;
-        Desktops desktops;
+        RootDesktops desktops;
     };
     mutable std::mutex mutex_;
     std::map<xcb_window_t, Kept> records_;

@@ -34,24 +34,10 @@ void WindowServer::manage(xcb_window_t window, bool mapNow) {
     xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &mask);
     // Everything a reader may ask of it while it waits to be placed (see FreshRecords), and the
     // root's desktops, in the same round trip as what this needs.
-    const bool keeping = fresh_ && holding_;
-    auto askRoot = [&](xcb_atom_t property) {
-        return xcb_get_property(c, 0, x_->root(), property, XCB_ATOM_CARDINAL, 0, 1);
-    };
-    std::optional<std::pair<xcb_get_property_cookie_t, xcb_get_property_cookie_t>> rootDesktops;
-    if (keeping) rootDesktops.emplace(askRoot(a._NET_NUMBER_OF_DESKTOPS), askRoot(a._NET_CURRENT_DESKTOP));
+    std::optional<RootDesktopsAsked> rootAsked;
+    if (fresh_ && holding_) rootAsked = askRootDesktops(*x_);
     WindowRecord r = readWindow(*x_, window, readAll);
-    FreshRecords::Desktops desktops;
-    if (rootDesktops) {
-        auto word = [&](xcb_get_property_cookie_t cookie) -> std::optional<std::uint32_t> {
-            auto reply = XReply<xcb_get_property_reply_t>(xcb_get_property_reply(c, cookie, nullptr));
-            const auto words = propertyReplyWords(reply.get());
-            if (words.empty()) return std::nullopt;
-            return words.front();
-        };
-        desktops.count = word(rootDesktops->first);
-        desktops.current = word(rootDesktops->second);
-    }
+    const RootDesktops desktops = rootAsked ? takeRootDesktops(*x_, *rootAsked) : RootDesktops{};
     if (!r.exists) return;
     if (r.overrideRedirect) {
         const std::uint32_t none = 0;
