@@ -13,6 +13,17 @@ constexpr std::uint32_t hintMinimum = 1u << 4;
 constexpr std::uint32_t hintIncrements = 1u << 6;
 constexpr std::uint32_t hintBase = 1u << 8;
 
+// The frame as our window server takes it: with `size`, the size too, fitted there to the hints
+// it keeps for the window, with no read before the write.
+host::FrameChange fittedThere(xcb_window_t window, Rect frame, bool size) {
+    host::FrameChange change{window, host::Point{frame.x(), frame.y()}, std::nullopt};
+    if (size) {
+        change.size = host::Size{frame.width(), frame.height()};
+        change.fitHints = true;
+    }
+    return change;
+}
+
 } // namespace
 
 DesktopAXCalls::DesktopAXCalls(std::shared_ptr<host::Desktop> desktop) : desktop_(std::move(desktop)) {}
@@ -67,14 +78,10 @@ AXCalls::FrameResult DesktopAXCalls::writeFrame(const Element& element, Rect fra
     if (e.isNull() || e.kind() != host::AXElement::Kind::window || !desktop_)
         return AXCalls::writeFrame(element, frame, writeSize);
     if (!host::toXPosition(frame.x()) || !host::toXPosition(frame.y())) return {};
-    host::FrameChange change{e.windowID(), host::Point{frame.x(), frame.y()}, std::nullopt};
     host::WindowServer* server = desktop_->windowServer();
-    if (writeSize && server && server->isGranted()) {
-        // Our window server keeps every window's hints: the size is fitted to them there, with no
-        // read before the write.
-        change.size = host::Size{frame.width(), frame.height()};
-        change.fitHints = true;
-    } else if (writeSize) {
+    const bool fitsThere = server && server->isGranted();
+    host::FrameChange change = fittedThere(e.windowID(), frame, writeSize && fitsThere);
+    if (writeSize && !fitsThere) {
         // The size the window takes, fitted here as our window server fits it, from one read of
         // the window's hints.
         const host::SizeHints hints = host::readWindow(desktop_->x(), e.windowID(), host::readSizeHints).sizeHints;
@@ -98,12 +105,7 @@ bool DesktopAXCalls::placeAhead(const Element& element, Rect frame, bool writeSi
     const host::AXElement e = unwrapElement(element.get());
     host::WindowServer* server = desktop_ ? desktop_->windowServer() : nullptr;
     if (e.isNull() || e.kind() != host::AXElement::Kind::window || !server || !server->isGranted()) return false;
-    host::FrameChange change{e.windowID(), host::Point{frame.x(), frame.y()}, std::nullopt};
-    if (writeSize) {
-        change.size = host::Size{frame.width(), frame.height()};
-        change.fitHints = true;
-    }
-    return server->placeHeld(change);
+    return server->placeHeld(fittedThere(e.windowID(), frame, writeSize));
 }
 
 std::optional<Point> DesktopAXCalls::position(const Element& element) {

@@ -166,9 +166,13 @@ void MacWindowSystem::connect(ProcessID pid, ConnectCompletion completion) {
                 if (completion) completion(std::move(list));
             });
     };
+    // The answer comes on the main queue, after this call, wherever the work ran.
+    runForApp(pid, std::move(work));
+}
+
+void MacWindowSystem::runForApp(ProcessID pid, std::function<void()> work) {
     // A new app whose one window our window server has just read asks nobody anything: that is
-    // done here rather than a trip to a queue and back. The answer still comes on the main queue,
-    // after this call, as it would from the queue.
+    // done here rather than a trip to the app's queue and back.
     if (!writer_->hasQueue(pid) && desktop_->knowsAppWithoutAsking(pid))
         work();
     else
@@ -208,14 +212,9 @@ void MacWindowSystem::unwatchQuit(ProcessID pid) {
 void MacWindowSystem::watch(const WindowHandle& window, ProcessID pid) {
     auto it = observers_.find(pid);
     if (it == observers_.end()) return;
-    auto work = [observation = it->second, element = elementOf(window)] {
+    runForApp(pid, [observation = it->second, element = elementOf(window)] {
         if (!element.isNull()) observation->watch(element);
-    };
-    // As for connecting: a window our window server has just read is watched at once.
-    if (!writer_->hasQueue(pid) && desktop_->knowsAppWithoutAsking(pid))
-        work();
-    else
-        writer_->async(pid, std::move(work));
+    });
 }
 
 // ---- Apps --------------------------------------------------------------------------------------
@@ -277,8 +276,7 @@ std::vector<SpaceID> MacWindowSystem::spaces(WindowID window) {
 
 std::optional<WindowID> MacWindowSystem::frontWindow(ProcessID pid) {
     // Asked whenever an app comes forward: only that app's windows are read, however many are open.
-    if (auto front = desktop_->frontWindowOf(pid)) return *front;
-    return std::nullopt;
+    return desktop_->frontWindowOf(pid);
 }
 
 std::optional<WindowID> MacWindowSystem::topWindow(Point at) {

@@ -5,6 +5,7 @@
 #include "Varandel/Mac/FrameWriter.h"
 #include "VarandelEngine/Platform/WindowSystem.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -78,6 +79,8 @@ class MacWindowSystem final : public WindowSystem, public std::enable_shared_fro
     MacWindowSystem(std::shared_ptr<FrameWriter> writer, std::shared_ptr<host::Desktop> desktop);
 
     void deliver(const SystemEvent& event);
+    // Work for one app, on its queue; at once on this thread when it asks nobody anything.
+    void runForApp(ProcessID pid, std::function<void()> work);
     void watchQuit(ProcessID pid);
     void unwatchQuit(ProcessID pid);
     template <class Answer>
