@@ -492,38 +492,36 @@ std::shared_ptr<RunLoopSource> AXObserver::runLoopSource() {
     return source_;
 }
 
+AXError AXObserver::checkTarget(const AXElement& element) const {
+    if (element.isNull() || element.desktop() != desktop_) return AXError::illegalArgument;
+    if (element.kind() == AXElement::Kind::systemWide) return AXError::notificationUnsupported;
+    if (element.kind() == AXElement::Kind::application)
+        return element.pidHint() == pid_ ? AXError::success : AXError::illegalArgument;
+    // A window element is a trip to the X server: it must still be there.
+    if (!readWindow(desktop_->x(), element.windowID(), 0).exists) return AXError::invalidUIElement;
+    return AXError::success;
+}
+
+std::set<std::string>& AXObserver::registered(const AXElement& element) {
+    if (element.kind() == AXElement::Kind::application) return appNotifications_;
+    return windowNotifications_[element.windowID()];
+}
+
 AXError AXObserver::addNotification(const AXElement& element, const std::string& notification) {
     if (element.isNull() || element.desktop() != desktop_) return AXError::illegalArgument;
     if (!contains(knownNotifications(), notification)) return AXError::notificationUnsupported;
-    if (element.kind() == AXElement::Kind::systemWide) return AXError::notificationUnsupported;
-    if (element.kind() == AXElement::Kind::application) {
-        if (element.pidHint() != pid_) return AXError::illegalArgument;
-        std::lock_guard lock(mutex_);
-        return appNotifications_.insert(notification).second ? AXError::success
-                                                             : AXError::notificationAlreadyRegistered;
-    }
-    if (!readWindow(desktop_->x(), element.windowID(), 0).exists) return AXError::invalidUIElement;
+    if (const AXError bad = checkTarget(element); bad != AXError::success) return bad;
     std::lock_guard lock(mutex_);
-    return windowNotifications_[element.windowID()].insert(notification).second
-               ? AXError::success
-               : AXError::notificationAlreadyRegistered;
+    return registered(element).insert(notification).second ? AXError::success
+                                                           : AXError::notificationAlreadyRegistered;
 }
 
 AXError AXObserver::addNotifications(const AXElement& element, const std::vector<std::string>& notifications) {
-    if (element.isNull() || element.desktop() != desktop_) return AXError::illegalArgument;
-    if (element.kind() == AXElement::Kind::systemWide) return AXError::notificationUnsupported;
-    if (element.kind() == AXElement::Kind::application && element.pidHint() != pid_)
-        return AXError::illegalArgument;
-    if (element.kind() == AXElement::Kind::window && !readWindow(desktop_->x(), element.windowID(), 0).exists)
-        return AXError::invalidUIElement;
+    if (const AXError bad = checkTarget(element); bad != AXError::success) return bad;
     std::lock_guard lock(mutex_);
-    for (const std::string& notification : notifications) {
-        if (!contains(knownNotifications(), notification)) continue;
-        if (element.kind() == AXElement::Kind::application)
-            appNotifications_.insert(notification);
-        else
-            windowNotifications_[element.windowID()].insert(notification);
-    }
+    std::set<std::string>& names = registered(element);
+    for (const std::string& notification : notifications)
+        if (contains(knownNotifications(), notification)) names.insert(notification);
     return AXError::success;
 }
 

@@ -145,6 +145,11 @@ class AXObserver : public std::enable_shared_from_this<AXObserver> {
     class Source;
     AXObserver() = default;
     void deliver(const std::string& name, std::int32_t pid, std::uint32_t window);
+    // Whether notifications can be registered on the element: one of this observer's app's, or a
+    // window that is still there.
+    AXError checkTarget(const AXElement& element) const;
+    // The names registered on the element; under mutex_.
+    std::set<std::string>& registered(const AXElement& element);
 
     std::shared_ptr<Desktop> desktop_;
     std::int32_t pid_ = 0;
