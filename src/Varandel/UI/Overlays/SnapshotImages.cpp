@@ -7,9 +7,9 @@
 #include "Varandel/SettingsPanes/PaneServices.h"
 #include "Varandel/StatusModel.h"
 #include "Varandel/UI/Overlays/DrawnViews.h"
-#include "Varandel/UI/Shapes.h"
 #include "Varandel/UI/Overlays/EdgeTabView.h"
 #include "Varandel/UI/Overview/OverviewView.h"
+#include "Varandel/UI/Shapes.h"
 #include "Varandel/UI/StripBar/StripBarView.h"
 #include "Varandel/UI/Windows/MenuBarIcon.h"
 #include "Varandel/UI/Windows/WelcomeView.h"
@@ -65,7 +65,6 @@ QPalette lookPalette(bool dark) {
     p.setColor(QPalette::ToolTipText, text);
     return p;
 }
-
 
 // Renders a widget's own drawing and its children into an image, on whatever is already there.
 void renderOnto(QImage& image, QWidget& widget, QPointF at) {

@@ -57,7 +57,6 @@ QString text(const std::string& s) {
     return QString::fromStdString(s);
 }
 
-
 // Strokes a shape along the inside of its edge.
 void strokeInside(QPainter& p, const QRectF& rect, double radius, const QPen& pen) {
     const double inset = pen.widthF() / 2;

@@ -49,7 +49,6 @@ QImage desaturated(const QImage& source, double saturation) {
     return image;
 }
 
-
 void paintGlow(QPainter& p, const QPainterPath& shape, QColor color, double radius, QPointF offset) {
     if (radius <= 0 || color.alphaF() <= 0) return;
     p.save();

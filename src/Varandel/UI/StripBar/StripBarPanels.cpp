@@ -5,9 +5,9 @@
 #include "Varandel/UI/DesktopAppearance.h"
 #include "Varandel/UI/Overlays/DrawnViews.h"
 #include "Varandel/UI/Overlays/PanelWindow.h"
+#include "Varandel/UI/Shapes.h"
 #include "Varandel/UI/StripBar/QtPointerState.h"
 #include "Varandel/UI/StripBar/StripBarView.h"
-#include "Varandel/UI/Shapes.h"
 #include "Varandel/UI/StripBar/StripLevelsView.h"
 
 #include <QGuiApplication>
@@ -26,7 +26,6 @@ using ::varandel::ui::roundedPath;
 QColor toQColor(const RGBA& c) {
     return QColor::fromRgbF(float(c.r), float(c.g), float(c.b), float(c.a));
 }
-
 
 // One overlay window over a panel: moves, alpha and the fade.
 template <typename Base> class PanelBacked : public Base {
