@@ -5,7 +5,7 @@
 #include "Host/Desktop/support/DesktopTest.h"
 #include "Host/Foundation/Queues.h"
 #include "Varandel/MainLoop.h"
-#include "Varandel/Mac/SkyLight.h"
+#include "Varandel/X11/Desktops.h"
 #include "VarandelCore/Geometry.h"
 #include "VarandelEngine/WindowManager.h"
 
@@ -36,12 +36,12 @@ class AppDesktopTest : public desktoptest::DesktopTest {
         desktop = host::Desktop::open(options, &error);
         ASSERT_TRUE(desktop) << error;
         ASSERT_TRUE(desktop->windowServer()->waitUntilGranted(true, 10.0)) << "the screen was not ours";
-        SkyLight::setDesktop(desktop);
+        Desktops::setDesktop(desktop);
     }
 
     // Lets the desktop go, and with it the screen, for another window manager to take.
     void releaseDesktop() {
-        SkyLight::setDesktop(nullptr);
+        Desktops::setDesktop(nullptr);
         desktop.reset();
     }
 

@@ -1,6 +1,6 @@
 // The status menu, status model, welcome texts, setup checks and window fitting, without Qt.
 #include "AppCoreTestSupport.h"
-#include "Varandel/Mac/SetupFactsReader.h"
+#include "Varandel/X11/SetupFactsReader.h"
 #include "Varandel/Practice.h"
 #include "Varandel/SetupChecks.h"
 #include "Varandel/StatusMenuModel.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Varandel/Mac/MacInput.h"
+#include "Varandel/X11/X11Input.h"
 #include "Varandel/Overlays/EdgeTabs.h"
 
 #include <atomic>

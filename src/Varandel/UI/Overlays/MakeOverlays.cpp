@@ -1,6 +1,6 @@
 #include "Varandel/UI/Overlays/MakeOverlays.h"
 
-#include "Varandel/Mac/Displays.h"
+#include "Varandel/X11/Displays.h"
 #include "Varandel/Overlays/DesktopWindowList.h"
 #include "Varandel/Overlays/EdgeChildren.h"
 #include "Varandel/Overlays/OverviewChild.h"

@@ -9,7 +9,7 @@
 #include "Brevant/UI/SettingsWindow.h"
 #include "Brevant/UI/ShortcutViews.h"
 #include "Varandel/AppAbout.h"
-#include "Varandel/Mac/SetupFactsReader.h"
+#include "Varandel/X11/SetupFactsReader.h"
 #include "Varandel/Practice.h"
 #include "Varandel/Settings.h"
 #include "Varandel/UI/Windows/WelcomeView.h"
