@@ -3,9 +3,9 @@
 #include "Brevant/Commands.h"
 #include "Host/Foundation/Queues.h"
 #include "Varandel/AppCommands.h"
-#include "Varandel/X11/X11Input.h"
 #include "Varandel/Settings.h"
 #include "Varandel/WindowManagerCommands.h"
+#include "Varandel/X11/X11Input.h"
 
 #include <memory>
 

@@ -22,8 +22,6 @@
 #include "Varandel/AppReports.h"
 #include "Varandel/CommandServer.h"
 #include "Varandel/Live.h"
-#include "Varandel/X11/Hotkeys.h"
-#include "Varandel/X11/Desktops.h"
 #include "Varandel/MainLoop.h"
 #include "Varandel/Overlays/KeyClaimStack.h"
 #include "Varandel/Practice.h"
@@ -34,6 +32,8 @@
 #include "Varandel/UI/Overlays/MakeOverlays.h"
 #include "Varandel/UI/QtMainLoop.h"
 #include "Varandel/UI/ScreenReaderStatus.h"
+#include "Varandel/X11/Desktops.h"
+#include "Varandel/X11/Hotkeys.h"
 
 #include <QApplication>
 #include <QTimer>

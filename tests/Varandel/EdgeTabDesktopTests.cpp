@@ -2,8 +2,8 @@
 // the main thread while the engine's input source keeps its own choice of events.
 #include "Host/Desktop/InputListener.h"
 #include "Varandel/AppDesktopTest.h"
-#include "Varandel/X11/X11Input.h"
 #include "Varandel/Overlays/EdgeTabPointerTaps.h"
+#include "Varandel/X11/X11Input.h"
 
 #include <gtest/gtest.h>
 

@@ -27,7 +27,9 @@ struct TestElement final : WindowElement {
     std::size_t hashValue() const override { return static_cast<std::size_t>(number); }
 };
 
-int numberOf(const ElementCalls::Element& element) { return dynamic_cast<const TestElement&>(*element).number; }
+int numberOf(const ElementCalls::Element& element) {
+    return dynamic_cast<const TestElement&>(*element).number;
+}
 
 WindowHandle handle(int number) { return WindowHandle(std::make_shared<TestElement>(number)); }
 
@@ -518,7 +520,8 @@ TEST_F(FrameWriterTest, TheEnhancedInterfaceIsOffDuringEachWriteAndOnAgainAfterI
         const std::vector<std::string> expected =
             c.fails ? std::vector<std::string>{"get enhancedUserInterface", "set enhancedUserInterface off",
                                                "size 1", "position 1", "set enhancedUserInterface on"}
-                    : std::vector<std::string>{"get enhancedUserInterface", "set enhancedUserInterface off",
+                    : std::vector<std::string>{"get enhancedUserInterface",
+                                               "set enhancedUserInterface off",
                                                "size 1",
                                                "position 1",
                                                "size 1",
@@ -535,7 +538,8 @@ TEST_F(FrameWriterTest, TheEnhancedInterfaceIsAskedAtMostOnceEveryFiveSeconds) {
     make();
     auto asks = [&] {
         int n = 0;
-        for (const auto& call : app->callLog()) n += call == "get enhancedUserInterface";
+        for (const auto& call : app->callLog())
+            n += call == "get enhancedUserInterface";
         return n;
     };
     writer->write(1, 7, handle(1), Rect(1, 1, 100, 100), false);

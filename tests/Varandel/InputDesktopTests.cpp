@@ -7,8 +7,8 @@
 #include "Host/Foundation/UserDefaults.h"
 #include "Varandel/AppDesktopTest.h"
 #include "Varandel/Live.h"
-#include "Varandel/X11/X11Input.h"
 #include "Varandel/X11/WindowPreviews.h"
+#include "Varandel/X11/X11Input.h"
 #include "VarandelEngine/DragController.h"
 #include "VarandelEngine/FocusController.h"
 

@@ -3,10 +3,10 @@
 // arithmetic with its bounded workers.
 #include "Host/Foundation/LogSink.h"
 #include "Varandel/X11/Hotkeys.h"
-#include "Varandel/X11/X11Input.h"
 #include "Varandel/X11/ScrollTap.h"
 #include "Varandel/X11/SwipeTracker.h"
 #include "Varandel/X11/WindowPreviews.h"
+#include "Varandel/X11/X11Input.h"
 
 #include <gtest/gtest.h>
 

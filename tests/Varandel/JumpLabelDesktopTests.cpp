@@ -4,11 +4,6 @@
 // the hot-key registry does.
 #include "Host/Foundation/UserDefaults.h"
 #include "Varandel/AppDesktopTest.h"
-#include "Varandel/X11/DesktopElementCalls.h"
-#include "Varandel/X11/Displays.h"
-#include "Varandel/X11/FrameWriter.h"
-#include "Varandel/X11/X11Scheduler.h"
-#include "Varandel/X11/X11WindowSystem.h"
 #include "Varandel/Overlays/EdgeChildren.h"
 #include "Varandel/Overlays/JumpLabels.h"
 #include "Varandel/PointerInput.h"
@@ -16,6 +11,11 @@
 #include "Varandel/UI/Overlays/MakeOverlays.h"
 #include "Varandel/UI/Overlays/PanelCarrier.h"
 #include "Varandel/UI/QtMainLoop.h"
+#include "Varandel/X11/DesktopElementCalls.h"
+#include "Varandel/X11/Displays.h"
+#include "Varandel/X11/FrameWriter.h"
+#include "Varandel/X11/X11Scheduler.h"
+#include "Varandel/X11/X11WindowSystem.h"
 #include "VarandelEngine/FocusController.h"
 #include "VarandelEngine/SessionStore.h"
 

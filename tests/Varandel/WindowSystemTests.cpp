@@ -1,6 +1,6 @@
 #include "Varandel/AppDesktopTest.h"
-#include "Varandel/X11/ElementHandle.h"
 #include "Varandel/X11/DesktopElementCalls.h"
+#include "Varandel/X11/ElementHandle.h"
 #include "Varandel/X11/FrameWriter.h"
 #include "Varandel/X11/X11WindowSystem.h"
 

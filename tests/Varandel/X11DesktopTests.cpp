@@ -2,11 +2,11 @@
 #include "Host/Desktop/EventHub.h"
 #include "Host/Desktop/support/DesktopTest.h"
 #include "Host/Foundation/Queues.h"
-#include "Varandel/X11/Elements.h"
 #include "Varandel/X11/AppObserver.h"
-#include "Varandel/X11/Displays.h"
-#include "Varandel/X11/X11Scheduler.h"
 #include "Varandel/X11/Desktops.h"
+#include "Varandel/X11/Displays.h"
+#include "Varandel/X11/Elements.h"
+#include "Varandel/X11/X11Scheduler.h"
 
 #include <atomic>
 #include <deque>
@@ -170,7 +170,8 @@ TEST_F(X11Desktop, ReadersGiveTheEmptyValueForAnyFailure) {
     EXPECT_EQ(varandel::readAttribute::boolean(e, "title"), std::nullopt);
     EXPECT_EQ(varandel::readAttribute::boolean(e, "nothing"), std::nullopt);
     EXPECT_TRUE(varandel::readAttribute::elements(e, "title").empty());
-    EXPECT_EQ(varandel::readAttribute::elements(host::Element::application(desktop, 3400), "windows").size(), 1u);
+    EXPECT_EQ(varandel::readAttribute::elements(host::Element::application(desktop, 3400), "windows").size(),
+              1u);
     EXPECT_EQ(varandel::readAttribute::position(e), (varandel::Point{10, 10}));
     EXPECT_EQ(varandel::readAttribute::size(e), (varandel::Size{200, 150}));
     c->command("destroy w");
@@ -199,8 +200,7 @@ TEST_F(X11Desktop, AppObserversDeliverOnTheEventThreadWithThePid) {
     catchUp();
     auto items = seen.items();
     EXPECT_EQ(
-        std::count_if(items.begin(), items.end(), [](const Seen& s) { return s.name == "windowMoved"; }),
-        1);
+        std::count_if(items.begin(), items.end(), [](const Seen& s) { return s.name == "windowMoved"; }), 1);
     for (const Seen& s : items) {
         EXPECT_EQ(s.pid, 3500);
         EXPECT_EQ(s.thread, "varandel.app-ev");
@@ -240,9 +240,9 @@ TEST_F(X11Desktop, AnObserverNeedsAHandler) {
     EXPECT_EQ(AppObserver::create(nullptr, 3700,
                                   [](const std::string&, const host::Element&, varandel::ProcessID) {}),
               nullptr);
-    EXPECT_EQ(AppObserver::create(desktop, 0,
-                                  [](const std::string&, const host::Element&, varandel::ProcessID) {}),
-              nullptr);
+    EXPECT_EQ(
+        AppObserver::create(desktop, 0, [](const std::string&, const host::Element&, varandel::ProcessID) {}),
+        nullptr);
 }
 
 TEST_F(X11Desktop, SpacesAreThePublishedDesktops) {

@@ -79,7 +79,7 @@ std::optional<xcb_window_t> appFocusedWindow(Desktop& d, std::int32_t pid) {
 
 // One attribute of a window from what was read of it.
 ElementError windowAttributeOf(const Element& e, const WindowRecord& r, const std::string& name,
-                          ElementValue& value) {
+                               ElementValue& value) {
     Desktop& d = *e.desktop();
     if (!contains(windowAttributeNames, name)) return ElementError::attributeUnsupported;
     const Atoms& a = d.x().atoms();
@@ -262,7 +262,7 @@ ElementError isAttributeSettable(const Element& element, const std::string& attr
 }
 
 ElementError copyMultipleAttributeValues(const Element& element, const std::vector<std::string>& attributes,
-                                    std::vector<std::optional<ElementValue>>& values) {
+                                         std::vector<std::optional<ElementValue>>& values) {
     values.assign(attributes.size(), std::nullopt);
     if (element.isNull()) return ElementError::illegalArgument;
     if (element.kind() == Element::Kind::window) {
@@ -283,7 +283,8 @@ ElementError copyMultipleAttributeValues(const Element& element, const std::vect
     return ElementError::success;
 }
 
-ElementError setAttributeValue(const Element& element, const std::string& attribute, const ElementValue& value) {
+ElementError setAttributeValue(const Element& element, const std::string& attribute,
+                               const ElementValue& value) {
     if (element.isNull()) return ElementError::illegalArgument;
     Desktop& d = *element.desktop();
     if (element.kind() == Element::Kind::window) {
@@ -381,7 +382,8 @@ ElementError windowNumber(const Element& element, std::uint32_t& number) {
     if (element.isNull() || element.kind() != Element::Kind::window) return ElementError::illegalArgument;
     if (element.windowID() == 0) return ElementError::failure;
     // A closed window has no number any more, as its element has gone with it.
-    if (!readWindow(element.desktop()->x(), element.windowID(), 0).exists) return ElementError::invalidUIElement;
+    if (!readWindow(element.desktop()->x(), element.windowID(), 0).exists)
+        return ElementError::invalidUIElement;
     number = element.windowID();
     return ElementError::success;
 }
@@ -472,7 +474,7 @@ const std::vector<std::string>& ElementObserver::knownNotifications() {
 }
 
 ElementError ElementObserver::create(std::shared_ptr<Desktop> desktop, std::int32_t pid, Callback callback,
-                           std::shared_ptr<ElementObserver>& observer) {
+                                     std::shared_ptr<ElementObserver>& observer) {
     observer.reset();
     if (!desktop || pid <= 0 || !callback) return ElementError::illegalArgument;
     std::shared_ptr<ElementObserver> o(new ElementObserver());
@@ -516,7 +518,8 @@ ElementError ElementObserver::addNotification(const Element& element, const std:
                                                            : ElementError::notificationAlreadyRegistered;
 }
 
-ElementError ElementObserver::addNotifications(const Element& element, const std::vector<std::string>& notifications) {
+ElementError ElementObserver::addNotifications(const Element& element,
+                                               const std::vector<std::string>& notifications) {
     if (const ElementError bad = checkTarget(element); bad != ElementError::success) return bad;
     std::lock_guard lock(mutex_);
     std::set<std::string>& names = registered(element);
@@ -529,7 +532,8 @@ ElementError ElementObserver::removeNotification(const Element& element, const s
     if (element.isNull() || element.desktop() != desktop_) return ElementError::illegalArgument;
     std::lock_guard lock(mutex_);
     if (element.kind() == Element::Kind::application)
-        return appNotifications_.erase(notification) ? ElementError::success : ElementError::notificationNotRegistered;
+        return appNotifications_.erase(notification) ? ElementError::success
+                                                     : ElementError::notificationNotRegistered;
     auto it = windowNotifications_.find(element.windowID());
     if (it == windowNotifications_.end() || !it->second.erase(notification))
         return ElementError::notificationNotRegistered;

@@ -93,8 +93,8 @@ class Element {
 
 // An attribute's value: none, a truth value, a number, text, a point, a size, an element or a
 // list of elements.
-using ElementValue = std::variant<std::monostate, bool, std::int64_t, std::string, Point, Size, Element,
-                             std::vector<Element>>;
+using ElementValue =
+    std::variant<std::monostate, bool, std::int64_t, std::string, Point, Size, Element, std::vector<Element>>;
 
 // The calls. Each reads or writes the X server now, on the caller's thread; writes wait until
 // they are applied (at most the messaging time-out of the element's app).
@@ -103,8 +103,9 @@ ElementError copyAttributeValue(const Element& element, const std::string& attri
 // them all. Each value is none where that attribute could not be read; the call fails only when
 // the element itself is bad or gone.
 ElementError copyMultipleAttributeValues(const Element& element, const std::vector<std::string>& attributes,
-                                    std::vector<std::optional<ElementValue>>& values);
-ElementError setAttributeValue(const Element& element, const std::string& attribute, const ElementValue& value);
+                                         std::vector<std::optional<ElementValue>>& values);
+ElementError setAttributeValue(const Element& element, const std::string& attribute,
+                               const ElementValue& value);
 ElementError isAttributeSettable(const Element& element, const std::string& attribute, bool& settable);
 ElementError copyAttributeNames(const Element& element, std::vector<std::string>& names);
 ElementError performAction(const Element& element, const std::string& action);
@@ -120,11 +121,11 @@ ElementError setMessagingTimeout(const Element& element, double seconds);
 // to, never after the source was removed from it (removal waits for a callback in progress).
 class ElementObserver : public std::enable_shared_from_this<ElementObserver> {
   public:
-    using Callback =
-        std::function<void(ElementObserver& observer, const Element& element, const std::string& notification)>;
+    using Callback = std::function<void(ElementObserver& observer, const Element& element,
+                                        const std::string& notification)>;
 
     static ElementError create(std::shared_ptr<Desktop> desktop, std::int32_t pid, Callback callback,
-                          std::shared_ptr<ElementObserver>& observer);
+                               std::shared_ptr<ElementObserver>& observer);
     ~ElementObserver();
 
     std::int32_t pid() const { return pid_; }

@@ -1,10 +1,6 @@
 #include "Varandel/UI/AppShellQt.h"
 
 #include "Brevant/UI/ShortcutViews.h"
-#include "Varandel/X11/DesktopSetupReader.h"
-#include "Varandel/X11/Displays.h"
-#include "Varandel/X11/X11Input.h"
-#include "Varandel/X11/SetupFactsReader.h"
 #include "Varandel/ReleaseNotes.h"
 #include "Varandel/Settings.h"
 #include "Varandel/SettingsPanes/LivePaneServices.h"
@@ -12,6 +8,10 @@
 #include "Varandel/UI/Settings/SettingsPanes.h"
 #include "Varandel/UI/Windows/AppWindowsQt.h"
 #include "Varandel/UI/Windows/StatusTray.h"
+#include "Varandel/X11/DesktopSetupReader.h"
+#include "Varandel/X11/Displays.h"
+#include "Varandel/X11/SetupFactsReader.h"
+#include "Varandel/X11/X11Input.h"
 
 namespace varandel::ui {
 

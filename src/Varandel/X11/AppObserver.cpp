@@ -38,7 +38,8 @@ std::shared_ptr<AppObserver> AppObserver::create(std::shared_ptr<host::Desktop> 
                                                         const std::string& notification) {
         handler(notification, element, pid);
     };
-    if (host::ElementObserver::create(desktop, pid, std::move(callback), o->observer_) != host::ElementError::success ||
+    if (host::ElementObserver::create(desktop, pid, std::move(callback), o->observer_) !=
+            host::ElementError::success ||
         !o->observer_)
         return nullptr;
     o->source_ = o->observer_->runLoopSource();
@@ -46,7 +47,8 @@ std::shared_ptr<AppObserver> AppObserver::create(std::shared_ptr<host::Desktop> 
     int registered = 0;
     for (const std::string& name : appNotifications()) {
         host::ElementError e = o->observer_->addNotification(o->app_, name);
-        if (e == host::ElementError::success || e == host::ElementError::notificationAlreadyRegistered) ++registered;
+        if (e == host::ElementError::success || e == host::ElementError::notificationAlreadyRegistered)
+            ++registered;
     }
     if (registered == 0) return nullptr; // released without ever joining a run loop
 

@@ -26,7 +26,8 @@ host::FrameChange fittedThere(xcb_window_t window, Rect frame, bool size) {
 
 } // namespace
 
-DesktopElementCalls::DesktopElementCalls(std::shared_ptr<host::Desktop> desktop) : desktop_(std::move(desktop)) {}
+DesktopElementCalls::DesktopElementCalls(std::shared_ptr<host::Desktop> desktop)
+    : desktop_(std::move(desktop)) {}
 
 ElementCalls::Element DesktopElementCalls::application(ProcessID pid) {
     return std::make_shared<ElementHandle>(host::Element::application(desktop_, pid));
@@ -73,7 +74,8 @@ bool DesktopElementCalls::setSize(const Element& element, Size size) {
            host::ElementError::success;
 }
 
-ElementCalls::FrameResult DesktopElementCalls::writeFrame(const Element& element, Rect frame, bool writeSize) {
+ElementCalls::FrameResult DesktopElementCalls::writeFrame(const Element& element, Rect frame,
+                                                          bool writeSize) {
     const host::Element e = unwrapElement(element.get());
     if (e.isNull() || e.kind() != host::Element::Kind::window || !desktop_)
         return ElementCalls::writeFrame(element, frame, writeSize);
@@ -84,7 +86,8 @@ ElementCalls::FrameResult DesktopElementCalls::writeFrame(const Element& element
     if (writeSize && !fitsThere) {
         // The size the window takes, fitted here as our window server fits it, from one read of
         // the window's hints.
-        const host::SizeHints hints = host::readWindow(desktop_->x(), e.windowID(), host::readSizeHints).sizeHints;
+        const host::SizeHints hints =
+            host::readWindow(desktop_->x(), e.windowID(), host::readSizeHints).sizeHints;
         const host::Size wanted = host::fitToHints(host::Size{frame.width(), frame.height()}, hints);
         // A size that cannot be made is left out, as a refused size write would be; the
         // position still goes.
@@ -104,7 +107,8 @@ ElementCalls::FrameResult DesktopElementCalls::writeFrame(const Element& element
 bool DesktopElementCalls::placeAhead(const Element& element, Rect frame, bool writeSize) {
     const host::Element e = unwrapElement(element.get());
     host::WindowServer* server = desktop_ ? desktop_->windowServer() : nullptr;
-    if (e.isNull() || e.kind() != host::Element::Kind::window || !server || !server->isGranted()) return false;
+    if (e.isNull() || e.kind() != host::Element::Kind::window || !server || !server->isGranted())
+        return false;
     return server->placeHeld(fittedThere(e.windowID(), frame, writeSize));
 }
 
@@ -130,7 +134,8 @@ std::optional<Size> DesktopElementCalls::size(const Element& element) {
 
 std::optional<bool> DesktopElementCalls::boolAttribute(const Element& element, std::string_view name) {
     host::ElementValue value;
-    if (host::copyAttributeValue(unwrapElement(element.get()), std::string(name), value) != host::ElementError::success)
+    if (host::copyAttributeValue(unwrapElement(element.get()), std::string(name), value) !=
+        host::ElementError::success)
         return std::nullopt;
     auto b = std::get_if<bool>(&value);
     if (!b) return std::nullopt;

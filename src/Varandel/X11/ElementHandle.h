@@ -33,6 +33,8 @@ inline host::Element unwrapElement(const WindowElement* object) {
     auto e = dynamic_cast<const ElementHandle*>(object);
     return e ? e->element() : host::Element();
 }
-inline host::Element unwrapElement(const WindowHandle& handle) { return unwrapElement(handle.object.get()); }
+inline host::Element unwrapElement(const WindowHandle& handle) {
+    return unwrapElement(handle.object.get());
+}
 
 } // namespace varandel

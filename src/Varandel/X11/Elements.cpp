@@ -1,8 +1,8 @@
 #include "Varandel/X11/Elements.h"
 
 #include "Host/Desktop/Desktop.h"
-#include "Varandel/X11/ElementHandle.h"
 #include "Varandel/X11/Desktops.h"
+#include "Varandel/X11/ElementHandle.h"
 
 namespace varandel {
 
@@ -12,7 +12,8 @@ namespace {
 // One attribute call; the value only when the call succeeded.
 std::optional<host::ElementValue> copy(const host::Element& element, const std::string& attribute) {
     host::ElementValue value;
-    if (host::copyAttributeValue(element, attribute, value) != host::ElementError::success) return std::nullopt;
+    if (host::copyAttributeValue(element, attribute, value) != host::ElementError::success)
+        return std::nullopt;
     return value;
 }
 } // namespace

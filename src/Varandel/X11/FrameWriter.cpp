@@ -32,7 +32,8 @@ std::shared_ptr<FrameWriter> FrameWriter::create(std::shared_ptr<ElementCalls> c
     return create(std::move(calls), Timing{}, steadySeconds);
 }
 
-std::shared_ptr<FrameWriter> FrameWriter::create(std::shared_ptr<ElementCalls> calls, Timing timing, Clock clock) {
+std::shared_ptr<FrameWriter> FrameWriter::create(std::shared_ptr<ElementCalls> calls, Timing timing,
+                                                 Clock clock) {
     return std::shared_ptr<FrameWriter>(
         new FrameWriter(std::move(calls), timing, clock ? std::move(clock) : steadySeconds));
 }

@@ -38,7 +38,8 @@ class FrameWriter final : public FrameWriting, public std::enable_shared_from_th
     using Clock = std::function<double()>; // seconds; only differences count
 
     static std::shared_ptr<FrameWriter> create(std::shared_ptr<ElementCalls> calls);
-    static std::shared_ptr<FrameWriter> create(std::shared_ptr<ElementCalls> calls, Timing timing, Clock clock);
+    static std::shared_ptr<FrameWriter> create(std::shared_ptr<ElementCalls> calls, Timing timing,
+                                               Clock clock);
     ~FrameWriter() override;
     FrameWriter(const FrameWriter&) = delete;
     FrameWriter& operator=(const FrameWriter&) = delete;

@@ -2,10 +2,10 @@
 
 #include "Host/Desktop/Accessibility.h"
 #include "Host/Foundation/Queues.h"
-#include "Varandel/X11/Elements.h"
 #include "Varandel/X11/AppObserver.h"
-#include "Varandel/X11/Displays.h"
 #include "Varandel/X11/Desktops.h"
+#include "Varandel/X11/Displays.h"
+#include "Varandel/X11/Elements.h"
 #include "VarandelCore/Parking.h"
 
 #include <chrono>
@@ -152,7 +152,8 @@ void X11WindowSystem::connect(ProcessID pid, ConnectCompletion completion) {
         };
         auto observation = AppObserver::create(desktop, pid, std::move(handler));
         std::optional<std::vector<WindowFacts>> list;
-        if (observation) list = readAllFacts(readAttribute::elements(observation->app(), host::attributes::windows));
+        if (observation)
+            list = readAllFacts(readAttribute::elements(observation->app(), host::attributes::windows));
         host::MainQueue::shared().async(
             [weak, pid, observation, list = std::move(list), completion = std::move(completion)]() mutable {
                 auto self = weak.lock();
@@ -328,7 +329,10 @@ void X11WindowSystem::windows(ProcessID pid, WindowsCompletion completion) {
         return;
     }
     ask<std::vector<WindowFacts>>(
-        pid, [app = it->second->app()] { return readAllFacts(readAttribute::elements(app, host::attributes::windows)); },
+        pid,
+        [app = it->second->app()] {
+            return readAllFacts(readAttribute::elements(app, host::attributes::windows));
+        },
         std::move(completion));
 }
 
@@ -359,7 +363,10 @@ void X11WindowSystem::title(const WindowHandle& window, ProcessID pid, TitleComp
 
 void X11WindowSystem::isFullScreen(const WindowHandle& window, ProcessID pid, FlagCompletion completion) {
     ask<bool>(
-        pid, [e = elementOf(window)] { return readAttribute::boolean(e, host::attributes::fullScreen).value_or(false); },
+        pid,
+        [e = elementOf(window)] {
+            return readAttribute::boolean(e, host::attributes::fullScreen).value_or(false);
+        },
         std::move(completion));
 }
 
@@ -415,22 +422,23 @@ void X11WindowSystem::releaseAll(const std::vector<WindowRelease>& windows, doub
     auto group = std::make_shared<Group>();
     group->left = windows.size();
     for (const auto& w : windows) {
-        writer_->queue(w.pid)->async([group, calls = writer_->calls(), element = w.window.object, area = w.area] {
-            if (element) {
-                auto origin = calls->position(element);
-                auto size = origin ? calls->size(element) : std::nullopt;
-                if (origin && size) {
-                    const Rect frame(*origin, *size);
-                    const Rect fitted = Parking::fit(frame, area);
-                    if (!(fitted == frame)) {
-                        calls->setSize(element, fitted.size);
-                        calls->setPosition(element, fitted.origin);
+        writer_->queue(w.pid)->async(
+            [group, calls = writer_->calls(), element = w.window.object, area = w.area] {
+                if (element) {
+                    auto origin = calls->position(element);
+                    auto size = origin ? calls->size(element) : std::nullopt;
+                    if (origin && size) {
+                        const Rect frame(*origin, *size);
+                        const Rect fitted = Parking::fit(frame, area);
+                        if (!(fitted == frame)) {
+                            calls->setSize(element, fitted.size);
+                            calls->setPosition(element, fitted.origin);
+                        }
                     }
                 }
-            }
-            std::lock_guard guard(group->mutex);
-            if (--group->left == 0) group->done.notify_all();
-        });
+                std::lock_guard guard(group->mutex);
+                if (--group->left == 0) group->done.notify_all();
+            });
     }
     std::unique_lock wait(group->mutex);
     const double limit = std::isfinite(timeout) && timeout > 0 ? timeout : 0;

@@ -11,11 +11,11 @@
 using desktoptest::DesktopTest;
 using desktoptest::Recorder;
 using desktoptest::TestClient;
+using host::Desktop;
 using host::Element;
 using host::ElementError;
 using host::ElementObserver;
 using host::ElementValue;
-using host::Desktop;
 using host::Point;
 using host::Rect;
 using host::Size;
@@ -302,8 +302,8 @@ TEST_F(ElementObserverNotifications, WindowLifeArrivesOnTheEventThread) {
     ASSERT_TRUE(seen.waitFor(has("windowCreated", w)));
     EXPECT_TRUE(seen.waitFor(has("focusedWindowChanged", w)));
     EXPECT_TRUE(seen.waitFor(has("mainWindowChanged", w)));
-    for (const char* n : {"elementDestroyed", "windowMiniaturized", "windowDeminiaturized",
-                          "windowMoved", "windowResized", "titleChanged"})
+    for (const char* n : {"elementDestroyed", "windowMiniaturized", "windowDeminiaturized", "windowMoved",
+                          "windowResized", "titleChanged"})
         ASSERT_EQ(o->addNotification(window(w), n), ElementError::success) << n;
 
     struct Step {
@@ -327,8 +327,7 @@ TEST_F(ElementObserverNotifications, WindowLifeArrivesOnTheEventThread) {
     catchUp();
     auto items = seen.items();
     EXPECT_EQ(
-        std::count_if(items.begin(), items.end(), [](const Seen& s) { return s.name == "windowMoved"; }),
-        1);
+        std::count_if(items.begin(), items.end(), [](const Seen& s) { return s.name == "windowMoved"; }), 1);
     for (const Seen& s : items)
         EXPECT_EQ(s.thread, "varandel.app-ev"); // the system keeps 15 bytes of the name
 }
