@@ -18,16 +18,14 @@ void PointerInput::configure(const InputOptions& options) { options_ = options; 
 void PointerInput::watchKeys(bool) {}
 
 Point PointerInput::pointer() const {
-    if (!desktop_) return {};
-    const host::Point p = desktop_->pointerLocation();
-    return {p.x, p.y};
+    return desktop_ ? desktop_->pointerLocation() : Point{};
 }
 
 int PointerInput::pressedButtons() const { return desktop_ ? desktop_->pressedButtons() : 0; }
 
 void PointerInput::warpPointer(Point to) {
     if (!desktop_ || !std::isfinite(to.x) || !std::isfinite(to.y)) return;
-    desktop_->warpPointer({to.x, to.y});
+    desktop_->warpPointer(to);
 }
 
 } // namespace varandel

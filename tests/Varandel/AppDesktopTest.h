@@ -63,11 +63,8 @@ class AppDesktopTest : public desktoptest::DesktopTest {
         return host::RunLoop::main().runUntil(done, timeout);
     }
 
-    // The frame of a window as the X server has it now, in the engine's geometry.
-    Rect frameOf(xcb_window_t window) {
-        const host::Rect r = desktoptest::geometryOf(x(), window);
-        return Rect(r.x(), r.y(), r.width(), r.height());
-    }
+    // The frame of a window as the X server has it now.
+    Rect frameOf(xcb_window_t window) { return desktoptest::geometryOf(x(), window); }
 
     static int& counter() {
         static int n = 0;

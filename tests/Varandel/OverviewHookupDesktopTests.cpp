@@ -90,8 +90,7 @@ TEST_F(OverviewControllerAppDesktop, TheOverviewActionOpensItATypedTitleAndRetur
         << overlays->overview().debugDescription();
     const Rect screen = live.manager->displays.front().frame;
     EXPECT_EQ(panel()->frame(), screen);
-    EXPECT_EQ(desktoptest::geometryOf(x(), static_cast<xcb_window_t>(panel()->winId())),
-              (host::Rect{screen.x(), screen.y(), screen.width(), screen.height()}))
+    EXPECT_EQ(desktoptest::geometryOf(x(), static_cast<xcb_window_t>(panel()->winId())), screen)
         << "the panel covers the display on the server";
     EXPECT_EQ(overlays->overview().debugDescription(),
               "open 1 strips, 3 windows, 0,0 " + std::to_string(static_cast<int>(screen.width())) + "×" +

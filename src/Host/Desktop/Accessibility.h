@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Host/Desktop/Geometry.h"
 #include "Host/Desktop/RunLoop.h"
+#include "Host/Foundation/Geometry.h"
 
 #include <cstddef>
 #include <cstdint>

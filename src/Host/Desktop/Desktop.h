@@ -1,13 +1,13 @@
 #pragma once
 
 #include "Host/Desktop/DesktopEntries.h"
-#include "Host/Desktop/Geometry.h"
 #include "Host/Desktop/Monitors.h"
 #include "Host/Desktop/PropertyDecoders.h"
 #include "Host/Desktop/RunLoop.h"
 #include "Host/Desktop/WindowRecord.h"
 #include "Host/Desktop/WindowServer.h"
 #include "Host/Desktop/XConnection.h"
+#include "Host/Foundation/Geometry.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Host/Desktop/Geometry.h"
 #include "Host/Desktop/Monitors.h"
 #include "Host/Desktop/RunLoop.h"
 #include "Host/Desktop/WindowRecord.h"
 #include "Host/Desktop/XConnection.h"
+#include "Host/Foundation/Geometry.h"
 
 #include <xcb/xcb.h>
 

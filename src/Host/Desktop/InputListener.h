@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Host/Desktop/Geometry.h"
 #include "Host/Desktop/RunLoop.h"
 #include "Host/Desktop/XConnection.h"
+#include "Host/Foundation/Geometry.h"
 
 #include <xcb/xcb.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Host/Desktop/Geometry.h"
 #include "Host/Desktop/WindowRecord.h"
 #include "Host/Desktop/XConnection.h"
+#include "Host/Foundation/Geometry.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Host/Desktop/Geometry.h"
 #include "Host/Desktop/XConnection.h"
+#include "Host/Foundation/Geometry.h"
 
 #include <xcb/xcb.h>
 

@@ -370,7 +370,8 @@ Rect WindowServer::monitorFor(const Rect& frame) {
     const MonitorRecord* best = &monitors.front();
     double bestArea = -1;
     for (const MonitorRecord& m : monitors) {
-        double area = m.frame.overlapArea(frame);
+        const Rect common = m.frame.intersection(frame);
+        const double area = common.width() * common.height();
         if (area > bestArea) {
             bestArea = area;
             best = &m;

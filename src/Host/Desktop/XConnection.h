@@ -4,6 +4,8 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -109,6 +111,23 @@ inline int pressedButtons(std::uint16_t mask) {
     if (mask & XCB_BUTTON_MASK_3) buttons |= 2;
     if (mask & XCB_BUTTON_MASK_2) buttons |= 4;
     return buttons;
+}
+
+// X keeps positions in 16 signed bits and sizes in 16 unsigned bits. A value that is not finite
+// or does not fit is refused rather than wrapped, so a bad frame can never fling a window away.
+inline std::optional<std::int16_t> toXPosition(double v) {
+    if (!std::isfinite(v)) return std::nullopt;
+    double r = std::round(v);
+    if (r < -32768.0 || r > 32767.0) return std::nullopt;
+    return static_cast<std::int16_t>(r);
+}
+
+// Sizes below one pixel are raised to one (X has no empty windows); too large is refused.
+inline std::optional<std::uint16_t> toXSize(double v) {
+    if (!std::isfinite(v)) return std::nullopt;
+    double r = std::round(v);
+    if (r > 32767.0) return std::nullopt;
+    return static_cast<std::uint16_t>(std::max(1.0, r));
 }
 
 } // namespace host

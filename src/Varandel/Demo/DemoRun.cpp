@@ -98,8 +98,7 @@ std::vector<DemoWindow> appWindows(const host::XConnection& x) {
                           host::readAttributes | host::readGeometry | host::readTitle | host::readClass);
     for (const auto& r : records) {
         if (!r.exists || r.overrideRedirect || !r.viewable() || r.className.empty()) continue;
-        windows.push_back(
-            {r.id, r.className, r.title, Rect(r.frame.x(), r.frame.y(), r.frame.width(), r.frame.height())});
+        windows.push_back({r.id, r.className, r.title, r.frame});
     }
     return windows;
 }

@@ -16,9 +16,9 @@ constexpr std::uint32_t hintBase = 1u << 8;
 // The frame as our window server takes it: with `size`, the size too, fitted there to the hints
 // it keeps for the window, with no read before the write.
 host::FrameChange fittedThere(xcb_window_t window, Rect frame, bool size) {
-    host::FrameChange change{window, host::Point{frame.x(), frame.y()}, std::nullopt};
+    host::FrameChange change{window, frame.origin, std::nullopt};
     if (size) {
-        change.size = host::Size{frame.width(), frame.height()};
+        change.size = frame.size;
         change.fitHints = true;
     }
     return change;
@@ -36,8 +36,7 @@ ElementCalls::Element DesktopElementCalls::application(ProcessID pid) {
 bool DesktopElementCalls::setPosition(const Element& element, Point origin) {
     const host::Element e = unwrapElement(element.get());
     if (e.isNull()) return false;
-    return host::setAttributeValue(e, host::attributes::position, host::Point{origin.x, origin.y}) ==
-           host::ElementError::success;
+    return host::setAttributeValue(e, host::attributes::position, origin) == host::ElementError::success;
 }
 
 Size DesktopElementCalls::steppedSize(Size asked, const std::vector<std::uint32_t>& hints) {
@@ -70,8 +69,7 @@ bool DesktopElementCalls::setSize(const Element& element, Size size) {
                                                XCB_ATOM_WM_SIZE_HINTS);
         size = steppedSize(size, hints);
     }
-    return host::setAttributeValue(e, host::attributes::size, host::Size{size.width, size.height}) ==
-           host::ElementError::success;
+    return host::setAttributeValue(e, host::attributes::size, size) == host::ElementError::success;
 }
 
 ElementCalls::FrameResult DesktopElementCalls::writeFrame(const Element& element, Rect frame,
@@ -88,7 +86,7 @@ ElementCalls::FrameResult DesktopElementCalls::writeFrame(const Element& element
         // the window's hints.
         const host::SizeHints hints =
             host::readWindow(desktop_->x(), e.windowID(), host::readSizeHints).sizeHints;
-        const host::Size wanted = host::fitToHints(host::Size{frame.width(), frame.height()}, hints);
+        const Size wanted = host::fitToHints(frame.size, hints);
         // A size that cannot be made is left out, as a refused size write would be; the
         // position still goes.
         if (host::toXSize(wanted.width) && host::toXSize(wanted.height)) change.size = wanted;
@@ -99,7 +97,7 @@ ElementCalls::FrameResult DesktopElementCalls::writeFrame(const Element& element
     if (writeSize) {
         // Read back after the write, as an app may have asked for a size of its own meanwhile.
         const host::WindowRecord r = host::readWindow(desktop_->x(), e.windowID(), host::readGeometry);
-        if (r.exists) result.kept = Size{r.frame.width(), r.frame.height()};
+        if (r.exists) result.kept = r.frame.size;
     }
     return result;
 }
@@ -117,9 +115,9 @@ std::optional<Point> DesktopElementCalls::position(const Element& element) {
     if (host::copyAttributeValue(unwrapElement(element.get()), host::attributes::position, value) !=
         host::ElementError::success)
         return std::nullopt;
-    auto p = std::get_if<host::Point>(&value);
+    auto p = std::get_if<Point>(&value);
     if (!p) return std::nullopt;
-    return Point{p->x, p->y};
+    return *p;
 }
 
 std::optional<Size> DesktopElementCalls::size(const Element& element) {
@@ -127,9 +125,9 @@ std::optional<Size> DesktopElementCalls::size(const Element& element) {
     if (host::copyAttributeValue(unwrapElement(element.get()), host::attributes::size, value) !=
         host::ElementError::success)
         return std::nullopt;
-    auto s = std::get_if<host::Size>(&value);
+    auto s = std::get_if<Size>(&value);
     if (!s) return std::nullopt;
-    return Size{s->width, s->height};
+    return *s;
 }
 
 std::optional<bool> DesktopElementCalls::boolAttribute(const Element& element, std::string_view name) {

@@ -4,19 +4,13 @@
 
 namespace varandel {
 
-namespace {
-Rect toRect(const host::Rect& r) {
-    return Rect(r.x(), r.y(), r.width(), r.height());
-}
-} // namespace
-
 Display Displays::make(const host::DisplayInfo& info) {
     Display d;
     d.id = info.number;
     d.uuid = info.identifier.empty() ? "display-" + std::to_string(info.number) : info.identifier;
     d.name = info.name;
-    d.frame = toRect(info.frame);
-    d.visible = toRect(info.visible);
+    d.frame = info.frame;
+    d.visible = info.visible;
     return d;
 }
 
@@ -55,8 +49,7 @@ Point Coords::mouse() {
     // The X pointer is already in top-left coordinates.
     auto desktop = host::Desktop::shared();
     if (!desktop) return {};
-    host::Point p = desktop->pointerLocation();
-    return Point{p.x, p.y};
+    return desktop->pointerLocation();
 }
 
 } // namespace varandel

@@ -44,13 +44,13 @@ std::vector<host::Element> elements(const host::Element& of, const std::string& 
 
 std::optional<Point> position(const host::Element& e) {
     auto v = copy(e, host::attributes::position);
-    if (const auto* p = v ? std::get_if<host::Point>(&*v) : nullptr) return Point{p->x, p->y};
+    if (const auto* p = v ? std::get_if<Point>(&*v) : nullptr) return *p;
     return std::nullopt;
 }
 
 std::optional<Size> size(const host::Element& e) {
     auto v = copy(e, host::attributes::size);
-    if (const auto* s = v ? std::get_if<host::Size>(&*v) : nullptr) return Size{s->width, s->height};
+    if (const auto* s = v ? std::get_if<Size>(&*v) : nullptr) return *s;
     return std::nullopt;
 }
 
@@ -124,10 +124,10 @@ std::optional<WindowFacts> readWindowFacts(const host::Element& window) {
     facts.minimized = flag(3).value_or(false);
     facts.fullScreen = flag(4).value_or(false);
     facts.fixedSize = WindowClassifier::isFixedSize(window);
-    const auto* origin = v[5] ? std::get_if<host::Point>(&*v[5]) : nullptr;
-    const auto* size = v[6] ? std::get_if<host::Size>(&*v[6]) : nullptr;
+    const auto* origin = v[5] ? std::get_if<Point>(&*v[5]) : nullptr;
+    const auto* size = v[6] ? std::get_if<Size>(&*v[6]) : nullptr;
     // The size counts only with the position.
-    if (origin && size) facts.frame = Rect(Point{origin->x, origin->y}, Size{size->width, size->height});
+    if (origin && size) facts.frame = Rect(*origin, *size);
     facts.spaces = Desktops::spaces(id);
     facts.onTop = window.desktop() && WindowClassifier::isOnTop(*window.desktop(), id);
     return facts;

@@ -20,12 +20,9 @@ class DesktopTaps final : public InputTaps {
     bool setChordWheel(bool on, std::string* error) override { return listener_->setChordWheel(on, error); }
     bool setSwipes(bool on) override { return listener_->setSwipes(on); }
     std::uint64_t dragChangeCount() const override { return listener_->dragChangeCount(); }
-    Point pointer() const override {
-        const host::Point p = listener_->pointer();
-        return {p.x, p.y};
-    }
+    Point pointer() const override { return listener_->pointer(); }
     int pressedButtons() const override { return listener_->pressedButtons(); }
-    void warp(Point to) override { listener_->warp({to.x, to.y}); }
+    void warp(Point to) override { listener_->warp(to); }
 
   private:
     std::shared_ptr<host::InputListener> listener_;

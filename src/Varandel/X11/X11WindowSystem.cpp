@@ -283,8 +283,7 @@ std::optional<WindowID> X11WindowSystem::frontWindow(ProcessID pid) {
 std::optional<WindowID> X11WindowSystem::topWindow(Point at) {
     const ProcessID self = getpid();
     for (const auto& w : desktop_->windowList(host::WindowListOption::onScreenOnly))
-        if (w.layer == host::layers::normal && w.ownerPid != self && w.bounds.contains({at.x, at.y}))
-            return w.number;
+        if (w.layer == host::layers::normal && w.ownerPid != self && w.bounds.contains(at)) return w.number;
     return std::nullopt;
 }
 
@@ -298,9 +297,7 @@ std::vector<WindowID> X11WindowSystem::stackingOrder() {
 std::vector<WindowFrame> X11WindowSystem::onScreenFrames() {
     std::vector<WindowFrame> frames;
     for (const auto& w : desktop_->windowList(host::WindowListOption::onScreenOnly))
-        if (w.layer == host::layers::normal)
-            frames.push_back(
-                {w.number, Rect(w.bounds.x(), w.bounds.y(), w.bounds.width(), w.bounds.height())});
+        if (w.layer == host::layers::normal) frames.push_back({w.number, w.bounds});
     return frames;
 }
 
