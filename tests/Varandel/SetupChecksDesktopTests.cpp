@@ -1,5 +1,6 @@
 #include "AppDesktopTest.h"
 
+#include "Host/Desktop/WindowServer.h"
 #include "Varandel/X11/SetupFactsReader.h"
 
 #include <chrono>
@@ -27,7 +28,8 @@ TEST_F(SetupChecksDesktop, FactsReadFromThePrivateServer) {
 // screen go, and once the asking connection is gone the screen is free again (our own role, the
 // holder here, takes it back on its next look).
 TEST_F(SetupChecksDesktop, HandoverAsksTheHolderToLeave) {
-    auto asked = std::async(std::launch::async, [this] { return requestScreenHandover(display(), 10.0); });
+    auto asked =
+        std::async(std::launch::async, [this] { return host::requestScreenHandover(display(), 10.0); });
     // The holder answers on its own thread; the main loop runs meanwhile.
     ASSERT_TRUE(
         pumpUntil([&] { return asked.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
@@ -42,8 +44,8 @@ TEST_F(SetupChecksDesktop, HandoverWithNobodyHoldingTheScreenAsksNobody) {
             x().raw(), xcb_get_selection_owner(x().raw(), x().atoms().wmSelection), nullptr));
         return owner && owner->owner == XCB_WINDOW_NONE;
     }));
-    EXPECT_TRUE(requestScreenHandover(display(), 10.0));
-    EXPECT_FALSE(requestScreenHandover(":65000", 1.0)); // no such display
+    EXPECT_TRUE(host::requestScreenHandover(display(), 10.0));
+    EXPECT_FALSE(host::requestScreenHandover(":65000", 1.0)); // no such display
 }
 
 } // namespace varandel

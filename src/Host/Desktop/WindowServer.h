@@ -280,4 +280,13 @@ class WindowServer {
     bool workareaDirty_ = false;
 };
 
+// Asks the window manager holding the screen of `displayName` to hand it over through the
+// manager-selection handover: takes the window-manager selection with a fresh timestamp, which
+// tells the holder to leave, and waits (up to `timeout` seconds) until its selection window is
+// gone; then lets the selection go, with the connection it opened for this, so a window server
+// finds the screen free on its next look. Blocks, so callers run it off the main thread. True when
+// the holder left or nobody held the screen; false when the display cannot be reached or the holder
+// stays.
+bool requestScreenHandover(const std::string& displayName, double timeout);
+
 } // namespace host

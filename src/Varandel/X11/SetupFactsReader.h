@@ -31,11 +31,4 @@ SetupFacts readSetupFacts(const host::Desktop& desktop);
 std::vector<SetupCheck> readSetupChecks(const host::Desktop& desktop, const Config& config,
                                         std::function<void()> grantAccess = {});
 
-// Asks the window manager holding the screen to hand it over through the manager-selection
-// handover: takes the window-manager selection with a fresh timestamp, which tells the holder to
-// leave, and waits (up to `timeout` seconds) until its selection window is gone; then lets the
-// selection go so our window-manager role can take the screen. Opens its own connection to the
-// display; blocks, so callers run it off the main thread. True when the holder left.
-bool requestScreenHandover(const std::string& displayName, double timeout = 5.0);
-
 } // namespace varandel

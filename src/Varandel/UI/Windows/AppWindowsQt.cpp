@@ -8,6 +8,7 @@
 #include "Brevant/UI/ReadingViews.h"
 #include "Brevant/UI/SettingsWindow.h"
 #include "Brevant/UI/ShortcutViews.h"
+#include "Host/Desktop/WindowServer.h"
 #include "Varandel/AppAbout.h"
 #include "Varandel/Practice.h"
 #include "Varandel/Settings.h"
@@ -305,7 +306,7 @@ std::function<void()> makeGrantAccess(std::string displayName) {
         if (box.clickedButton() != ask) return;
         // Blocks until the holder has left or the wait ran out; the window-manager role takes the
         // screen on its next look.
-        std::thread([displayName] { requestScreenHandover(displayName); }).detach();
+        std::thread([displayName] { host::requestScreenHandover(displayName, 5.0); }).detach();
     };
 }
 
