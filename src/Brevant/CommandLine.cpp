@@ -32,6 +32,20 @@ void print(std::FILE* stream, const std::string& text) {
     std::fflush(stream);
 }
 
+// When the app could not be asked: says why on standard error and gives the exit status; none
+// when it answered.
+std::optional<int> unanswered(const Commands::Outcome& outcome, const std::string& app) {
+    if (std::holds_alternative<Commands::NotRunning>(outcome)) {
+        print(stderr, app + " isn't running.");
+        return 1;
+    }
+    if (std::holds_alternative<Commands::NoAnswer>(outcome)) {
+        print(stderr, "No answer from " + app + ".");
+        return 1;
+    }
+    return std::nullopt;
+}
+
 std::string currentFolder() {
     std::error_code error;
     auto folder = std::filesystem::current_path(error);
@@ -70,16 +84,7 @@ int Commands::commandLine(const std::vector<std::string>& arguments) {
         // runs it only when its command works from links.
         Request request;
         request.link = arguments[0];
-        const Outcome outcome = ask(request, true, 5);
-        if (std::holds_alternative<NotRunning>(outcome)) {
-            print(stderr, app + " isn't running.");
-            return 1;
-        }
-        if (std::holds_alternative<NoAnswer>(outcome)) {
-            print(stderr, "No answer from " + app + ".");
-            return 1;
-        }
-        return 0;
+        return unanswered(ask(request, true, 5), app).value_or(0);
     }
     auto found = command(arguments[0]);
     if (!found) {
@@ -94,14 +99,7 @@ int Commands::commandLine(const std::vector<std::string>& arguments) {
         request.arguments[0] = fullPath(request.arguments[0], *request.folder);
 
     const Outcome outcome = ask(request, found->launches, found->timeout);
-    if (std::holds_alternative<NotRunning>(outcome)) {
-        print(stderr, app + " isn't running.");
-        return 1;
-    }
-    if (std::holds_alternative<NoAnswer>(outcome)) {
-        print(stderr, "No answer from " + app + ".");
-        return 1;
-    }
+    if (auto status = unanswered(outcome, app)) return *status;
     const Reply& reply = std::get<Reply>(outcome);
     if (auto* ok = std::get_if<Ok>(&reply)) {
         if (!ok->text.empty()) print(stdout, ok->text);
