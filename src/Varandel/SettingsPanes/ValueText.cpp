@@ -1,5 +1,7 @@
 #include "Varandel/SettingsPanes/ValueText.h"
 
+#include "Host/Foundation/Text.h"
+
 #include <cmath>
 #include <limits>
 
@@ -48,19 +50,6 @@ char32_t nextScalar(std::string_view text, std::size_t& i) {
     return c;
 }
 
-char32_t lowered(char32_t c) {
-    if (c >= 'A' && c <= 'Z') return c + 0x20;
-    if (c == 0x130) return 'i';
-    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 0x20;
-    if (c == 0x178) return 0xFF;
-    if ((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177)) return c | 1;
-    if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) return (c & 1) ? c + 1 : c;
-    if (c >= 0x391 && c <= 0x3A9 && c != 0x3A2) return c + 0x20;
-    if (c >= 0x410 && c <= 0x42F) return c + 0x20;
-    if (c >= 0x400 && c <= 0x40F) return c + 0x50;
-    return c;
-}
-
 } // namespace
 
 std::optional<long long> truncatedWhole(double value) {
@@ -88,7 +77,7 @@ std::string sizeText(double width, double height) {
 std::u32string foldedName(std::string_view text) {
     std::u32string out;
     for (std::size_t i = 0; i < text.size();)
-        out.push_back(lowered(nextScalar(text, i)));
+        out.push_back(host::lowered(nextScalar(text, i)));
     return out;
 }
 
