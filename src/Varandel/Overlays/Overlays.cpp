@@ -135,27 +135,9 @@ void Overlays::closeTimeline() {
     indicator().closeTimeline();
 }
 
-double reservedHeightFor(const StripBarMetrics& m) {
-    int rows = m.rows < 1 ? 1 : m.rows;
-    return (rows - 1) * m.rowSpacing + (m.tile + m.label) * rows + m.padTop + m.padBottom + 14;
-}
-
 double Overlays::reservedHeight(int columns, const Display& display) const {
     auto m = manager.lock();
-    if (!m || m->config.stripIndicator != StripIndicator::icons || !m->config.stripIndicatorAlways) return 0;
-    if (!barMetrics) return 0;
-    StripBarQuery query;
-    query.columns = columns;
-    query.rows = 1;
-    query.expanded = false;
-    query.labels = m->config.timelineLabels != TimelineLabels::off;
-    query.look = m->config.timelineLook;
-    query.maxWidth = display.visible.width() - 80;
-    auto metrics = barMetrics(query);
-    if (!metrics) return 0;
-    double height = reservedHeightFor(*metrics);
-    // A measure that is no number reserves nothing rather than handing the layout a NaN.
-    return std::isfinite(height) && height > 0 ? height : 0;
+    return m && barReserve ? barReserve(m->config, columns, display) : 0;
 }
 
 bool Overlays::overviewOpen() const {

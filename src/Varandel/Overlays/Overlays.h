@@ -25,24 +25,6 @@ class DropPreview;
 class EdgeTabPointer;
 class SnapshotRenderer;
 
-// What the strip bar measures for a bar of some columns, and what it is asked.
-struct StripBarQuery {
-    int columns = 0;
-    int rows = 1;
-    bool expanded = false;
-    bool labels = false;
-    TimelineLook look = TimelineLook::classic;
-    double maxWidth = 0;
-};
-struct StripBarMetrics {
-    int rows = 1;
-    double rowSpacing = 0;
-    double tile = 0;
-    double label = 0;
-    double padTop = 0;
-    double padBottom = 0;
-};
-
 // The app's overlay layer: the engine's presenter, handing every call to the child that owns the
 // decoration. Children are made on first use and live as long as the controller; each reaches the
 // engine only through the controller's weak `manager`, so no overlay keeps the engine alive.
@@ -82,9 +64,10 @@ class Overlays final : public OverlayPresenter, public std::enable_shared_from_t
     // The claims of plain keys (Escape) by the overlays that take the keyboard for a while, one
     // stack for all of them so that one closing never ends another's claim. None: nothing claims.
     std::shared_ptr<KeyClaimStack> keyClaims;
-    // The strip bar's measure of a one-row bar, for the height an always-shown bar reserves; while
-    // none is given nothing is reserved (there is no bar to make room for).
-    std::function<std::optional<StripBarMetrics>(const StripBarQuery&)> barMetrics;
+    // The strip bar's rule for the height an always-shown bar takes off the bottom of a display,
+    // asked with the manager's settings; while none is given nothing is reserved (there is no bar
+    // to make room for).
+    std::function<double(const Config& config, int columns, const Display& display)> barReserve;
     // Draws the snapshot command's images; none: the snapshot writes nothing.
     std::shared_ptr<SnapshotRenderer> snapshotRenderer;
 
@@ -154,9 +137,5 @@ class Overlays final : public OverlayPresenter, public std::enable_shared_from_t
     mutable std::unique_ptr<JumpLabelsChild> jump_;
     mutable std::unique_ptr<StripLevels> levels_;
 };
-
-// The height a one-row bar of these measures takes: its rows, the spacing between them, the
-// paddings and 14 points of margin.
-double reservedHeightFor(const StripBarMetrics& metrics);
 
 } // namespace varandel

@@ -26,19 +26,6 @@ StripOverlay::Timeline StripIndicatorChild::timeline() const {
     return Timeline::off;
 }
 
-std::optional<StripBarMetrics> stripBarMetrics(const StripBarQuery& query) {
-    auto m = stripbar::StripBarModel::metrics(query.columns, query.rows, query.expanded, query.labels,
-                                              query.look, query.maxWidth);
-    StripBarMetrics out;
-    out.rows = m.rows;
-    out.rowSpacing = m.rowSpacing;
-    out.tile = m.tile;
-    out.label = m.label;
-    out.padTop = m.padTop;
-    out.padBottom = m.padBottom;
-    return out;
-}
-
 std::shared_ptr<stripbar::EngineStripBarHost> useStripBarChildren(Overlays& overlays, StripBarParts parts) {
     auto host = std::make_shared<stripbar::EngineStripBarHost>();
     // The controller outlives its children and the host: both reach it by reference.
@@ -65,7 +52,9 @@ std::shared_ptr<stripbar::EngineStripBarHost> useStripBarChildren(Overlays& over
         return std::make_unique<StripLevelsChild>(
             stripbar::StripLevels::create(host, shared->windows, shared->scheduler, shared->measure));
     };
-    overlays.barMetrics = stripBarMetrics;
+    overlays.barReserve = [](const Config& config, int columns, const Display& display) {
+        return stripbar::StripOverlay::reservedHeight(config, columns, display);
+    };
     return host;
 }
 

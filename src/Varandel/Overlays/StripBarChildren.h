@@ -95,9 +95,6 @@ struct StripBarParts {
 // Returns the host, shared by the three.
 std::shared_ptr<stripbar::EngineStripBarHost> useStripBarChildren(Overlays& overlays, StripBarParts parts);
 
-// The bar's measure in the controller's terms.
-std::optional<StripBarMetrics> stripBarMetrics(const StripBarQuery& query);
-
 // The app icons as the strip bar carries them: converted once per icon the shared icons hand out,
 // and handed out as the same picture for as long as the app keeps that icon. Main thread only.
 class StripBarIcons {

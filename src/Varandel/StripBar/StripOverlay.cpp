@@ -122,13 +122,17 @@ Rect StripOverlay::minimapFrame(const MinimapContents& contents, bool labels, co
     return {std::round(visible.midX() - width / 2), visible.maxY() - height - 28, width, height};
 }
 
-double StripOverlay::reservedHeight(const StripBarManager* manager, int columns, const Display& display) {
-    if (!manager) return 0;
-    const auto& config = manager->config();
+double StripOverlay::reservedHeight(const Config& config, int columns, const Display& display) {
     if (config.stripIndicator != StripIndicator::icons || !config.stripIndicatorAlways) return 0;
     const auto m = StripBarModel::metrics(columns, 1, false, config.timelineLabels != TimelineLabels::off,
                                           config.timelineLook, display.visible.width() - 80);
-    return StripBarModel::barSize(m).height + 14;
+    const double height = StripBarModel::barSize(m).height + 14;
+    // A measure that is no number reserves nothing rather than handing the layout a NaN.
+    return std::isfinite(height) && height > 0 ? height : 0;
+}
+
+double StripOverlay::reservedHeight(const StripBarManager* manager, int columns, const Display& display) {
+    return manager ? reservedHeight(manager->config(), columns, display) : 0;
 }
 
 // ---- Refresh and show ----------------------------------------------------------------------------

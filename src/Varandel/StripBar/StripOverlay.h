@@ -60,7 +60,9 @@ class StripOverlay : public std::enable_shared_from_this<StripOverlay> {
     MinimapContents minimapContents(const Strip& strip, const Display& display) const;
     static Rect minimapFrame(const MinimapContents& contents, bool labels, const Display& display);
 
-    // The height an always-shown icons bar takes off the bottom of a display; 0 when none.
+    // The height an always-shown icons bar takes off the bottom of a display: a one-row bar of the
+    // columns and 14 points of margin; 0 when no icons bar is shown always (or no manager).
+    static double reservedHeight(const Config& config, int columns, const Display& display);
     static double reservedHeight(const StripBarManager* manager, int columns, const Display& display);
 
     // State, for the presenter, diagnostics and tests.

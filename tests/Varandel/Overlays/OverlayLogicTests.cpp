@@ -117,37 +117,35 @@ TEST(OverlayController, ARectangleIsOnScreenWithMoreThanFortyPointsOfWidthOverAD
     EXPECT_FALSE(rig.overlays->isOnScreen({100, 100, 300, 300})) << "no manager, no screen";
 }
 
-TEST(OverlayController, ReservedHeightIsTheOneRowBarOfTheIconsIndicatorShownAlways) {
+// The rule itself is the strip bar's (StripOverlayTest); the controller asks it with its manager's
+// settings, the columns and the display, and reserves nothing without a manager or a rule.
+TEST(OverlayController, ReservedHeightIsTheStripBarsRuleAskedWithTheManagersSettings) {
     OverlayRig rig;
-    std::vector<StripBarQuery> asked;
-    rig.overlays->barMetrics = [&](const StripBarQuery& q) -> std::optional<StripBarMetrics> {
-        asked.push_back(q);
-        return StripBarMetrics{1, 4, 40, 12, 6, 8};
-    };
-    Display narrow = TestPlatform::display("narrow", {0, 0, 300, 900});
-    struct Case {
+    const Display narrow = TestPlatform::display("narrow", {0, 0, 300, 900});
+    EXPECT_DOUBLE_EQ(rig.overlays->reservedHeight(5, narrow), 0) << "no rule given, nothing reserved";
+    struct Asked {
         StripIndicator indicator;
         bool always;
-        double height;
+        int columns;
+        double visibleWidth;
     };
-    const Case cases[] = {
-        {StripIndicator::icons, false, 0},
-        {StripIndicator::minimap, true, 0},
-        {StripIndicator::off, true, 0},
-        {StripIndicator::icons, true, 80}, // 40 + 12 + 6 + 8 + 14
+    std::vector<Asked> asked;
+    rig.overlays->barReserve = [&](const Config& config, int columns, const Display& display) {
+        asked.push_back(
+            {config.stripIndicator, config.stripIndicatorAlways, columns, display.visible.width()});
+        return 80.0;
     };
-    for (const Case& c : cases) {
-        rig.e.wm->config.stripIndicator = c.indicator;
-        rig.e.wm->config.stripIndicatorAlways = c.always;
-        EXPECT_DOUBLE_EQ(rig.overlays->reservedHeight(5, narrow), c.height);
-    }
+    rig.e.wm->config.stripIndicator = StripIndicator::minimap;
+    rig.e.wm->config.stripIndicatorAlways = true;
+    EXPECT_DOUBLE_EQ(rig.overlays->reservedHeight(5, narrow), 80);
     ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].indicator, StripIndicator::minimap);
+    EXPECT_TRUE(asked[0].always);
     EXPECT_EQ(asked[0].columns, 5);
-    EXPECT_EQ(asked[0].rows, 1);
-    EXPECT_FALSE(asked[0].expanded);
-    EXPECT_DOUBLE_EQ(asked[0].maxWidth, 220); // the visible width less 80, however narrow
+    EXPECT_DOUBLE_EQ(asked[0].visibleWidth, 300);
     rig.overlays->manager.reset();
-    EXPECT_DOUBLE_EQ(rig.overlays->reservedHeight(5, narrow), 0);
+    EXPECT_DOUBLE_EQ(rig.overlays->reservedHeight(5, narrow), 0) << "no manager, nothing reserved";
+    EXPECT_EQ(asked.size(), 1u);
 }
 
 // Children that note what they are asked, so the controller's routing can be read.

@@ -232,6 +232,11 @@ TEST_F(StripOverlayTest, ReservedHeightIsTheAlwaysShownBarAndAMargin) {
     EXPECT_EQ(StripOverlay::reservedHeight(&wm(), 3, d), 94);
     wm().cfg.stripIndicator = StripIndicator::minimap;
     EXPECT_EQ(StripOverlay::reservedHeight(&wm(), 3, d), 0);
+    wm().cfg.stripIndicator = StripIndicator::off;
+    EXPECT_EQ(StripOverlay::reservedHeight(&wm(), 3, d), 0);
+    wm().cfg.stripIndicator = StripIndicator::icons;
+    wm().cfg.stripIndicatorAlways = false;
+    EXPECT_EQ(StripOverlay::reservedHeight(&wm(), 3, d), 0);
 }
 
 // ---- The timeline -----------------------------------------------------------------------------------
