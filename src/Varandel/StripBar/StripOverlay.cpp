@@ -238,14 +238,21 @@ void StripOverlay::wire(StripBarModel& model, const StripKey& key) {
     };
 }
 
-void StripOverlay::showBar(const StripKey& key, bool expanded, bool revive) {
+std::optional<StripOverlay::Shown> StripOverlay::shown(const StripKey& key) const {
     auto manager = services_.host->manager();
-    if (!manager) return;
+    if (!manager) return std::nullopt;
     const auto& strips = manager->strips();
     auto it = strips.find(key);
-    if (it == strips.end() || it->second.isEmpty()) return;
+    if (it == strips.end() || it->second.isEmpty()) return std::nullopt;
     auto display = manager->display(key.display);
-    if (!display) return;
+    if (!display) return std::nullopt;
+    return Shown{std::move(manager), &it->second, std::move(*display)};
+}
+
+void StripOverlay::showBar(const StripKey& key, bool expanded, bool revive) {
+    const auto found = shown(key);
+    if (!found) return;
+    const auto& [manager, strip, display] = *found;
     auto existing = bars_.find(key.display);
     if (!revive && (existing == bars_.end() || !existing->second->window().isVisible())) return;
 
@@ -261,8 +268,8 @@ void StripOverlay::showBar(const StripKey& key, bool expanded, bool revive) {
     auto& panel = *existing->second;
     wire(panel.model(), key);
     const auto& config = manager->config();
-    panel.place(tiles(it->second, *display), expanded, config.timelineLabels != TimelineLabels::off,
-                config.timelineLook, *display);
+    panel.place(tiles(*strip, display), expanded, config.timelineLabels != TimelineLabels::off,
+                config.timelineLook, display);
 
     const auto levels = manager->levels(key);
     StripBarModel::Strips dots{static_cast<int>(levels.size()), 0};
@@ -284,19 +291,15 @@ MinimapWindow& StripOverlay::minimapWindow(const std::string& display) {
 }
 
 void StripOverlay::showMinimap(const StripKey& key) {
-    auto manager = services_.host->manager();
-    if (!manager) return;
-    const auto& strips = manager->strips();
-    auto it = strips.find(key);
-    if (it == strips.end() || it->second.isEmpty()) return;
-    auto display = manager->display(key.display);
-    if (!display) return;
+    const auto found = shown(key);
+    if (!found) return;
+    const auto& [manager, strip, display] = *found;
     if (auto* panel = bar(key.display)) panel->window().orderOut();
     auto& window = minimapWindow(key.display);
-    const auto contents = minimapContents(it->second, *display);
+    const auto contents = minimapContents(*strip, display);
     window.setContents(contents);
     const auto frame =
-        minimapFrame(contents, manager->config().timelineLabels != TimelineLabels::off, *display);
+        minimapFrame(contents, manager->config().timelineLabels != TimelineLabels::off, display);
     if (window.frame() != frame) window.setFrame(frame, false);
     window.setAlpha(1);
     window.orderFront();

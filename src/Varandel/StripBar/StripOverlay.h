@@ -82,6 +82,14 @@ class StripOverlay : public std::enable_shared_from_this<StripOverlay> {
   private:
     explicit StripOverlay(Services services);
 
+    // What showing a key's strip needs: the manager, the strip (not empty) and its display; none
+    // when the manager is gone, the strip is empty or missing, or the display is unknown.
+    struct Shown {
+        std::shared_ptr<StripBarManager> manager;
+        const Strip* strip = nullptr;
+        Display display;
+    };
+    std::optional<Shown> shown(const StripKey& key) const;
     void showBar(const StripKey& key, bool expanded, bool revive);
     void showMinimap(const StripKey& key);
     void scheduleHide(const std::string& display, bool hold);
