@@ -15,28 +15,11 @@ namespace {
 
 // The app as composed, with its overlay layer, tiling the private server's windows: the Overview
 // is the one the overlay controller makes, drawn by Qt on that server.
-class OverviewControllerAppDesktop : public overlaytest::OverlayDesktopTest {
+class OverviewControllerAppDesktop : public overlaytest::OverlayAppDesktopTest {
   protected:
-    void TearDown() override {
-        if (live.manager) live.manager->stop();
-        live = Live{};
-        overlays.reset();
-        OverlayDesktopTest::TearDown();
-    }
-
     void startTiling(const std::vector<xcb_window_t>& windows, bool previews) {
-        ASSERT_TRUE(watcher().waitUntil([&] {
-            return std::all_of(windows.begin(), windows.end(), [&](xcb_window_t w) { return managed(w); });
-        }));
-        live = Live::build(desktop, std::make_shared<host::InMemoryDefaults>(), folder / "session.json",
-                           [this](const Live& l) {
-                               overlays = ui::makeOverlays(l.desktop, l.input, l.scheduler);
-                               return overlays;
-                           });
-        ASSERT_TRUE(overlays);
-        live.manager->config.overviewPreviews = previews;
-        live.manager->start();
-        ASSERT_TRUE(live.manager->running);
+        OverlayAppDesktopTest::startTiling(
+            windows, [previews](Config& config) { config.overviewPreviews = previews; });
     }
 
     OverviewChild* child() { return dynamic_cast<OverviewChild*>(&overlays->overview()); }
@@ -57,9 +40,6 @@ class OverviewControllerAppDesktop : public overlaytest::OverlayDesktopTest {
         return live.manager->tiledCount() == static_cast<int>(windows.size()) &&
                live.manager->focusedID().has_value();
     }
-
-    Live live;
-    std::shared_ptr<Overlays> overlays;
 };
 
 TEST_F(OverviewControllerAppDesktop, TheOverviewActionOpensItATypedTitleAndReturnFocusThatWindow) {

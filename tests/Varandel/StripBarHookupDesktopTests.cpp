@@ -38,27 +38,11 @@ class KeptClaims final : public HotkeyClaims {
     std::map<std::pair<std::uint32_t, std::uint32_t>, std::function<void()>> actions;
 };
 
-class StripOverlayAppDesktop : public overlaytest::OverlayDesktopTest {
+// The app as composed, with its overlay layer; Escape claims reach `registry`.
+class StripOverlayAppDesktop : public overlaytest::OverlayAppDesktopTest {
   protected:
-    void TearDown() override {
-        if (live.manager) live.manager->stop();
-        live = Live{};
-        overlays.reset();
-        OverlayDesktopTest::TearDown();
-    }
-
     void startTiling(const std::vector<xcb_window_t>& windows) {
-        ASSERT_TRUE(watcher().waitUntil([&] {
-            return std::all_of(windows.begin(), windows.end(), [&](xcb_window_t w) { return managed(w); });
-        }));
-        live = Live::build(desktop, std::make_shared<host::InMemoryDefaults>(), folder / "session.json",
-                           [this](const Live& l) {
-                               overlays = ui::makeOverlays(l.desktop, l.input, l.scheduler, registry);
-                               return overlays;
-                           });
-        ASSERT_TRUE(overlays);
-        live.manager->start();
-        ASSERT_TRUE(live.manager->running);
+        OverlayAppDesktopTest::startTiling(windows, {}, registry);
     }
 
     stripbar::StripOverlay* indicator() {
@@ -86,8 +70,6 @@ class StripOverlayAppDesktop : public overlaytest::OverlayDesktopTest {
     }
 
     std::shared_ptr<KeptClaims> registry = std::make_shared<KeptClaims>();
-    Live live;
-    std::shared_ptr<Overlays> overlays;
 };
 
 TEST_F(StripOverlayAppDesktop, TheTimelineActionPinsTheBarArrowsSelectReturnFocusesAndEscapeCloses) {

@@ -11,30 +11,11 @@
 namespace varandel {
 namespace {
 
-// The app as composed, with its overlay layer, tiling the private server's windows.
-class FocusOverlayDesktop : public overlaytest::OverlayDesktopTest {
+// The app as composed, with its overlay layer and the focus border on.
+class FocusOverlayDesktop : public overlaytest::OverlayAppDesktopTest {
   protected:
-    void TearDown() override {
-        if (live.manager) live.manager->stop();
-        live = Live{};
-        overlays.reset();
-        OverlayDesktopTest::TearDown();
-    }
-
     void startTiling(const std::vector<xcb_window_t>& windows) {
-        ASSERT_TRUE(watcher().waitUntil([&] {
-            return std::all_of(windows.begin(), windows.end(), [&](xcb_window_t w) { return managed(w); });
-        }));
-        live = Live::build(desktop, std::make_shared<host::InMemoryDefaults>(), folder / "session.json",
-                           [this](const Live& l) {
-                               overlays = ui::makeOverlays(l.desktop, l.input, l.scheduler);
-                               return overlays;
-                           });
-        ASSERT_TRUE(overlays);
-        ASSERT_EQ(overlays->manager.lock(), live.manager);
-        live.manager->config.focusBorder = true;
-        live.manager->start();
-        ASSERT_TRUE(live.manager->running);
+        OverlayAppDesktopTest::startTiling(windows, [](Config& config) { config.focusBorder = true; });
     }
 
     // The border panel of the focused window's Space, once made; 0 before.
@@ -52,9 +33,6 @@ class FocusOverlayDesktop : public overlaytest::OverlayDesktopTest {
         return std::fabs(b.x() - (w.x() - 13)) <= 1 && std::fabs(b.y() - (w.y() - 13)) <= 1 &&
                std::fabs(b.width() - (w.width() + 26)) <= 1 && std::fabs(b.height() - (w.height() + 26)) <= 1;
     }
-
-    Live live;
-    std::shared_ptr<Overlays> overlays;
 };
 
 TEST_F(FocusOverlayDesktop, TheBorderStandsDirectlyBelowTheFocusedWindowAndFollowsIt) {

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "Host/Desktop/Stacking.h"
+#include "Host/Foundation/UserDefaults.h"
 #include "Overlays/QtTestApp.h"
 #include "Varandel/AppDesktopTest.h"
+#include "Varandel/Live.h"
+#include "Varandel/UI/Overlays/MakeOverlays.h"
 
 #include <QCoreApplication>
 
@@ -53,6 +56,41 @@ class OverlayDesktopTest : public AppDesktopTest {
         host::WindowRecord r = host::readWindow(x(), window, host::readAttributes);
         return r.exists && r.viewable();
     }
+};
+
+// The app as composed, with its overlay layer, tiling the private server's windows.
+class OverlayAppDesktopTest : public OverlayDesktopTest {
+  protected:
+    void TearDown() override {
+        if (live.manager) live.manager->stop();
+        live = Live{};
+        overlays.reset();
+        OverlayDesktopTest::TearDown();
+    }
+
+    // Once the window server manages every one of `windows`: the app built with its overlay layer
+    // (its Escape claims reaching `hotkeys`, when given), `configure` given the manager's settings,
+    // and tiling started.
+    void startTiling(const std::vector<xcb_window_t>& windows,
+                     const std::function<void(Config&)>& configure = {},
+                     std::shared_ptr<HotkeyClaims> hotkeys = nullptr) {
+        ASSERT_TRUE(watcher().waitUntil([&] {
+            return std::all_of(windows.begin(), windows.end(), [&](xcb_window_t w) { return managed(w); });
+        }));
+        live = Live::build(desktop, std::make_shared<host::InMemoryDefaults>(), folder / "session.json",
+                           [this, hotkeys](const Live& l) {
+                               overlays = ui::makeOverlays(l.desktop, l.input, l.scheduler, hotkeys);
+                               return overlays;
+                           });
+        ASSERT_TRUE(overlays);
+        ASSERT_EQ(overlays->manager.lock(), live.manager);
+        if (configure) configure(live.manager->config);
+        live.manager->start();
+        ASSERT_TRUE(live.manager->running);
+    }
+
+    Live live;
+    std::shared_ptr<Overlays> overlays;
 };
 
 } // namespace varandel::overlaytest
