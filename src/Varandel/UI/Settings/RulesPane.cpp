@@ -318,44 +318,24 @@ class RulesPane final : public PaneForm {
         auto* l2 = new QHBoxLayout(line2);
         l2->setContentsMargins(34, 0, 0, 0);
         l2->setSpacing(18);
-        auto* widthPair = new QWidget(line2);
-        auto* wp = new QHBoxLayout(widthPair);
-        wp->setContentsMargins(0, 0, 0, 0);
-        wp->setSpacing(6);
-        wp->addWidget(secondaryText("Width", widthPair));
-        auto* width = new QComboBox(widthPair);
-        width->setAccessibleName(QStringLiteral("Width"));
+        std::vector<std::string> widthLabels;
         for (const auto& choice : rules_pane::ruleWidths())
-            width->addItem(qs(choice.label));
-        width->setCurrentIndex(rules_pane::widthChoice(rule.width).value_or(-1));
-        connect(width, qOverload<int>(&QComboBox::activated), this, [edit](int choice) {
-            const auto& widths = rules_pane::ruleWidths();
-            if (choice >= 0 && choice < static_cast<int>(widths.size()))
-                edit([value = widths[static_cast<std::size_t>(choice)].value](AppRule& r) {
-                    r.width = value;
-                });
-        });
-        wp->addWidget(width);
-        l2->addWidget(widthPair);
-        auto* opensPair = new QWidget(line2);
-        auto* op = new QHBoxLayout(opensPair);
-        op->setContentsMargins(0, 0, 0, 0);
-        op->setSpacing(6);
-        op->addWidget(secondaryText("Opens", opensPair));
-        auto* opens = new QComboBox(opensPair);
-        opens->setAccessibleName(QStringLiteral("Opens"));
-        for (const auto& placement : rules_pane::kPlacements) {
-            opens->addItem(qs(placement.second));
-            if (placement.first == rule.placement) opens->setCurrentIndex(opens->count() - 1);
+            widthLabels.emplace_back(choice.label);
+        l2->addWidget(labelledChoice("Width", widthLabels, rules_pane::widthChoice(rule.width).value_or(-1),
+                                     line2, [edit](std::size_t choice) {
+                                         edit([value = rules_pane::ruleWidths()[choice].value](AppRule& r) {
+                                             r.width = value;
+                                         });
+                                     }));
+        std::vector<std::string> placementLabels;
+        int placement = 0;
+        for (const auto& [value, label] : rules_pane::kPlacements) {
+            if (value == rule.placement) placement = static_cast<int>(placementLabels.size());
+            placementLabels.emplace_back(label);
         }
-        connect(opens, qOverload<int>(&QComboBox::activated), this, [edit](int choice) {
-            if (choice >= 0 && choice < static_cast<int>(rules_pane::kPlacements.size()))
-                edit([value = rules_pane::kPlacements[static_cast<std::size_t>(choice)].first](AppRule& r) {
-                    r.placement = value;
-                });
-        });
-        op->addWidget(opens);
-        l2->addWidget(opensPair);
+        l2->addWidget(labelledChoice("Opens", placementLabels, placement, line2, [edit](std::size_t choice) {
+            edit([value = rules_pane::kPlacements[choice].first](AppRule& r) { r.placement = value; });
+        }));
         l2->addStretch(1);
         column->addWidget(line2);
 
@@ -388,6 +368,29 @@ class RulesPane final : public PaneForm {
         l3->addStretch(1);
         column->addWidget(line3);
         return row;
+    }
+
+    // A label and a menu of choices beside it, the menu named as the label for screen readers;
+    // `chosen` gets the index of a choice the user picks (never one out of range).
+    QWidget* labelledChoice(const char* label, const std::vector<std::string>& choices, int current,
+                            QWidget* parent, std::function<void(std::size_t)> chosen) {
+        auto* pair = new QWidget(parent);
+        auto* layout = new QHBoxLayout(pair);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(6);
+        layout->addWidget(secondaryText(label, pair));
+        auto* menu = new QComboBox(pair);
+        menu->setAccessibleName(QString::fromUtf8(label));
+        for (const auto& choice : choices)
+            menu->addItem(qs(choice));
+        menu->setCurrentIndex(current);
+        connect(menu, qOverload<int>(&QComboBox::activated), this,
+                [chosen = std::move(chosen), count = choices.size()](int choice) {
+                    if (choice >= 0 && static_cast<std::size_t>(choice) < count)
+                        chosen(static_cast<std::size_t>(choice));
+                });
+        layout->addWidget(menu);
+        return pair;
     }
 
     rules_pane::RulesEditor editor_;
