@@ -97,7 +97,6 @@ class Hotkeys {
     // Withdraws every registration, and restores them all; a flag, not a count.
     void suspend();
     void resume();
-    bool isSuspended() const { return suspended_; }
 
     // A press the service delivered: false when it is not one of ours (another signature).
     bool handlePress(HotkeyID id);

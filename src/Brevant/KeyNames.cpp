@@ -24,7 +24,6 @@ struct Xkb {
     decltype(&::xkb_context_new) contextNew = nullptr;
     decltype(&::xkb_context_unref) contextUnref = nullptr;
     decltype(&::xkb_keymap_new_from_names) keymapFromNames = nullptr;
-    decltype(&::xkb_keymap_new_from_buffer) keymapFromBuffer = nullptr;
     decltype(&::xkb_keymap_unref) keymapUnref = nullptr;
     decltype(&::xkb_keymap_min_keycode) minKeycode = nullptr;
     decltype(&::xkb_keymap_max_keycode) maxKeycode = nullptr;
@@ -48,7 +47,6 @@ const Xkb* xkb() {
         bind(table.contextNew, "xkb_context_new");
         bind(table.contextUnref, "xkb_context_unref");
         bind(table.keymapFromNames, "xkb_keymap_new_from_names");
-        bind(table.keymapFromBuffer, "xkb_keymap_new_from_buffer");
         bind(table.keymapUnref, "xkb_keymap_unref");
         bind(table.minKeycode, "xkb_keymap_min_keycode");
         bind(table.maxKeycode, "xkb_keymap_max_keycode");
@@ -154,18 +152,6 @@ std::shared_ptr<XkbKeyboardLayout> XkbKeyboardLayout::fromNames(const std::strin
     auto orNull = [](const std::string& s) { return s.empty() ? nullptr : s.c_str(); };
     xkb_rule_names names{nullptr, nullptr, orNull(layout), orNull(variant), orNull(options)};
     keymap->keymap = x->keymapFromNames(keymap->context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
-    if (!keymap->keymap) return nullptr;
-    return std::shared_ptr<XkbKeyboardLayout>(new XkbKeyboardLayout(std::move(keymap)));
-}
-
-std::shared_ptr<XkbKeyboardLayout> XkbKeyboardLayout::fromKeymapText(const std::string& text) {
-    const Xkb* x = xkb();
-    if (!x) return nullptr;
-    auto keymap = std::make_unique<Keymap>();
-    keymap->context = x->contextNew(XKB_CONTEXT_NO_FLAGS);
-    if (!keymap->context) return nullptr;
-    keymap->keymap = x->keymapFromBuffer(keymap->context, text.data(), text.size(),
-                                                XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
     if (!keymap->keymap) return nullptr;
     return std::shared_ptr<XkbKeyboardLayout>(new XkbKeyboardLayout(std::move(keymap)));
 }

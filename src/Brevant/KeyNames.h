@@ -29,7 +29,6 @@ class XkbKeyboardLayout final : public KeyboardLayout {
     static std::shared_ptr<XkbKeyboardLayout> fromNames(const std::string& layout = {},
                                                         const std::string& variant = {},
                                                         const std::string& options = {});
-    static std::shared_ptr<XkbKeyboardLayout> fromKeymapText(const std::string& keymap);
 
     std::optional<std::string> character(std::uint32_t xKeycode) const override;
 

@@ -15,10 +15,6 @@ std::shared_ptr<Updater>& sharedUpdater() {
 Updates::Updates(std::shared_ptr<Updater> updater)
     : updater_(updater ? std::move(updater) : std::make_shared<NullUpdater>()) {}
 
-void Updates::setSharedUpdater(std::shared_ptr<Updater> updater) {
-    sharedUpdater() = updater ? std::move(updater) : std::make_shared<NullUpdater>();
-}
-
 Updates& Updates::shared() {
     static Updates* updates = new Updates(sharedUpdater());
     return *updates;

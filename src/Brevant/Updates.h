@@ -60,7 +60,6 @@ class Updates {
     explicit Updates(std::shared_ptr<Updater> updater);
     // The process's updates, over the NullUpdater unless the app gave another before first use.
     static Updates& shared();
-    static void setSharedUpdater(std::shared_ptr<Updater> updater);
 
     static bool isConfigured(); // of the shared updater
     bool configured() const;    // of this one's

@@ -54,18 +54,6 @@ inline std::string_view toString(TimelineLook v) {
 inline std::string_view toString(OwnSizeWindows v) {
     return kOwnSizeWindowsNames.name(v);
 }
-inline std::optional<StripIndicator> stripIndicatorFromString(std::string_view t) {
-    return kStripIndicatorNames.fromString(t);
-}
-inline std::optional<TimelineLabels> timelineLabelsFromString(std::string_view t) {
-    return kTimelineLabelsNames.fromString(t);
-}
-inline std::optional<TimelineLook> timelineLookFromString(std::string_view t) {
-    return kTimelineLookNames.fromString(t);
-}
-inline std::optional<OwnSizeWindows> ownSizeWindowsFromString(std::string_view t) {
-    return kOwnSizeWindowsNames.fromString(t);
-}
 
 // A colour with components from 0 to 1.
 struct RGBA {
@@ -113,9 +101,6 @@ inline constexpr EnumNames<AppRule::Placement, 3> kAppRulePlacementNames{{{
 }}};
 inline std::string_view toString(AppRule::Placement v) {
     return kAppRulePlacementNames.name(v);
-}
-inline std::optional<AppRule::Placement> appRulePlacementFromString(std::string_view t) {
-    return kAppRulePlacementNames.fromString(t);
 }
 
 struct ConfigDecoding;

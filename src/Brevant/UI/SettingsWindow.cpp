@@ -78,11 +78,6 @@ void SettingsWindow::show(int index) {
     sidebar_->setCurrentRow(index);
 }
 
-QWidget* SettingsWindow::paneWidget(int index) const {
-    auto it = built_.find(index);
-    return it == built_.end() ? nullptr : it->second;
-}
-
 QString SettingsWindow::detailTitle() const {
     return title_->text();
 }

@@ -31,8 +31,6 @@ class SettingsWindow : public QWidget {
     int current() const { return current_; }
     // Selects a pane from outside (a command, a menu item): the row and the detail follow at once.
     void setCurrent(int index);
-    // The pane's widget once built; nothing before.
-    QWidget* paneWidget(int index) const;
     QListWidget* sidebar() const { return sidebar_; }
     QString detailTitle() const;
 

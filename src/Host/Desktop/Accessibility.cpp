@@ -351,22 +351,6 @@ ElementError setAttributeValue(const Element& element, const std::string& attrib
                                                      : ElementError::attributeUnsupported;
 }
 
-ElementError copyAttributeNames(const Element& element, std::vector<std::string>& names) {
-    if (element.isNull()) return ElementError::illegalArgument;
-    switch (element.kind()) {
-    case Element::Kind::window:
-        names = windowAttributeNames;
-        break;
-    case Element::Kind::application:
-        names = appAttributeNames;
-        break;
-    case Element::Kind::systemWide:
-        names = systemAttributeNames;
-        break;
-    }
-    return ElementError::success;
-}
-
 ElementError performAction(const Element& element, const std::string& action) {
     if (element.isNull()) return ElementError::illegalArgument;
     if (element.kind() != Element::Kind::window || action != actions::raise)

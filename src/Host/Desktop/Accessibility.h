@@ -107,7 +107,6 @@ ElementError copyMultipleAttributeValues(const Element& element, const std::vect
 ElementError setAttributeValue(const Element& element, const std::string& attribute,
                                const ElementValue& value);
 ElementError isAttributeSettable(const Element& element, const std::string& attribute, bool& settable);
-ElementError copyAttributeNames(const Element& element, std::vector<std::string>& names);
 ElementError performAction(const Element& element, const std::string& action);
 // The window number of a window element (its X window); an error for any other element and for
 // a window that has closed.

@@ -108,11 +108,6 @@ void EventHub::checkMonitors() {
     if (!first) workspaceEvent({WorkspaceEvent::displaysChanged, 0});
 }
 
-bool EventHub::isAttached() const {
-    std::lock_guard lock(mutex_);
-    return loop_ != nullptr;
-}
-
 EventHub::Id EventHub::addWindowListener(RunLoop& loop, WindowCallback callback) {
     std::lock_guard lock(mutex_);
     Listener l;

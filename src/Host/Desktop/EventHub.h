@@ -61,7 +61,6 @@ class EventHub {
 
     // Reads X events on this loop from now on; later calls with another loop change nothing.
     void attach(RunLoop& loop);
-    bool isAttached() const;
 
     // Removing a listener is synchronous: once removeListener returns, its callback is not running
     // and will not run again, whichever thread removes it (its own callback may remove it too).

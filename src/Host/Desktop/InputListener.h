@@ -114,7 +114,6 @@ class InputListener : public std::enable_shared_from_this<InputListener> {
     bool setChordWheel(bool on, std::string* error = nullptr);
     // Swipes need XInput 2.4; false without it.
     bool setSwipes(bool on);
-    bool hasGestures() const { return xiMinor_ >= 4; }
 
     // How many passive grabs the chord holds now (for tests and diagnostics).
     int heldGrabs() const;

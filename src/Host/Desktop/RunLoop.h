@@ -117,7 +117,6 @@ class RunLoopThread {
 
     RunLoop& runLoop() { return *loop_; }
     const std::string& name() const { return name_; }
-    std::thread::id threadId() const { return thread_.get_id(); }
 
     // The two process-wide threads: observer callbacks arrive on the first, the input listener on
     // the second. Made once, on first use, and never stopped.

@@ -32,7 +32,6 @@ class WindowCapture {
     // The window's contents at its own size; none when it is not mapped, is gone, or has a pixel
     // format other than 24 or 32 bits of depth in 32-bit pixels.
     std::optional<CapturedImage> capture(xcb_window_t window);
-    bool usesSharedMemory() const { return shm_.load(); }
     // Redirects the windows now (the first capture does it otherwise), so that what they draw from
     // here on is kept whole, off-screen parts included.
     void prepare() { redirectOnce(); }

@@ -87,11 +87,6 @@ bool WindowServer::waitUntilGranted(bool granted, double timeout) const {
                              [&] { return granted_.load() == granted; });
 }
 
-void WindowServer::setGrantHandler(std::function<void(bool)> handler) {
-    std::lock_guard lock(mutex_);
-    grantHandler_ = std::move(handler);
-}
-
 std::vector<xcb_window_t> WindowServer::managedWindows() const {
     std::lock_guard lock(mutex_);
     return clientOrderCopy_;
@@ -573,14 +568,7 @@ void WindowServer::threadMain() {
         running_ = false;
         changed_.notify_all();
     }
-    if (granted_.exchange(false)) {
-        std::function<void(bool)> handler;
-        {
-            std::lock_guard lock(mutex_);
-            handler = grantHandler_;
-        }
-        if (handler) handler(false);
-    }
+    granted_ = false;
 }
 
 void WindowServer::tryTakeScreen() {
@@ -658,13 +646,8 @@ void WindowServer::tryTakeScreen() {
         pidsComplete_ = true;
     }
     granted_ = true;
-    std::function<void(bool)> handler;
-    {
-        std::lock_guard lock(mutex_);
-        handler = grantHandler_;
-        changed_.notify_all();
-    }
-    if (handler) handler(true);
+    std::lock_guard lock(mutex_);
+    changed_.notify_all();
 }
 
 void WindowServer::releaseScreen(bool clearProperties) {
@@ -718,13 +701,8 @@ void WindowServer::releaseScreen(bool clearProperties) {
     x_->sync();
     granted_ = false;
     nextTry_ = monotonicSeconds() + options_.retryInterval;
-    std::function<void(bool)> handler;
-    {
-        std::lock_guard lock(mutex_);
-        handler = grantHandler_;
-        changed_.notify_all();
-    }
-    if (handler && !clearProperties) handler(false);
+    std::lock_guard lock(mutex_);
+    changed_.notify_all();
 }
 
 void WindowServer::adoptExisting() {

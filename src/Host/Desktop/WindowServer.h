@@ -75,8 +75,6 @@ class WindowServer {
     int attempts() const { return attempts_.load(); }
     // A window is being moved or resized with the pointer right now.
     bool isDragging() const { return dragging_.load(); }
-    // Called on the window-server thread whenever control is granted or lost.
-    void setGrantHandler(std::function<void(bool)> handler);
 
     // Writes frames in one batch: every request goes out, then one round trip. Gives, per change,
     // whether the window took it (false for a window that is gone or a value out of range).
@@ -111,7 +109,6 @@ class WindowServer {
     // (its record kept, see shareFreshRecords). Once a new handler is set, the old one is not
     // running and is not called again.
     void setTakenOnHandler(std::function<void(xcb_window_t)> handler);
-    bool holdsNewWindows() const { return holding_.load(); }
 
     // The windows it manages, in the order they were first mapped (as _NET_CLIENT_LIST).
     std::vector<xcb_window_t> managedWindows() const;
@@ -241,7 +238,6 @@ class WindowServer {
     mutable std::condition_variable changed_;
     std::deque<std::function<void()>> commands_;
     bool stopRequested_ = false;
-    std::function<void(bool)> grantHandler_;
     std::vector<xcb_window_t> clientOrderCopy_; // readable from other threads
     xcb_window_t activeCopy_ = XCB_WINDOW_NONE;
     // Whose each window that may be an app window is (0: not known), kept as windows are taken on,

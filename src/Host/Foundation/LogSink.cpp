@@ -44,18 +44,6 @@ std::optional<int> stderrLevelFromEnvironment() {
 
 } // namespace
 
-std::string_view logLevelName(LogLevel level) {
-    switch (level) {
-    case LogLevel::debug:
-        return "debug";
-    case LogLevel::info:
-        return "info";
-    case LogLevel::error:
-        return "error";
-    }
-    return "info";
-}
-
 RecentLogStore::RecentLogStore(std::size_t capacity, std::size_t maxBytes, double maxAge)
     : capacity_(capacity == 0 ? 1 : capacity), maxBytes_(maxBytes),
       maxAge_(std::isfinite(maxAge) ? maxAge : 0) {}

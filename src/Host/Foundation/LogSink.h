@@ -14,8 +14,6 @@ namespace host {
 // `info` is the ordinary ("default") level; `debug` is recorded only while debug logging is on.
 enum class LogLevel { debug, info, error };
 
-std::string_view logLevelName(LogLevel level);
-
 // One logged message as the recent-log store keeps it.
 struct LogRecord {
     double time = 0; // wall clock, seconds since 2001

@@ -215,10 +215,6 @@ bool StackSampler::prepare() {
     return true;
 }
 
-bool StackSampler::isPrepared() {
-    return prepared;
-}
-
 std::vector<std::uintptr_t> StackSampler::sample(std::chrono::milliseconds timeout) {
     std::lock_guard guard(sampling);
     if (!prepared || ::pthread_equal(target, ::pthread_self())) return {};

@@ -21,7 +21,6 @@ class StackSampler {
     // so that nothing in the handler has to load or allocate. False when the handler can't be
     // installed.
     static bool prepare();
-    static bool isPrepared();
 
     // The prepared thread's addresses, innermost first: the interrupted instruction, then return
     // addresses, at most maxFrames. Empty when nothing is prepared, the signal can't be sent, the

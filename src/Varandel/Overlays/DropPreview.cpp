@@ -5,9 +5,6 @@
 
 namespace varandel {
 
-RGBA dropTint(const RGBA& accent) {
-    return {accent.r, accent.g, accent.b, 0.25};
-}
 RGBA dropRim(const RGBA& accent) {
     return {accent.r, accent.g, accent.b, 0.85};
 }

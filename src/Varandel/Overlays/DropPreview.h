@@ -31,8 +31,7 @@ class DropPreview {
     std::unique_ptr<DropPanel> panel_;
 };
 
-// The tint of the preview's glass and the colour of its rim, from the accent colour.
-RGBA dropTint(const RGBA& accent);
+// The colour of the preview's rim, from the accent colour.
 RGBA dropRim(const RGBA& accent);
 
 } // namespace varandel

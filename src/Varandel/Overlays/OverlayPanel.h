@@ -30,7 +30,6 @@ struct PanelSettings {
         return {true, PanelLevel::normal, inCaptures, false};
     }
     static PanelSettings dropPreview() { return {true, PanelLevel::normal, true, true}; }
-    static PanelSettings edgeTab(bool inCaptures) { return {false, PanelLevel::floating, inCaptures, false}; }
     static PanelSettings jumpLabels() { return {false, PanelLevel::aboveDocks, true, true}; }
     static PanelSettings overview() { return {false, PanelLevel::aboveDocks, true, true}; }
     static PanelSettings stripBar() { return {false, PanelLevel::floating, true, true}; }

@@ -85,8 +85,4 @@ bool nameLess(std::string_view a, std::string_view b) {
     return foldedName(a) < foldedName(b);
 }
 
-bool sameName(std::string_view a, std::string_view b) {
-    return foldedName(a) == foldedName(b);
-}
-
 } // namespace varandel

@@ -28,6 +28,5 @@ std::string sizeText(double width, double height);
 // keeps their order.
 std::u32string foldedName(std::string_view text);
 bool nameLess(std::string_view a, std::string_view b);
-bool sameName(std::string_view a, std::string_view b);
 
 } // namespace varandel

@@ -22,7 +22,6 @@ class StripBarPanel {
     const StripBarWindow& window() const { return *window_; }
     StripBarModel& model() { return *model_; }
     const StripBarModel& model() const { return *model_; }
-    const std::shared_ptr<StripBarModel>& sharedModel() const { return model_; }
     std::optional<TimelineLook> look() const { return look_; }
 
     // Rows of an expanded bar: its tallest column, at least 1; a collapsed bar has one row.

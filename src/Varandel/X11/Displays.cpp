@@ -38,13 +38,6 @@ Point Coords::flipped(Point point, double height) {
     return Point{point.x, height - point.y};
 }
 
-Rect Coords::toAX(const Rect& bottomLeft) {
-    return flipped(bottomLeft, flipHeight(Displays::all()));
-}
-Rect Coords::toAppKit(const Rect& topLeft) {
-    return flipped(topLeft, flipHeight(Displays::all()));
-}
-
 Point Coords::mouse() {
     // The X pointer is already in top-left coordinates.
     auto desktop = host::Desktop::shared();

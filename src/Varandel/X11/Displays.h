@@ -31,8 +31,6 @@ namespace Coords {
 double flipHeight(const std::vector<Display>& displays);
 Rect flipped(const Rect& rect, double height);
 Point flipped(Point point, double height);
-Rect toAX(const Rect& bottomLeft);
-Rect toAppKit(const Rect& topLeft);
 // The pointer now, in top-left coordinates.
 Point mouse();
 } // namespace Coords

@@ -133,6 +133,4 @@ std::optional<WindowFacts> readWindowFacts(const host::Element& window) {
     return facts;
 }
 
-void Permissions::openAccessibilitySettings() {}
-
 } // namespace varandel

@@ -44,11 +44,4 @@ std::optional<WindowFacts> readWindowFacts(const host::Element& window);
 WindowHandle handleFor(const host::Element& element);
 host::Element elementOf(const WindowHandle& handle);
 
-namespace Permissions {
-// Where a user grants control of other apps' windows. On this desktop control comes with holding
-// the window-manager role, which no settings page grants, so there is nothing to open: the call
-// reports nothing and changes nothing (the welcome window explains what to do instead).
-void openAccessibilitySettings();
-} // namespace Permissions
-
 } // namespace varandel

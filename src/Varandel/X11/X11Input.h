@@ -61,8 +61,6 @@ class X11Input final : public InputSource, public std::enable_shared_from_this<X
     bool swipeAvailable() const { return swipeAvailable_; }
     std::optional<int> swipeFingers() const { return swipeFingers_; }
     bool isStarted() const { return static_cast<bool>(events_); }
-    bool watchesPointer() const { return pointerMonitor_; }
-    bool watchesKeys() const { return keyMonitor_; }
     bool chordScrolls() const { return scrollTap_->hasTap(); }
 
   private:

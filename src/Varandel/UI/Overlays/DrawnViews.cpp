@@ -174,11 +174,6 @@ void TabBarView::setAccent(const RGBA& accent) {
     QWidget::update();
 }
 
-void TabBarView::setIncreasedContrast(bool on) {
-    contrast_ = on;
-    QWidget::update();
-}
-
 void TabBarView::paintEvent(QPaintEvent*) {
     if (titles_.empty() || width() <= 0) return;
     QPainter p(this);
@@ -187,7 +182,7 @@ void TabBarView::paintEvent(QPaintEvent*) {
     const Size bounds{double(width()), double(height())};
     if (active_ >= 0 && active_ < n) {
         p.setBrush(withAlpha(accent_, 0.32));
-        p.setPen(contrast_ ? QPen(accent_, 2) : QPen(withAlpha(Qt::white, 0.35), 1));
+        p.setPen(QPen(withAlpha(Qt::white, 0.35), 1));
         p.drawRoundedRect(qrect(tabbar::highlightRect(active_, n, bounds)), 7, 7);
     }
     QColor label = palette().color(QPalette::WindowText);

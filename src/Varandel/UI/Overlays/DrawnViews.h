@@ -74,7 +74,6 @@ class TabBarView : public QWidget {
     void setActive(int active);
     int active() const { return active_; }
     void setAccent(const RGBA& accent);
-    void setIncreasedContrast(bool on);
     std::function<void(int)> onSelect;
 
   protected:
@@ -85,7 +84,6 @@ class TabBarView : public QWidget {
     std::vector<std::string> titles_;
     int active_ = 0;
     QColor accent_;
-    bool contrast_ = false;
 };
 
 // The translucent rounded surface: a dark frosted fill standing in for a blurred backdrop, the

@@ -25,10 +25,6 @@ QRect pixels(const Rect& r) {
 }
 } // namespace
 
-bool xAvailable() {
-    return connection() != nullptr;
-}
-
 bool compositorRunning() {
     xcb_connection_t* c = connection();
     if (!c) return true; // offscreen: everything is blended into the image

@@ -54,8 +54,6 @@ class PanelWindow : public QWidget {
     QPropertyAnimation* animation_ = nullptr;
 };
 
-// The X connection Qt's windows live on; null on a platform without X (offscreen rendering).
-bool xAvailable();
 // Whether a compositing manager runs on the display Qt is connected to.
 bool compositorRunning();
 

@@ -77,7 +77,6 @@ class AppWindowsQt : public QObject, public AppWindows {
     QWidget* whatsNewWindow() const { return whatsNew_; }
     QWidget* crashNoteWindow() const { return crashNote_; }
     brevant::ui::SettingsWindow* settingsFrame() const { return settingsFrame_; }
-    WelcomeView* welcomeView() const { return welcomeView_; }
     // How many times a reading window's content was measured (each fitted window once).
     int measurements() const { return measurements_; }
     bool welcomeFloats() const;

@@ -84,7 +84,6 @@ class WelcomeView : public QWidget {
     QLabel* controlLabel() const { return control_; }
     QLabel* practiceLabel() const { return practiceText_; }
     QLabel* setupLabel() const { return setupText_; }
-    PracticeListView* practiceList() const { return practiceList_; }
     bool timerRunning() const;
 
   protected:
