@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Host/Desktop/RunLoop.h"
+#include "Host/Desktop/SyncPoint.h"
 #include "Host/Desktop/XConnection.h"
 #include "Host/Foundation/Geometry.h"
 
@@ -145,6 +146,7 @@ class InputListener : public std::enable_shared_from_this<InputListener> {
     std::shared_ptr<XConnection> x_;
     RunLoop* loop_ = nullptr;
     RunLoop::Id watch_ = 0;
+    EventReaders::Registration reader_;
     std::uint8_t xiOpcode_ = 0;
     int xiMinor_ = 0;
     std::uint8_t xkbEvent_ = 0;
