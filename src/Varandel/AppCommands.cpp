@@ -167,226 +167,283 @@ std::string displayNameOf(AppCommandTarget& app, const std::string& bundleID) {
     return out;
 }
 
-void addTable() {
-    add("state", "", "Print the current strips as JSON", 15, false,
-        over([](AppCommandTarget& app, const Arguments&, ReplyCallback reply) {
-            app.debugState([reply](json::Value state) { reply(AppCommands::reply(state, "state.json")); });
-        }));
-    add("windows", "", "List every window as JSON, with ids", 15, false,
-        over([](AppCommandTarget& app, const Arguments&, ReplyCallback reply) {
-            reply(AppCommands::reply(app.windowList(), "windows.json"));
-        }));
-    add("actions", "", "List every action as JSON, with your shortcuts", 5, false,
-        [](Arguments, ReplyCallback reply) {
-            if (auto list = AppCommands::actionList())
-                reply(Commands::Ok{*list});
-            else
-                reply(Commands::Failure{"Couldn't list the actions."});
-        });
-    add("snapshot", "", "Render the timeline and focus border to PNGs", 10, false,
-        over([](AppCommandTarget& app, const Arguments&, ReplyCallback reply) {
-            auto caches = host::Folders::caches();
-            if (!caches) {
-                reply(Commands::Failure{"There's no home folder to keep files in."});
-                return;
-            }
-            reply(Commands::Ok{joined(app.snapshot(*caches / "Varandel" / "snapshots"), "\n")});
-        }));
+// ---- What the commands do ----------------------------------------------------------------------
+
+// The app does one thing and has nothing to say.
+Commands::Handler calling(void (AppCommandTarget::*member)()) {
+    return over([member](AppCommandTarget& app, const Arguments&, ReplyCallback reply) {
+        (app.*member)();
+        reply(Commands::Ok{});
+    });
+}
+
+void printState(AppCommandTarget& app, const Arguments&, ReplyCallback reply) {
+    app.debugState([reply](json::Value state) { reply(AppCommands::reply(state, "state.json")); });
+}
+
+void printWindows(AppCommandTarget& app, const Arguments&, ReplyCallback reply) {
+    reply(AppCommands::reply(app.windowList(), "windows.json"));
+}
+
+void printActions(Arguments, ReplyCallback reply) {
+    if (auto list = AppCommands::actionList())
+        reply(Commands::Ok{*list});
+    else
+        reply(Commands::Failure{"Couldn't list the actions."});
+}
+
+void snapshot(AppCommandTarget& app, const Arguments&, ReplyCallback reply) {
+    auto caches = host::Folders::caches();
+    if (!caches) {
+        reply(Commands::Failure{"There's no home folder to keep files in."});
+        return;
+    }
+    reply(Commands::Ok{joined(app.snapshot(*caches / "Varandel" / "snapshots"), "\n")});
+}
+
+std::vector<std::string> settingsPanes() {
     std::vector<std::string> panes;
     for (SettingsPane pane : kSettingsPaneNames.allCases())
         panes.emplace_back(toString(pane));
-    add("settings", "[pane]", "Open Settings, at a pane: " + joined(panes, ", "), 5, true,
-        over([panes](AppCommandTarget& app, const Arguments& arguments, ReplyCallback reply) {
-            std::string pane = "general";
-            if (!arguments.empty()) {
-                const std::string wanted = lowered(arguments[0]);
-                if (std::find(panes.begin(), panes.end(), wanted) != panes.end()) pane = wanted;
-            }
-            app.showSettings(pane);
-            reply(Commands::Ok{});
-        }));
-    add("welcome", "", "Open the Welcome window", 5, true,
-        over([](AppCommandTarget& app, const Arguments&, ReplyCallback reply) {
-            app.showWelcome();
-            reply(Commands::Ok{});
-        }));
-    brevant::addSettingsTransfer(Settings::transfer());
-    add("retile", "", "Re-apply the layout to every window", 5, true,
-        over([](AppCommandTarget& app, const Arguments&, ReplyCallback reply) {
-            app.retile();
-            reply(Commands::Ok{});
-        }));
-    add("start", "", "Resume tiling", 5, true,
-        over([](AppCommandTarget& app, const Arguments&, ReplyCallback reply) {
-            app.start();
-            reply(Commands::Ok{});
-        }));
-    add("stop", "", "Pause tiling", 5, true,
-        over([](AppCommandTarget& app, const Arguments&, ReplyCallback reply) {
-            app.stop();
-            reply(Commands::Ok{});
-        }));
-    add("focus-window", "<id>", "Go to a window, wherever it is (ids from windows)", 5, true,
-        over([](AppCommandTarget& app, const Arguments& arguments, ReplyCallback reply) {
-            auto id = arguments.empty() ? std::nullopt : AppCommands::windowNumber(arguments[0]);
-            if (!id || !app.tracks(*id)) {
-                reply(Commands::Failure{noWindow});
-                return;
-            }
-            app.focusWindow(*id);
-            reply(Commands::Ok{});
-        }));
-    add("width", "<w>", "Set the focused column's width: 0.5, 1/2 or 50%", 5, true,
-        over([](AppCommandTarget& app, const Arguments& arguments, ReplyCallback reply) {
-            auto width = arguments.empty() ? std::nullopt : AppCommands::fraction(arguments[0]);
-            if (!width || *width <= 0) {
-                reply(Commands::Failure{"Give a width like 0.5, 1/2 or 50%."});
-                return;
-            }
-            app.setWidth(*width);
-            reply(Commands::Ok{});
-        }));
-    add("strip", "<name>", "Go to the strip with that name (made if there's none)", 5, true,
-        over([](AppCommandTarget& app, const Arguments& arguments, ReplyCallback reply) {
-            const std::string name = arguments.empty() ? std::string() : trimmed(arguments[0]);
-            if (name.empty()) {
-                reply(Commands::Failure{"Give the strip's name: varandel strip Chat"});
-                return;
-            }
-            app.goToStrip(name);
-            reply(Commands::Ok{});
-        }));
-    add("name-strip", "[name]", "Name the strip you're on (no name takes it away)", 5, true,
-        over([](AppCommandTarget& app, const Arguments& arguments, ReplyCallback reply) {
-            app.nameStripHere(arguments.empty() ? std::nullopt : std::optional<std::string>(arguments[0]));
-            reply(Commands::Ok{});
-        }));
+    return panes;
+}
+
+void showSettings(AppCommandTarget& app, const Arguments& arguments, ReplyCallback reply) {
+    std::string pane = "general";
+    if (!arguments.empty()) {
+        const std::string wanted = lowered(arguments[0]);
+        const auto panes = settingsPanes();
+        if (std::find(panes.begin(), panes.end(), wanted) != panes.end()) pane = wanted;
+    }
+    app.showSettings(pane);
+    reply(Commands::Ok{});
+}
+
+void focusWindow(AppCommandTarget& app, const Arguments& arguments, ReplyCallback reply) {
+    auto id = arguments.empty() ? std::nullopt : AppCommands::windowNumber(arguments[0]);
+    if (!id || !app.tracks(*id)) {
+        reply(Commands::Failure{noWindow});
+        return;
+    }
+    app.focusWindow(*id);
+    reply(Commands::Ok{});
+}
+
+void setWidth(AppCommandTarget& app, const Arguments& arguments, ReplyCallback reply) {
+    auto width = arguments.empty() ? std::nullopt : AppCommands::fraction(arguments[0]);
+    if (!width || *width <= 0) {
+        reply(Commands::Failure{"Give a width like 0.5, 1/2 or 50%."});
+        return;
+    }
+    app.setWidth(*width);
+    reply(Commands::Ok{});
+}
+
+void goToStrip(AppCommandTarget& app, const Arguments& arguments, ReplyCallback reply) {
+    const std::string name = arguments.empty() ? std::string() : trimmed(arguments[0]);
+    if (name.empty()) {
+        reply(Commands::Failure{"Give the strip's name: varandel strip Chat"});
+        return;
+    }
+    app.goToStrip(name);
+    reply(Commands::Ok{});
+}
+
+void nameStrip(AppCommandTarget& app, const Arguments& arguments, ReplyCallback reply) {
+    app.nameStripHere(arguments.empty() ? std::nullopt : std::optional<std::string>(arguments[0]));
+    reply(Commands::Ok{});
+}
+
+std::vector<std::string> ruleWordList() {
     std::vector<std::string> words;
-    {
-        std::string all = ruleWords;
-        for (std::size_t start = 0; start <= all.size();) {
-            auto bar = all.find('|', start);
-            if (bar == std::string::npos) bar = all.size();
-            if (bar > start) words.push_back(all.substr(start, bar - start));
-            start = bar + 1;
+    const std::string all = ruleWords;
+    for (std::size_t start = 0; start <= all.size();) {
+        auto bar = all.find('|', start);
+        if (bar == std::string::npos) bar = all.size();
+        if (bar > start) words.push_back(all.substr(start, bar - start));
+        start = bar + 1;
+    }
+    return words;
+}
+
+void changeRule(Arguments arguments, ReplyCallback reply) {
+    if (arguments.size() < 2) {
+        reply(Commands::Failure{std::string("Usage: varandel rule <bundle ID> <") + ruleWords + "> [title]"});
+        return;
+    }
+    std::optional<std::string> title;
+    if (arguments.size() > 2)
+        title = joined(std::vector<std::string>(arguments.begin() + 2, arguments.end()), " ");
+    auto result = AppRuleChange::apply(arguments[1], arguments[0], title);
+    if (auto* sentence = std::get_if<std::string>(&result))
+        reply(Commands::Ok{*sentence});
+    else
+        reply(Commands::Failure{std::get<AppRuleChange::Failure>(result).description()});
+}
+
+void listLearned(AppCommandTarget& app, const Arguments&, ReplyCallback reply) {
+    auto facts = app.learned();
+    if (facts.empty()) {
+        reply(Commands::Ok{"Nothing learned yet."});
+        return;
+    }
+    std::vector<std::pair<std::string, AppCommandTarget::LearnedFact>> named;
+    for (auto& fact : facts)
+        named.emplace_back(displayNameOf(app, fact.bundleID), std::move(fact));
+    std::stable_sort(named.begin(), named.end(),
+                     [](const auto& a, const auto& b) { return lowered(a.first) < lowered(b.first); });
+    std::vector<std::string> lines;
+    for (const auto& [name, fact] : named)
+        lines.push_back(name + " (" + fact.bundleID + "): " + fact.detail +
+                        (fact.date ? ", learned " + *fact.date : std::string()));
+    reply(Commands::Ok{joined(lines, "\n")});
+}
+
+void forgetLearned(AppCommandTarget& app, const Arguments& arguments, ReplyCallback reply) {
+    if (arguments.empty()) {
+        reply(Commands::Failure{"Usage: varandel forget <bundle ID|all> [width|size|place|focus]"});
+        return;
+    }
+    const bool every = lowered(arguments[0]) == "all";
+    std::optional<LearnedKind> kind;
+    if (arguments.size() > 1) {
+        kind = forgetKind(lowered(arguments[1]));
+        if (!kind) {
+            reply(
+                Commands::Failure{"Forget a width, size, place or focus, or leave it out for all of them."});
+            return;
         }
     }
-    add("rule", "<bundle ID> <change> [title]",
-        "Set how an app's windows tile (" + joined(words, ", ") +
-            "), or only those whose title contains [title]",
-        5, false, [](Arguments arguments, ReplyCallback reply) {
-            if (arguments.size() < 2) {
-                reply(Commands::Failure{std::string("Usage: varandel rule <bundle ID> <") + ruleWords +
-                                        "> [title]"});
-                return;
-            }
-            std::optional<std::string> title;
-            if (arguments.size() > 2)
-                title = joined(std::vector<std::string>(arguments.begin() + 2, arguments.end()), " ");
-            auto result = AppRuleChange::apply(arguments[1], arguments[0], title);
-            if (auto* sentence = std::get_if<std::string>(&result))
-                reply(Commands::Ok{*sentence});
-            else
-                reply(Commands::Failure{std::get<AppRuleChange::Failure>(result).description()});
-        });
-    add("learned", "", "List what Varandel has learned about your apps", 5, false,
-        over([](AppCommandTarget& app, const Arguments&, ReplyCallback reply) {
-            auto facts = app.learned();
-            if (facts.empty()) {
-                reply(Commands::Ok{"Nothing learned yet."});
-                return;
-            }
-            std::vector<std::pair<std::string, AppCommandTarget::LearnedFact>> named;
-            for (auto& fact : facts)
-                named.emplace_back(displayNameOf(app, fact.bundleID), std::move(fact));
-            std::stable_sort(named.begin(), named.end(), [](const auto& a, const auto& b) {
-                return lowered(a.first) < lowered(b.first);
-            });
-            std::vector<std::string> lines;
-            for (const auto& [name, fact] : named)
-                lines.push_back(name + " (" + fact.bundleID + "): " + fact.detail +
-                                (fact.date ? ", learned " + *fact.date : std::string()));
-            reply(Commands::Ok{joined(lines, "\n")});
-        }));
-    add("forget", "<bundle ID|all> [width|size|place|focus]",
-        "Forget what Varandel learned about an app (from learned), or about every app", 5, false,
-        over([](AppCommandTarget& app, const Arguments& arguments, ReplyCallback reply) {
-            if (arguments.empty()) {
-                reply(Commands::Failure{"Usage: varandel forget <bundle ID|all> [width|size|place|focus]"});
-                return;
-            }
-            const bool every = lowered(arguments[0]) == "all";
-            std::optional<LearnedKind> kind;
-            if (arguments.size() > 1) {
-                kind = forgetKind(lowered(arguments[1]));
-                if (!kind) {
-                    reply(Commands::Failure{
-                        "Forget a width, size, place or focus, or leave it out for all of them."});
-                    return;
-                }
-            }
-            int count = 0;
-            for (const auto& fact : app.learned()) {
-                if (!every && fact.bundleID != arguments[0]) continue;
-                if (kind && fact.kind != *kind) continue;
-                app.forget(fact);
-                ++count;
-            }
-            if (count == 0) {
-                reply(Commands::Ok{"Nothing like that was learned."});
-                return;
-            }
-            std::string text = "Forgot " +
-                               (count == 1 ? std::string("1 thing") : std::to_string(count) + " things") +
-                               " learned";
-            if (!every) {
-                auto name = app.displayName(arguments[0]);
-                text += " about " + (name ? displayNameOf(app, arguments[0]) : arguments[0]);
-            }
-            reply(Commands::Ok{text + "."});
-        }));
-    add("why", "[id]", "Say why a window is where it is: by id (from windows), or the focused one", 5, false,
-        over([](AppCommandTarget& app, const Arguments& arguments, ReplyCallback reply) {
-            std::optional<WindowID> id =
-                arguments.empty() ? std::nullopt : AppCommands::windowNumber(arguments[0]);
-            if (!id) id = app.focusedWindow();
-            if (!id || !app.tracks(*id)) {
-                reply(Commands::Failure{noWindow});
-                return;
-            }
-            std::string name = app.appName(*id);
-            if (name.empty()) name = app.bundleID(*id);
-            const std::string heading = name + ", window " + std::to_string(*id) + ":";
-            app.explain(*id, [reply, heading](std::optional<std::vector<std::string>> lines) {
-                if (!lines) {
-                    reply(Commands::Failure{"That window just went away."});
-                    return;
-                }
-                std::vector<std::string> all{heading};
-                all.insert(all.end(), lines->begin(), lines->end());
-                reply(Commands::Ok{joined(all, "\n")});
-            });
-        }));
+    int count = 0;
+    for (const auto& fact : app.learned()) {
+        if (!every && fact.bundleID != arguments[0]) continue;
+        if (kind && fact.kind != *kind) continue;
+        app.forget(fact);
+        ++count;
+    }
+    if (count == 0) {
+        reply(Commands::Ok{"Nothing like that was learned."});
+        return;
+    }
+    std::string text =
+        "Forgot " + (count == 1 ? std::string("1 thing") : std::to_string(count) + " things") + " learned";
+    if (!every) {
+        auto name = app.displayName(arguments[0]);
+        text += " about " + (name ? displayNameOf(app, arguments[0]) : arguments[0]);
+    }
+    reply(Commands::Ok{text + "."});
+}
+
+void explainWindow(AppCommandTarget& app, const Arguments& arguments, ReplyCallback reply) {
+    std::optional<WindowID> id = arguments.empty() ? std::nullopt : AppCommands::windowNumber(arguments[0]);
+    if (!id) id = app.focusedWindow();
+    if (!id || !app.tracks(*id)) {
+        reply(Commands::Failure{noWindow});
+        return;
+    }
+    std::string name = app.appName(*id);
+    if (name.empty()) name = app.bundleID(*id);
+    const std::string heading = name + ", window " + std::to_string(*id) + ":";
+    app.explain(*id, [reply, heading](std::optional<std::vector<std::string>> lines) {
+        if (!lines) {
+            reply(Commands::Failure{"That window just went away."});
+            return;
+        }
+        std::vector<std::string> all{heading};
+        all.insert(all.end(), lines->begin(), lines->end());
+        reply(Commands::Ok{joined(all, "\n")});
+    });
+}
+
+void hangForTests(Arguments arguments, ReplyCallback reply) {
+    double seconds = 4.0;
+    if (!arguments.empty())
+        if (auto value = decimal(trimmed(arguments[0]))) seconds = *value;
+    seconds = std::clamp(seconds, 0.0, 60.0);
+    reply(Commands::Ok{});
+    host::MainQueue::shared().async(
+        [seconds] { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); });
+}
+
+// ---- The table ------------------------------------------------------------------------------------
+
+// One command as `varandel help` lists it: its name, its arguments, what it does, how long the
+// command line waits for it, whether a link may run it, and its handler.
+struct Row {
+    std::string name;
+    std::string arguments;
+    std::string summary;
+    double timeout;
+    bool fromLinks;
+    Commands::Handler run;
+};
+
+void addRows(std::vector<Row> rows) {
+    for (Row& row : rows)
+        add(std::move(row.name), std::move(row.arguments), std::move(row.summary), row.timeout, row.fromLinks,
+            std::move(row.run));
+}
+
+// What the app shows: its state, its windows and actions, images, and its windows.
+std::vector<Row> showingRows() {
+    return {
+        {"state", "", "Print the current strips as JSON", 15, false, over(printState)},
+        {"windows", "", "List every window as JSON, with ids", 15, false, over(printWindows)},
+        {"actions", "", "List every action as JSON, with your shortcuts", 5, false, printActions},
+        {"snapshot", "", "Render the timeline and focus border to PNGs", 10, false, over(snapshot)},
+        {"settings", "[pane]", "Open Settings, at a pane: " + joined(settingsPanes(), ", "), 5, true,
+         over(showSettings)},
+        {"welcome", "", "Open the Welcome window", 5, true, calling(&AppCommandTarget::showWelcome)},
+    };
+}
+
+// What changes the tiling, and what the app has learned.
+std::vector<Row> tilingRows() {
+    return {
+        {"retile", "", "Re-apply the layout to every window", 5, true, calling(&AppCommandTarget::retile)},
+        {"start", "", "Resume tiling", 5, true, calling(&AppCommandTarget::start)},
+        {"stop", "", "Pause tiling", 5, true, calling(&AppCommandTarget::stop)},
+        {"focus-window", "<id>", "Go to a window, wherever it is (ids from windows)", 5, true,
+         over(focusWindow)},
+        {"width", "<w>", "Set the focused column's width: 0.5, 1/2 or 50%", 5, true, over(setWidth)},
+        {"strip", "<name>", "Go to the strip with that name (made if there's none)", 5, true,
+         over(goToStrip)},
+        {"name-strip", "[name]", "Name the strip you're on (no name takes it away)", 5, true,
+         over(nameStrip)},
+        {"rule", "<bundle ID> <change> [title]",
+         "Set how an app's windows tile (" + joined(ruleWordList(), ", ") +
+             "), or only those whose title contains [title]",
+         5, false, changeRule},
+        {"learned", "", "List what Varandel has learned about your apps", 5, false, over(listLearned)},
+        {"forget", "<bundle ID|all> [width|size|place|focus]",
+         "Forget what Varandel learned about an app (from learned), or about every app", 5, false,
+         over(forgetLearned)},
+        {"why", "[id]", "Say why a window is where it is: by id (from windows), or the focused one", 5, false,
+         over(explainWindow)},
+    };
+}
+
+// Every action, by its name.
+std::vector<Row> actionRows() {
+    std::vector<Row> rows;
+    for (Action action : allActions())
+        rows.push_back({std::string(toString(action)), "", std::string(title(action)), 5, true,
+                        over([action](AppCommandTarget& app, const Arguments&, ReplyCallback reply) {
+                            app.perform(action);
+                            reply(Commands::Ok{});
+                        })});
+    return rows;
+}
+
+void addTable() {
+    addRows(showingRows());
+    brevant::addSettingsTransfer(Settings::transfer());
+    addRows(tilingRows());
     const char* hooks = std::getenv("VARANDEL_TEST_HOOKS");
-    if (hooks && std::string(hooks) == "1") {
-        add("hang-test", "[seconds]", "Stop answering for a while (test hook)", 5, false,
-            [](Arguments arguments, ReplyCallback reply) {
-                double seconds = 4.0;
-                if (!arguments.empty())
-                    if (auto value = decimal(trimmed(arguments[0]))) seconds = *value;
-                seconds = std::clamp(seconds, 0.0, 60.0);
-                reply(Commands::Ok{});
-                host::MainQueue::shared().async(
-                    [seconds] { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); });
-            });
-    }
-    for (Action action : allActions()) {
-        add(std::string(toString(action)), "", std::string(title(action)), 5, true,
-            over([action](AppCommandTarget& app, const Arguments&, ReplyCallback reply) {
-                app.perform(action);
-                reply(Commands::Ok{});
-            }));
-    }
+    if (hooks && std::string(hooks) == "1")
+        addRows(
+            {{"hang-test", "[seconds]", "Stop answering for a while (test hook)", 5, false, hangForTests}});
+    addRows(actionRows());
 }
 
 } // namespace
