@@ -45,6 +45,7 @@
 #include <cstring>
 #include <functional>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <sys/signalfd.h>
 #include <thread>
@@ -87,7 +88,12 @@ void watchQtMessages(QtMsgType type, const QMessageLogContext& context, const QS
 } // namespace
 } // namespace varandel
 
-int main(int argc, char** argv) {
+namespace varandel {
+namespace {
+
+// The command line: none when the app is to run, else the exit status (help asked, or an argument
+// it does not take).
+std::optional<int> readArguments(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "-h" || arg == "--help") {
@@ -98,12 +104,13 @@ int main(int argc, char** argv) {
         usage(std::cerr);
         return 2;
     }
+    return std::nullopt;
+}
 
-    brevant::AppIdentity::setCurrent(varandel::varandelIdentity());
-
-    // The stop signals are taken from a descriptor on the main run loop, so stopping runs on the
-    // main thread like everything else. They are blocked before any thread starts, so every thread
-    // inherits the mask and none of them is interrupted by them.
+// The stop signals are taken from a descriptor on the main run loop, so stopping runs on the main
+// thread like everything else. They are blocked before any thread starts, so every thread inherits
+// the mask and none of them is interrupted by them. -1 when they cannot be watched.
+int watchStopSignals() {
     std::signal(SIGPIPE, SIG_IGN);
     sigset_t stops;
     sigemptyset(&stops);
@@ -112,21 +119,130 @@ int main(int argc, char** argv) {
     sigaddset(&stops, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &stops, nullptr);
     const int stopSignals = signalfd(-1, &stops, SFD_CLOEXEC | SFD_NONBLOCK);
-    if (stopSignals < 0) {
+    if (stopSignals < 0)
         std::cerr << "varandel: cannot watch for stop signals: " << std::strerror(errno) << "\n";
-        return 1;
-    }
+    return stopSignals;
+}
 
-    varandel::installMainQueueBridge();
-    // Whichever thread finds the X server gone hands it to the main thread. Should the main thread
-    // be held up in something that never returns, the process still ends within a second.
+// Whichever thread finds the X server gone hands it to the main thread. Should the main thread be
+// held up in something that never returns, the process still ends within a second.
+void handServerLossToMainThread() {
     host::XConnection::setLossHandler([](const std::string& displayName, const std::string& reason) {
         std::thread([] {
             std::this_thread::sleep_for(std::chrono::milliseconds(900));
             std::_Exit(1);
         }).detach();
-        host::RunLoop::main().post([displayName, reason] { varandel::desktopLost(displayName, reason); });
+        host::RunLoop::main().post([displayName, reason] { desktopLost(displayName, reason); });
     });
+}
+
+// The composed app over the desktop, its overlays claiming Escape through the global hot keys.
+Live buildApp(const std::shared_ptr<host::Desktop>& desktop) {
+    return Live::build(
+        desktop, host::UserDefaults::standard(), SessionStore::defaultURL(), [](const Live& l) {
+            return ui::makeOverlays(
+                l.desktop, l.input, l.scheduler,
+                std::make_shared<RegistryClaims<brevant::Hotkeys>>(brevant::Hotkeys::shared()));
+        });
+}
+
+// The global hot keys as the windows and panes reach them: suspended while a shortcut is recorded,
+// and asked which combinations are taken.
+ui::ShortcutRegistry shortcutRegistry(brevant::Hotkeys& hotkeys) {
+    ui::ShortcutRegistry shortcuts;
+    shortcuts.suspend = [&hotkeys] { hotkeys.suspend(); };
+    shortcuts.resume = [&hotkeys] { hotkeys.resume(); };
+    shortcuts.taken = [&hotkeys](const brevant::KeyCombo& combo) { return hotkeys.taken().count(combo) > 0; };
+    shortcuts.observeTaken = [&hotkeys](std::function<void()> changed) {
+        return hotkeys.observeTaken([changed](const brevant::KeyComboSet&) { changed(); });
+    };
+    return shortcuts;
+}
+
+// What the launch sequence runs, over the composed app. `quit` is the orderly quit, set later.
+LaunchParts launchParts(Live& live, const std::shared_ptr<host::Desktop>& desktop,
+                        const std::shared_ptr<AppWindows>& windows, brevant::Hotkeys& hotkeys,
+                        std::function<void()>& quit) {
+    std::weak_ptr<AppWindows> weakWindows = windows;
+    LaunchParts parts;
+    parts.beginRunRecord = beginRunRecord;
+    parts.startHangWatch = [] { brevant::HangWatch::shared()->start(); };
+    parts.configureCrashNotes = [weakWindows] {
+        brevant::CrashNote::configure(AppDiagnostics::crashNoteWording(),
+                                      [weakWindows](const brevant::CrashNote::Model& model) {
+                                          if (auto w = weakWindows.lock()) w->showCrashNote(model);
+                                      });
+    };
+    parts.configureDiagnostics = [&live, desktop] { configureDiagnostics(live, desktop); };
+    parts.configureWhatsNew = [weakWindows] {
+        brevant::WhatsNew::configure(
+            ReleaseNotes::releases(), kAssumedSeenVersion,
+            [] { return Settings::shared().config().hasCompletedOnboarding; },
+            [weakWindows](const std::vector<brevant::WhatsNew::Release>& releases) {
+                if (auto w = weakWindows.lock()) w->showWhatsNew(releases);
+            });
+    };
+    parts.manager = [&live] { return live.manager; };
+    parts.setHotkeyHandler = [&hotkeys](std::function<void(const std::string&)> handler) {
+        hotkeys.handler = std::move(handler);
+    };
+    parts.registerShortcuts = [&hotkeys](const Bindings& bindings) { hotkeys.registerBindings(bindings); };
+    parts.makeStatusMenu = [&live, windows, &quit]() -> std::shared_ptr<StatusItem> {
+        return ui::makeLiveStatusItem(live, *windows, "", [&quit] { quit(); });
+    };
+    parts.updateStatusModel = [] { StatusModel::shared().update(); };
+    parts.listen = [] {
+        if (!listenForCommands())
+            brevant::Log::lifecycle().error(
+                "The control socket could not be opened; the command line can't reach "
+                "this app.");
+    };
+    parts.practiceTried = [](Action action) { Practice::shared().tried(action); };
+    parts.announce = Announcer::say;
+    parts.windows = windows;
+    parts.setUpdatesOnChange = [](std::function<void()> onChange) {
+        brevant::Updates::shared().onChange = std::move(onChange);
+    };
+    parts.startUpdates = [] { brevant::Updates::shared().start(); };
+    parts.isTrusted = [&live] { return live.system->isTrusted(); };
+    parts.showWhatsNewIfUpdated = brevant::WhatsNew::showIfUpdated;
+    parts.showCrashNoteIfNeeded = brevant::CrashNote::showIfNeeded;
+    parts.endRunRecord = brevant::LastRun::end;
+    parts.scheduler = live.scheduler;
+    return parts;
+}
+
+// The orderly quit: the delegate's termination, the session written out, a line saying where it
+// went, and the end of the event loop.
+void quitInOrder(Live& live, AppDelegate& delegate) {
+    const bool wasRunning = live.manager->running;
+    delegate.applicationWillTerminate();
+    if (live.sessionStore) live.sessionStore->flush();
+    if (wasRunning) {
+        std::cerr << "varandel: stopped";
+        if (live.sessionStore && live.sessionStore->url) {
+            if (live.sessionStore->lastWriteSucceeded() == true)
+                std::cerr << "; session saved to " << live.sessionStore->url->string();
+            else
+                std::cerr << "; the session could not be saved, " << live.sessionStore->url->string()
+                          << " keeps its last state";
+        }
+        std::cerr << "\n";
+    }
+    QCoreApplication::quit();
+}
+
+} // namespace
+} // namespace varandel
+
+int main(int argc, char** argv) {
+    if (auto status = varandel::readArguments(argc, argv)) return *status;
+    brevant::AppIdentity::setCurrent(varandel::varandelIdentity());
+    const int stopSignals = varandel::watchStopSignals();
+    if (stopSignals < 0) return 1;
+
+    varandel::installMainQueueBridge();
+    varandel::handServerLossToMainThread();
     std::string error;
     auto desktop = host::Desktop::open({}, &error);
     if (!desktop) {
@@ -144,28 +260,15 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     auto mainLoop = std::make_unique<varandel::ui::QtMainLoop>();
 
-    auto defaults = host::UserDefaults::standard();
-    varandel::Live live = varandel::Live::build(
-        desktop, defaults, varandel::SessionStore::defaultURL(), [](const varandel::Live& l) {
-            // Overlays that take the keyboard claim Escape through the global hot keys.
-            return varandel::ui::makeOverlays(
-                l.desktop, l.input, l.scheduler,
-                std::make_shared<varandel::RegistryClaims<brevant::Hotkeys>>(brevant::Hotkeys::shared()));
-        });
+    varandel::Live live = varandel::buildApp(desktop);
     // This is the one process that writes the settings; everything made from here on reads them
     // from this store.
     varandel::Settings::makeShared(live.defaults, brevant::SettingsAccess::readWrite);
     // The global hot keys, as the launch registers them and the windows and panes reach them.
     varandel::installHotkeyService(desktop);
     auto& hotkeys = brevant::Hotkeys::shared();
-    varandel::ui::ShortcutRegistry shortcuts;
-    shortcuts.suspend = [&hotkeys] { hotkeys.suspend(); };
-    shortcuts.resume = [&hotkeys] { hotkeys.resume(); };
-    shortcuts.taken = [&hotkeys](const brevant::KeyCombo& combo) { return hotkeys.taken().count(combo) > 0; };
-    shortcuts.observeTaken = [&hotkeys](std::function<void()> changed) {
-        return hotkeys.observeTaken([changed](const brevant::KeyComboSet&) { changed(); });
-    };
-    std::shared_ptr<varandel::AppWindows> windows = varandel::ui::makeLiveAppWindows(live, "", shortcuts);
+    std::shared_ptr<varandel::AppWindows> windows =
+        varandel::ui::makeLiveAppWindows(live, "", varandel::shortcutRegistry(hotkeys));
     varandel::prepareCommands(live, windows);
     live.settings = varandel::followSettings(
         varandel::Settings::shared(), live.manager,
@@ -175,58 +278,9 @@ int main(int argc, char** argv) {
     varandel::Announcer::configure([reader = screenReader.get()] { return reader->running(); },
                                    varandel::makeSpeechDispatcherSpeaker());
 
-    std::weak_ptr<varandel::AppWindows> weakWindows = windows;
     // The orderly quit, whichever way it is asked for (a signal, the status menu's Quit).
     std::function<void()> quit;
-
-    varandel::LaunchParts parts;
-    parts.beginRunRecord = varandel::beginRunRecord;
-    parts.startHangWatch = [] { brevant::HangWatch::shared()->start(); };
-    parts.configureCrashNotes = [weakWindows] {
-        brevant::CrashNote::configure(varandel::AppDiagnostics::crashNoteWording(),
-                                      [weakWindows](const brevant::CrashNote::Model& model) {
-                                          if (auto w = weakWindows.lock()) w->showCrashNote(model);
-                                      });
-    };
-    parts.configureDiagnostics = [&live, desktop] { varandel::configureDiagnostics(live, desktop); };
-    parts.configureWhatsNew = [weakWindows] {
-        brevant::WhatsNew::configure(
-            varandel::ReleaseNotes::releases(), kAssumedSeenVersion,
-            [] { return varandel::Settings::shared().config().hasCompletedOnboarding; },
-            [weakWindows](const std::vector<brevant::WhatsNew::Release>& releases) {
-                if (auto w = weakWindows.lock()) w->showWhatsNew(releases);
-            });
-    };
-    parts.manager = [&live] { return live.manager; };
-    parts.setHotkeyHandler = [&hotkeys](std::function<void(const std::string&)> handler) {
-        hotkeys.handler = std::move(handler);
-    };
-    parts.registerShortcuts = [&hotkeys](const varandel::Bindings& bindings) {
-        hotkeys.registerBindings(bindings);
-    };
-    parts.makeStatusMenu = [&live, windows, &quit]() -> std::shared_ptr<varandel::StatusItem> {
-        return varandel::ui::makeLiveStatusItem(live, *windows, "", [&quit] { quit(); });
-    };
-    parts.updateStatusModel = [] { varandel::StatusModel::shared().update(); };
-    parts.listen = [] {
-        if (!varandel::listenForCommands())
-            brevant::Log::lifecycle().error(
-                "The control socket could not be opened; the command line can't reach "
-                "this app.");
-    };
-    parts.practiceTried = [](varandel::Action action) { varandel::Practice::shared().tried(action); };
-    parts.announce = varandel::Announcer::say;
-    parts.windows = windows;
-    parts.setUpdatesOnChange = [](std::function<void()> onChange) {
-        brevant::Updates::shared().onChange = std::move(onChange);
-    };
-    parts.startUpdates = [] { brevant::Updates::shared().start(); };
-    parts.isTrusted = [&live] { return live.system->isTrusted(); };
-    parts.showWhatsNewIfUpdated = brevant::WhatsNew::showIfUpdated;
-    parts.showCrashNoteIfNeeded = brevant::CrashNote::showIfNeeded;
-    parts.endRunRecord = brevant::LastRun::end;
-    parts.scheduler = live.scheduler;
-    varandel::AppDelegate delegate(std::move(parts));
+    varandel::AppDelegate delegate(varandel::launchParts(live, desktop, windows, hotkeys, quit));
 
     // Control is ours once the window-manager role holds the screen; another window manager
     // keeps it, and then the launch waits and looks again every second.
@@ -236,23 +290,7 @@ int main(int argc, char** argv) {
 
     int status = 0;
     auto& loop = host::RunLoop::main();
-    quit = [&] {
-        const bool wasRunning = live.manager->running;
-        delegate.applicationWillTerminate();
-        if (live.sessionStore) live.sessionStore->flush();
-        if (wasRunning) {
-            std::cerr << "varandel: stopped";
-            if (live.sessionStore && live.sessionStore->url) {
-                if (live.sessionStore->lastWriteSucceeded() == true)
-                    std::cerr << "; session saved to " << live.sessionStore->url->string();
-                else
-                    std::cerr << "; the session could not be saved, " << live.sessionStore->url->string()
-                              << " keeps its last state";
-            }
-            std::cerr << "\n";
-        }
-        QCoreApplication::quit();
-    };
+    quit = [&] { varandel::quitInOrder(live, delegate); };
     const auto watch = loop.watchFd(stopSignals, [&] {
         signalfd_siginfo info{};
         while (read(stopSignals, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
