@@ -54,17 +54,18 @@ bool peerIs(int descriptor, uid_t user) {
     return credentials.uid == user;
 }
 
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
 // Replies handed over by the main thread, by connection number, and the pipe that wakes the
-// server for them. Outlives the server while a command still holds it.
+// server for them. Outlives the server while a command still holds it. Outside
+// the anonymous namespace, as the base of the server's shared part.
 struct Replies {
     std::mutex mutex;
     std::map<std::uint64_t, Commands::Reply> ready;
     int wake = -1; // -1 once the server has stopped
 };
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
 
 struct Connection {
     int descriptor = -1;

@@ -11,7 +11,7 @@
 namespace brevant {
 namespace {
 
-std::mutex& stateLock() {
+std::mutex& noteLock() {
     static std::mutex m;
     return m;
 }
@@ -63,13 +63,13 @@ std::optional<CrashReport::Summary> latestCrash(double since) {
 } // namespace
 
 void CrashNote::configure(Wording wording, Present present) {
-    std::lock_guard guard(stateLock());
+    std::lock_guard guard(noteLock());
     storedWording() = std::move(wording);
     presenter() = std::move(present);
 }
 
 CrashNote::Wording CrashNote::wording() {
-    std::lock_guard guard(stateLock());
+    std::lock_guard guard(noteLock());
     return storedWording();
 }
 
@@ -78,7 +78,7 @@ void CrashNote::setHooksForTesting(std::optional<Hooks> h) {
 }
 
 void CrashNote::resetForTesting() {
-    std::lock_guard guard(stateLock());
+    std::lock_guard guard(noteLock());
     storedWording() = Wording{};
     presenter() = nullptr;
     hooks().reset();
@@ -87,7 +87,7 @@ void CrashNote::resetForTesting() {
 void CrashNote::present(const Model& model) {
     Present present;
     {
-        std::lock_guard guard(stateLock());
+        std::lock_guard guard(noteLock());
         present = presenter();
     }
     if (present) present(model); // until the app configures a presenter, notes go nowhere

@@ -7,6 +7,7 @@
 #include "Host/Foundation/Folders.h"
 #include "Host/Foundation/MainBundle.h"
 #include "Host/Foundation/Queues.h"
+#include "Host/Foundation/Text.h"
 #include "Host/Foundation/WallClock.h"
 
 #include <algorithm>
@@ -22,7 +23,9 @@
 namespace brevant {
 namespace {
 
-std::mutex& stateLock() {
+using host::trimmed;
+
+std::mutex& sourcesLock() {
     static std::mutex m;
     return m;
 }
@@ -40,14 +43,6 @@ std::function<Diagnostics::Accessibility()>& accessibilitySource() {
 std::optional<Diagnostics::Machine>& testMachine() {
     static std::optional<Diagnostics::Machine> machine;
     return machine;
-}
-
-std::string trimmed(std::string_view text) {
-    const char* space = " \t\r\n\v\f";
-    auto first = text.find_first_not_of(space);
-    if (first == std::string_view::npos) return "";
-    auto last = text.find_last_not_of(space);
-    return std::string(text.substr(first, last - first + 1));
 }
 
 // One value of a shell-style assignment: quotes taken off, backslash escapes resolved.
@@ -142,22 +137,22 @@ std::string oneDecimalSeconds(double seconds) {
 } // namespace
 
 void Diagnostics::configure(Gather gather) {
-    std::lock_guard guard(stateLock());
+    std::lock_guard guard(sourcesLock());
     gatherer() = std::move(gather);
 }
 
 void Diagnostics::configureAccessibility(std::function<Accessibility()> source) {
-    std::lock_guard guard(stateLock());
+    std::lock_guard guard(sourcesLock());
     accessibilitySource() = std::move(source);
 }
 
 void Diagnostics::setMachineForTesting(std::optional<Machine> machine) {
-    std::lock_guard guard(stateLock());
+    std::lock_guard guard(sourcesLock());
     testMachine() = std::move(machine);
 }
 
 void Diagnostics::resetForTesting() {
-    std::lock_guard guard(stateLock());
+    std::lock_guard guard(sourcesLock());
     gatherer() = nullptr;
     accessibilitySource() = nullptr;
     testMachine().reset();
@@ -165,7 +160,7 @@ void Diagnostics::resetForTesting() {
 
 Diagnostics::Machine Diagnostics::machine() {
     {
-        std::lock_guard guard(stateLock());
+        std::lock_guard guard(sourcesLock());
         if (testMachine()) return *testMachine();
     }
     return thisMachine();
@@ -308,7 +303,7 @@ void Diagnostics::report(std::function<void(std::string)> completion) {
     Gather gather;
     std::function<Accessibility()> accessibility;
     {
-        std::lock_guard guard(stateLock());
+        std::lock_guard guard(sourcesLock());
         gather = gatherer();
         accessibility = accessibilitySource();
     }

@@ -4,6 +4,7 @@
 #include "Host/Foundation/CrashHandler.h"
 #include "Host/Foundation/Files.h"
 #include "Host/Foundation/Folders.h"
+#include "Host/Foundation/Text.h"
 #include "Host/Foundation/WallClock.h"
 #include "Json/Json.h"
 
@@ -14,6 +15,8 @@
 
 namespace brevant {
 namespace {
+
+using host::trimmed;
 
 std::string stringOr(const json::Value& object, const char* key, const char* fallback) {
     const json::Value* v = json::member(object, key);
@@ -65,14 +68,6 @@ std::string fitted(const std::string& text, size_t width) {
     }
     out.append(width - count, ' ');
     return out;
-}
-
-std::string trimmed(const std::string& text) {
-    const char* space = " \t\n\r\v\f";
-    auto first = text.find_first_not_of(space);
-    if (first == std::string::npos) return "";
-    auto last = text.find_last_not_of(space);
-    return text.substr(first, last - first + 1);
 }
 
 void replaceAll(std::string& text, std::string_view what, std::string_view with) {

@@ -104,4 +104,11 @@ template <class J> const J* member(const J& value, std::string_view key) {
     return it == value.end() ? nullptr : &*it;
 }
 
+// The member of an object when it is there and not null: an optional member left out or written
+// as null reads the same.
+template <class J> const J* optionalMember(const J& value, std::string_view key) {
+    const J* m = member(value, key);
+    return m && !m->is_null() ? m : nullptr;
+}
+
 } // namespace json

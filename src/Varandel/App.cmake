@@ -4,10 +4,10 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(SPEECHD REQUIRED IMPORTED_TARGET speech-dispatcher)
 target_link_libraries(VarandelApp PRIVATE ZLIB::ZLIB PkgConfig::SPEECHD)
 
-# The window manager itself, started through varandel.
+# The window manager itself, started through varandel. VarandelUI brings QT_NO_KEYWORDS along, which
+# the engine's headers need here too: they name functions emit().
 add_executable(varandel-app ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
 target_link_libraries(varandel-app PRIVATE VarandelApp VarandelUI)
-# The engine's headers name functions emit(): Qt's keyword macros stay off here.
 varandel_strict(varandel-app)
 
 # The command line and the way in: answers commands without loading the desktop layer, and runs

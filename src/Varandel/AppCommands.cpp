@@ -37,13 +37,7 @@ constexpr const char* ruleWords = "float|tile|full|start|end|beside|strip=<name>
 constexpr const char* noWindow = "No window with that id. `varandel windows` lists them.";
 
 using host::lowered;
-
-std::string trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) return {};
-    const auto last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
-}
+using host::trimmed;
 
 std::string joined(const std::vector<std::string>& parts, const std::string& separator) {
     std::string out;

@@ -13,13 +13,7 @@ namespace varandel {
 namespace {
 
 using host::lowered;
-
-std::string trimmed(const std::string& text) {
-    auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
-    auto begin = std::find_if_not(text.begin(), text.end(), blank);
-    auto end = std::find_if_not(text.rbegin(), text.rend(), blank).base();
-    return begin < end ? std::string(begin, end) : std::string();
-}
+using host::trimmed;
 
 void store(std::vector<AppRule> rules) {
     Settings& settings = Settings::shared();

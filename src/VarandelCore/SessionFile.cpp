@@ -89,10 +89,7 @@ Ordered encodeSetup(const SavedSetup& s) {
 // drops the whole document (or, for "setups", just the setups).
 
 // A key that may be absent or null: nullptr in both cases.
-const Value* optionalMember(const Value& object, std::string_view key) {
-    const Value* v = json::member(object, key);
-    return v && !v->is_null() ? v : nullptr;
-}
+using json::optionalMember;
 
 template <class T, class Decode> std::optional<std::vector<T>> decodeArray(const Value* v, Decode decodeOne) {
     if (!v || !v->is_array()) return std::nullopt;

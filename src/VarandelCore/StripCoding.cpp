@@ -17,11 +17,7 @@ bool widthInRange(double width) {
     return std::isfinite(width) && width >= kMinColumnWidth && width <= kMaxColumnWidth;
 }
 
-// A present, non-null optional member; absent and null both mean "none".
-const json::Value* optionalMember(const json::Value& value, std::string_view key) {
-    const json::Value* m = json::member(value, key);
-    return m && !m->is_null() ? m : nullptr;
-}
+using json::optionalMember;
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "VarandelCore/Parking.h"
 #include "VarandelEngine/DragController.h"
+#include "VarandelEngine/NumberWords.h"
 #include "VarandelEngine/SessionController.h"
 #include "VarandelEngine/WindowManager.h"
 
@@ -12,15 +13,6 @@
 namespace varandel {
 
 namespace {
-
-// Whole points for log lines, truncated; a value that is not a number is shown as such instead
-// of being converted.
-std::string wholePoints(double value) {
-    if (!std::isfinite(value)) return "?";
-    double t = std::trunc(value);
-    if (std::fabs(t) > 1e15) return "?";
-    return std::to_string(static_cast<long long>(t));
-}
 
 std::string sizeText(double w, double h) {
     return wholePoints(w) + "\u00d7" + wholePoints(h);

@@ -3,6 +3,7 @@
 #include "VarandelCore/Parking.h"
 #include "VarandelEngine/FocusController.h"
 #include "VarandelEngine/LearnedData.h"
+#include "VarandelEngine/NumberWords.h"
 #include "VarandelEngine/WindowManager.h"
 #include "VarandelEngine/WindowTracker.h"
 
@@ -28,20 +29,6 @@ bool sameOwnSize(Size a, Size b) {
 
 std::string datesKey(LearnedKind kind, const std::string& bundleID) {
     return std::string(toString(kind)) + " " + bundleID;
-}
-
-// A fraction as people read it: times 100, rounded half away from zero. Only finite fractions are
-// ever stored; anything else reads as a question mark rather than a made-up number.
-std::string percent(double fraction) {
-    const double value = std::round(fraction * 100);
-    if (!std::isfinite(value) || std::fabs(value) > 1e15) return "?%";
-    return std::to_string(static_cast<long long>(value)) + "%";
-}
-
-std::string wholePoints(double value) {
-    const double t = std::trunc(value);
-    if (!std::isfinite(t) || std::fabs(t) > 1e15) return "?";
-    return std::to_string(static_cast<long long>(t));
 }
 
 // "800 × 600", "800 × 600 or 640 × 480", "a, b or c".

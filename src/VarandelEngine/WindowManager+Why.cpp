@@ -2,6 +2,7 @@
 // rule and what was learned about the app, for the command line's "why".
 #include "Host/Foundation/DateText.h"
 #include "VarandelEngine/FocusController.h"
+#include "VarandelEngine/NumberWords.h"
 #include "VarandelEngine/WindowManager.h"
 #include "VarandelEngine/WindowTracker.h"
 
@@ -11,14 +12,6 @@
 namespace varandel {
 
 namespace {
-
-// Whole percent, halves away from zero. Only usable (finite) fractions reach here; anything else
-// is shown as unknown rather than converted.
-std::string percent(double fraction) {
-    const double p = std::round(fraction * 100);
-    if (!std::isfinite(p) || std::fabs(p) > 1e9) return "?%";
-    return std::to_string(static_cast<long long>(p)) + "%";
-}
 
 std::string who(const ManagedWindow& window) {
     return window.appName.empty() ? window.bundleID : window.appName;

@@ -3,6 +3,7 @@
 #include "Host/Desktop/Desktop.h"
 #include "Host/Desktop/EventHub.h"
 #include "Host/Desktop/WindowRecord.h"
+#include "Host/Foundation/Processes.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -45,10 +46,6 @@ std::string subroleOf(const WindowRecord& r, const Atoms& a) {
     default:
         return "unknown";
     }
-}
-
-bool processExists(std::int32_t pid) {
-    return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM);
 }
 
 // An app exists while its process runs or while a window names it (apps of other machines, or

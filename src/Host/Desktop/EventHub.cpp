@@ -3,6 +3,7 @@
 #include "Host/Desktop/Desktop.h"
 #include "Host/Desktop/Monitors.h"
 #include "Host/Desktop/WindowRecord.h"
+#include "Host/Foundation/Processes.h"
 
 #include <xcb/randr.h>
 
@@ -15,11 +16,6 @@ namespace host {
 
 namespace {
 constexpr unsigned trackFields = readAttributes | readGeometry | readPid | readWmState | readStrut;
-
-bool processExists(std::int32_t pid) {
-    if (pid <= 0) return false;
-    return kill(pid, 0) == 0 || errno == EPERM;
-}
 } // namespace
 
 EventHub::EventHub(std::shared_ptr<XConnection> connection) : x_(std::move(connection)) {}

@@ -105,18 +105,6 @@ struct Out {
     void terminate() { buffer[length < capacity ? length : capacity - 1] = '\0'; }
 };
 
-void writeAll(int fd, const char* data, size_t length) {
-    while (length > 0) {
-        ssize_t n = ::write(fd, data, length);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
-        data += n;
-        length -= static_cast<size_t>(n);
-    }
-}
-
 void copyInto(char* target, size_t capacity, const std::string& text) {
     size_t n = std::min(capacity - 1, text.size());
     std::memcpy(target, text.data(), n);
@@ -270,7 +258,7 @@ void writeReport(int sig, siginfo_t* info, void* context) {
     out.put('.');
     out.decimal(static_cast<unsigned long long>(now.tv_nsec / 10000000), 2);
     out.put(" +0000\"}\n");
-    writeAll(fd, text, out.length);
+    writeAll(fd, std::string_view(text, out.length));
 
     out.length = 0;
     out.put("{\"pid\":");
@@ -329,7 +317,7 @@ void writeReport(int sig, siginfo_t* info, void* context) {
     out.put("]}],");
     out.put(prepared->images);
     out.put("}\n");
-    writeAll(fd, text, out.length);
+    writeAll(fd, std::string_view(text, out.length));
     ::fsync(fd);
     ::close(fd);
 }

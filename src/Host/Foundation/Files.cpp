@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 namespace host {
-namespace {
 
 bool writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
@@ -19,8 +18,6 @@ bool writeAll(int fd, std::string_view bytes) {
     }
     return true;
 }
-
-} // namespace
 
 bool writeFileAtomically(const std::filesystem::path& file, std::string_view bytes, mode_t mode) {
     if (file.filename().empty()) return false;

@@ -19,6 +19,10 @@ inline constexpr std::size_t defaultReadLimit = 64u << 20;
 bool writeFileAtomically(const std::filesystem::path& file, std::string_view bytes,
                          mode_t mode = privateFileMode);
 
+// Writes every byte to the descriptor, going on after interruptions; false when a write fails.
+// Safe in a signal handler: it calls nothing but write().
+bool writeAll(int fd, std::string_view bytes);
+
 // The content of a regular file no larger than `limit` bytes; nothing for anything else (missing,
 // a folder, a pipe or device, too large, unreadable). Never blocks on a pipe.
 std::optional<std::string> readFile(const std::filesystem::path& file, std::size_t limit = defaultReadLimit);

@@ -16,6 +16,15 @@ inline std::string lowered(std::string text) {
     return text;
 }
 
+// The text without the ASCII white space (space, tab, line breaks) at either end.
+inline std::string trimmed(std::string_view text) {
+    constexpr std::string_view space = " \t\n\r\v\f";
+    const auto first = text.find_first_not_of(space);
+    if (first == std::string_view::npos) return {};
+    const auto last = text.find_last_not_of(space);
+    return std::string(text.substr(first, last - first + 1));
+}
+
 // One letter made lower case, in the scripts names are commonly written in: Latin (with Latin-1
 // and Extended-A), Greek and Cyrillic; every other scalar is kept. Names are sorted and matched
 // this way, the same on every machine whatever its locale.

@@ -76,7 +76,7 @@ std::optional<Server> startServer(int width, int height, std::string* error) {
         pollfd p{fds[0], POLLIN, 0};
         if (poll(&p, 1, 200) <= 0) continue;
         char buffer[32];
-        const ssize_t n = read(fds[0], buffer, sizeof buffer);
+        const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
         if (n <= 0) break;
         number.append(buffer, static_cast<std::size_t>(n));
     }

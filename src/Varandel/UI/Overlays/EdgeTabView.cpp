@@ -12,7 +12,7 @@
 
 namespace varandel::ui {
 
-namespace G = EdgeTabGeometry;
+namespace EG = EdgeTabGeometry;
 
 namespace {
 
@@ -73,7 +73,7 @@ void CenteredIcon::setImage(const QImage& image) {
 }
 
 QRectF CenteredIcon::imageRect() const {
-    const Rect r = G::centeredIcon({static_cast<double>(width()), static_cast<double>(height())}, size_);
+    const Rect r = EG::centeredIcon({static_cast<double>(width()), static_cast<double>(height())}, size_);
     return QRectF(r.x(), r.y(), r.width(), r.height());
 }
 
@@ -107,15 +107,15 @@ void EdgeCardContent::setContent(const QString& title, const QString& detail, co
 }
 
 double EdgeCardContent::textWidth() const {
-    return G::textWidth(title_->measuredWidth(), detail_->measuredWidth());
+    return EG::textWidth(title_->measuredWidth(), detail_->measuredWidth());
 }
 
 void EdgeCardContent::layoutNow() {
     const double h = height();
-    const G::CardLayout layout = G::cardLayout(h, textWidth());
-    icon_->setGeometry(toQRect(G::fromTop(layout.icon, h)));
-    title_->setGeometry(toQRect(G::fromTop(layout.title, h)));
-    detail_->setGeometry(toQRect(G::fromTop(layout.detail, h)));
+    const EG::CardLayout layout = EG::cardLayout(h, textWidth());
+    icon_->setGeometry(toQRect(EG::fromTop(layout.icon, h)));
+    title_->setGeometry(toQRect(EG::fromTop(layout.title, h)));
+    detail_->setGeometry(toQRect(EG::fromTop(layout.detail, h)));
 }
 
 void EdgeCardContent::resizeEvent(QResizeEvent*) {
@@ -200,8 +200,8 @@ void EdgeTabView::setContent(const QString& title, const QString& detail, const 
 }
 
 void EdgeTabView::layoutNow() {
-    const G::ViewLayout layout =
-        G::viewLayout(side_, {static_cast<double>(width()), static_cast<double>(height())}, textWidth());
+    const EG::ViewLayout layout =
+        EG::viewLayout(side_, {static_cast<double>(width()), static_cast<double>(height())}, textWidth());
     restTab_->setGeometry(toQRect(layout.rest));
     iconTab_->setGeometry(toQRect(layout.icon));
     card_->setGeometry(toQRect(layout.card));
@@ -281,14 +281,14 @@ std::vector<std::pair<std::string, QImage>> edgeTabSnapshots(const QImage& icon)
                         QString::fromUtf8(EdgeTabSamples::detail.data(), EdgeTabSamples::detail.size()),
                         icon);
         tab->setMode(row.mode);
-        const double width = G::panelWidth(row.mode, tab->textWidth());
+        const double width = EG::panelWidth(row.mode, tab->textWidth());
         const Size backdropSize = EdgeTabSamples::backdropSize(width);
         StandInBackdrop backdrop;
         backdrop.resize(static_cast<int>(backdropSize.width), static_cast<int>(backdropSize.height));
         tab->setParent(&backdrop);
         const Point origin = EdgeTabSamples::tabOrigin(row.side);
         tab->setGeometry(static_cast<int>(origin.x), static_cast<int>(origin.y), static_cast<int>(width),
-                         static_cast<int>(G::panelHeight));
+                         static_cast<int>(EG::panelHeight));
         tab->layoutNow();
         QImage image(backdrop.size(), QImage::Format_ARGB32_Premultiplied);
         if (image.isNull()) continue;

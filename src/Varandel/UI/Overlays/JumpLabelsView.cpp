@@ -10,7 +10,7 @@
 
 namespace varandel::ui {
 
-namespace G = JumpLabelGeometry;
+namespace JG = JumpLabelGeometry;
 
 JumpLabelsView::JumpLabelsView(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::StrongFocus);
@@ -26,25 +26,25 @@ void JumpLabelsView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
-    p.fillRect(rect(), QColor::fromRgbF(0, 0, 0, static_cast<float>(G::dimAlpha)));
+    p.fillRect(rect(), QColor::fromRgbF(0, 0, 0, static_cast<float>(JG::dimAlpha)));
 
     QFont font = QApplication::font();
-    font.setPixelSize(static_cast<int>(G::fontSize));
+    font.setPixelSize(static_cast<int>(JG::fontSize));
     font.setWeight(QFont::DemiBold);
     p.setFont(font);
     const double textHeight = QFontMetricsF(font).height();
     for (const JumpChip& chip : chips_) {
-        const Rect square = G::chipSquare(chip.center);
+        const Rect square = JG::chipSquare(chip.center);
         const QRectF box(square.x(), square.y(), square.width(), square.height());
         QPainterPath path;
         const double inset = chip.focused ? 1 : 0.5; // the stroke stays inside the square
-        path.addRoundedRect(box.adjusted(inset, inset, -inset, -inset), G::chipRadius, G::chipRadius);
+        path.addRoundedRect(box.adjusted(inset, inset, -inset, -inset), JG::chipRadius, JG::chipRadius);
         p.fillPath(path, QColor::fromRgbF(0.08f, 0.08f, 0.08f, 0.88f));
         p.strokePath(path, chip.focused ? QPen(accent_, 2) : QPen(QColor::fromRgbF(1, 1, 1, 0.22f), 1));
         p.setPen(Qt::white);
         const QRectF textBox(box.x(), box.center().y() - textHeight / 2, box.width(), textHeight);
         p.drawText(textBox, Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine,
-                   QString::fromStdString(G::chipText(chip.key)));
+                   QString::fromStdString(JG::chipText(chip.key)));
     }
 }
 
@@ -58,7 +58,7 @@ void JumpLabelsView::keyPressEvent(QKeyEvent* event) {
         characters = QChar(static_cast<char16_t>(u'a' + (event->key() - Qt::Key_A)));
     else
         characters = event->text();
-    if (auto key = G::typedKey(escape, characters.toLower().toStdString())) {
+    if (auto key = JG::typedKey(escape, characters.toLower().toStdString())) {
         if (onKey) onKey(*key);
     } else if (onClose) {
         onClose();
@@ -68,7 +68,7 @@ void JumpLabelsView::keyPressEvent(QKeyEvent* event) {
 void JumpLabelsView::mousePressEvent(QMouseEvent* event) {
     event->accept();
     const QPointF at = event->position();
-    if (auto key = G::chipAt(chips_, {at.x(), at.y()})) {
+    if (auto key = JG::chipAt(chips_, {at.x(), at.y()})) {
         if (onKey) onKey(*key);
     } else if (onClose) {
         onClose();

@@ -1,6 +1,0 @@
-// Libraries under Qt keep a few allocations of their own until the process ends (fontconfig's
-// pattern cache, the D-Bus library's connection data): the sanitizer build's leak checker is told
-// so, and still reports every leak of ours.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\nleak:libdbus-1.so\n";
-}
