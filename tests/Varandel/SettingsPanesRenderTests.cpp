@@ -220,7 +220,7 @@ TEST_F(SettingsPanesRender, ShortcutsMarkAChipAnotherAppHolds) {
     EXPECT_EQ(label("⌃⌥←")->parentWidget()->toolTip(), "");
     QAbstractButton* remove = nullptr;
     for (auto* button : h->parentWidget()->findChildren<QToolButton*>())
-        if (button->accessibleName() == "Remove Control Option H") remove = button;
+        if (button->accessibleName() == "Remove Control Alt H") remove = button;
     ASSERT_NE(remove, nullptr);
     remove->click();
     EXPECT_EQ(stored()->bindings.at("focusLeft"), (std::vector<KeyCombo>{KeyCombo(123, 0x1800)}));

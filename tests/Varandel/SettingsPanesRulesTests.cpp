@@ -228,8 +228,8 @@ TEST_F(ShortcutsPane, TheRecorderCancelsOnEscapeRecordsWithCommandOptionOrContro
 TEST_F(ShortcutsPane, AChipHeldByAnotherAppIsMarked) {
     const auto free = shortcuts_pane::chip(KeyCombo(4, 0x1800), false);
     EXPECT_EQ(free.text, "⌃⌥H");
-    EXPECT_EQ(free.spoken, "Control Option H");
-    EXPECT_EQ(free.removeLabel, "Remove Control Option H");
+    EXPECT_EQ(free.spoken, "Control Alt H");
+    EXPECT_EQ(free.removeLabel, "Remove Control Alt H");
     EXPECT_FALSE(free.taken);
     EXPECT_EQ(free.tooltip, "");
     const auto held = shortcuts_pane::chip(KeyCombo(4, 0x1800), true);

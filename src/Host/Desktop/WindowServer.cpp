@@ -447,7 +447,10 @@ bool WindowServer::raise(xcb_window_t window, double timeout) {
                 xcb_configure_window_checked(x_->raw(), window, XCB_CONFIG_WINDOW_STACK_MODE, &above));
             *result = e == nullptr;
             std::free(e);
-            if (*result) stackingDirty_ = true;
+            if (*result) {
+                stackingDirty_ = true;
+                keepLayers();
+            }
             flushDirty();
         },
         timeout);

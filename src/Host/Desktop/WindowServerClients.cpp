@@ -5,6 +5,7 @@
 
 #include "Host/Desktop/Monitors.h"
 #include "Host/Desktop/RunLoop.h"
+#include "Host/Desktop/Stacking.h"
 #include "Host/Desktop/WindowRecord.h"
 #include "Host/Desktop/WindowServerInternal.h"
 
@@ -53,6 +54,7 @@ void WindowServer::manage(xcb_window_t window, bool mapNow) {
     client.frame = r.frame;
     WindowType type = r.type(a);
     client.dock = type == WindowType::dock;
+    if (client.dock) stacking::keepInBand(window, stacking::docksBand);
     client.desktop = type == WindowType::desktop;
     client.focusable =
         type != WindowType::dock && type != WindowType::desktop && type != WindowType::notification;
@@ -219,6 +221,7 @@ void WindowServer::unmanage(xcb_window_t window, bool windowGone) {
     if (it == clients_.end()) return;
     if (drag_ && drag_->window == window) endDrag();
     clients_.erase(it);
+    stacking::stopKeeping(window);
     endHold(window);
     forgetPid(window);
     clientOrder_.erase(std::remove(clientOrder_.begin(), clientOrder_.end(), window), clientOrder_.end());
@@ -329,11 +332,9 @@ void WindowServer::raiseClient(xcb_window_t window) {
 }
 
 void WindowServer::keepLayers() {
-    // Docks stay above every other window: whatever came forward goes back below them.
-    const std::uint32_t above = XCB_STACK_MODE_ABOVE;
-    for (const auto& [id, client] : clients_)
-        if (client.dock && !client.iconic)
-            xcb_configure_window(x_->raw(), id, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    // Docks and the overlay panels stay above every other window: whatever came forward goes back
+    // below them, each band in its place.
+    stacking::raiseKept(x_->raw());
 }
 
 void WindowServer::iconify(xcb_window_t window) {

@@ -1,0 +1,228 @@
+// The overlays as a user meets them: the varandel app as its own process on a private X server
+// (with a compositing manager for the tests that ask for one), white windows of a test client on a
+// root of a known colour, and the screen read back from the server.
+#pragma once
+
+#include "AppProcessRig.h"
+#include "Overlays/PixelReadback.h"
+#include "Host/Desktop/Stacking.h"
+#include "Json/Json.h"
+
+#include <xcb/shape.h>
+#include <xcb/xcb.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace overlaylive {
+
+struct Panel {
+    xcb_window_t id = XCB_WINDOW_NONE;
+    host::Rect frame;
+    int depth = 24;
+};
+
+class OverlayLiveRig : public apptest::AppProcessRig {
+  protected:
+    void TearDown() override {
+        if (app > 0) desktoptest::stopProcess(app, 5);
+        app = -1;
+        stopCompositor();
+        apptest::AppProcessRig::TearDown();
+    }
+
+    xcb_connection_t* c() { return watcher->x().raw(); }
+    xcb_window_t root() { return watcher->x().root(); }
+
+    // The settings the app starts with (merged over the demo's: onboarding done).
+    void writeConfig(const std::string& config) {
+        const auto folder = home / ".config" / VARANDEL_BUNDLE_IDENTIFIER;
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder / "defaults.json") << "{\"config\": " << config << "}";
+    }
+
+    void paintRoot() {
+        xcb_change_window_attributes(c(), root(), XCB_CW_BACK_PIXEL, &kRoot);
+        xcb_clear_area(c(), 0, root(), 0, 0, 0, 0);
+        watcher->x().sync();
+    }
+
+    // White windows from one client, each given as its title.
+    void openWindows(const std::vector<std::string>& titles, int width = 500) {
+        client = std::make_unique<desktoptest::TestClient>(server.display());
+        for (std::size_t i = 0; i < titles.size(); ++i)
+            windows.push_back(client->open("w" + std::to_string(i), "title=" +
+                                                                       desktoptest::TestClient::encode(titles[i]) +
+                                                                       " w=" + std::to_string(width) + " h=300"));
+    }
+
+    void startApp() {
+        const auto log = home / "app.log";
+        const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ASSERT_GE(out, 0);
+        desktoptest::SpawnOptions options;
+        options.environment = environment();
+        options.dupFds = {{out, 1}, {out, 2}};
+        std::string error;
+        app = desktoptest::spawnProcess({VARANDEL_BINARY}, options, &error);
+        ::close(out);
+        ASSERT_GT(app, 0) << error;
+        ASSERT_TRUE(watcher->waitUntil([&] { return tiledAll(); }, 20)) << "the app never tiled the windows";
+    }
+
+    bool tiledAll() {
+        for (xcb_window_t w : windows) {
+            const host::Rect r = desktoptest::geometryOf(watcher->x(), w);
+            if (r.y() != 10 || r.height() != 780) return false;
+        }
+        return !windows.empty();
+    }
+
+    // Runs the command line against the app; it ends once the app has carried the command out.
+    std::string run(const std::vector<std::string>& arguments) {
+        const auto out = home / "command.txt";
+        const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        desktoptest::SpawnOptions options;
+        options.environment = environment();
+        options.dupFds = {{fd, 1}, {fd, 2}};
+        std::vector<std::string> args{VARANDEL_BINARY};
+        args.insert(args.end(), arguments.begin(), arguments.end());
+        std::string error;
+        const pid_t pid = desktoptest::spawnProcess(args, options, &error);
+        ::close(fd);
+        EXPECT_GT(pid, 0) << error;
+        int status = -1;
+        EXPECT_TRUE(pid > 0 && desktoptest::waitProcess(pid, 20, &status)) << "varandel " << arguments.front();
+        std::ifstream in(out);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    std::string appLog() {
+        std::ifstream in(home / "app.log");
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    // The app's override-redirect windows on screen, front to back.
+    std::vector<Panel> panels() {
+        std::vector<Panel> out;
+        for (xcb_window_t w : host::stacking::frontToBack(c(), root())) {
+            std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> attributes(
+                xcb_get_window_attributes_reply(c(), xcb_get_window_attributes(c(), w), nullptr), &std::free);
+            if (!attributes || !attributes->override_redirect ||
+                attributes->map_state != XCB_MAP_STATE_VIEWABLE)
+                continue;
+            std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(
+                xcb_get_geometry_reply(c(), xcb_get_geometry(c(), w), nullptr), &std::free);
+            if (!geometry || geometry->width <= 1) continue;
+            out.push_back({w, host::Rect(geometry->x, geometry->y, geometry->width, geometry->height),
+                           geometry->depth});
+        }
+        return out;
+    }
+
+    // A focus border's frame: a window's grown by its 4-point line and the 10-point glow margin.
+    bool aroundAWindow(const host::Rect& r) {
+        for (xcb_window_t w : windows) {
+            const host::Rect f = desktoptest::geometryOf(watcher->x(), w);
+            if (r.x() == f.x() - 14 && r.y() == f.y() - 14 && r.width() == f.width() + 28) return true;
+        }
+        return false;
+    }
+
+    std::optional<Panel> panel(const std::function<bool(const host::Rect&)>& which) {
+        for (const Panel& p : panels())
+            if (which(p.frame)) return p;
+        return std::nullopt;
+    }
+
+    // Waits until a panel that answers `which` is on screen and has drawn (its own pixels hold
+    // something other than nothing); gives it.
+    std::optional<Panel> shown(const std::function<bool(const host::Rect&)>& which) {
+        std::optional<Panel> found;
+        watcher->waitUntil([&] {
+            found = panel(which);
+            if (!found) return false;
+            const Image own = ownPixels(*found);
+            return !own.empty() && own.count(0, 0, own.width, own.height, [](const Pixel& p) {
+                return p.a > 0 && (p.r > 0 || p.g > 0 || p.b > 0);
+            }) > 0;
+        });
+        return found;
+    }
+
+    Image screen(const host::Rect& r) {
+        return grab(c(), root(), int(r.x()), int(r.y()), int(r.width()), int(r.height()));
+    }
+    // For a person looking into a failure: the screen as a PPM picture in the folder that
+    // VARANDEL_OVERLAY_SHOTS names, when it names one.
+    void keepScreen(const std::string& name) {
+        const char* folder = std::getenv("VARANDEL_OVERLAY_SHOTS");
+        if (!folder) return;
+        const Image all = screen({0, 0, 1280, 800});
+        std::ofstream out(std::filesystem::path(folder) / (name + ".ppm"), std::ios::binary);
+        out << "P6\n" << all.width << " " << all.height << "\n255\n";
+        for (const Pixel& p : all.pixels)
+            out << char(p.r) << char(p.g) << char(p.b);
+    }
+    Image ownPixels(const Panel& p) {
+        return grab(c(), p.id, 0, 0, int(p.frame.width()), int(p.frame.height()), p.depth);
+    }
+
+    // The window's bounding (or input) shape as rectangles; one rectangle of the whole window when
+    // it is not shaped.
+    std::vector<xcb_rectangle_t> shapeOf(xcb_window_t w, xcb_shape_sk_t kind = XCB_SHAPE_SK_BOUNDING) {
+        std::unique_ptr<xcb_shape_get_rectangles_reply_t, decltype(&std::free)> reply(
+            xcb_shape_get_rectangles_reply(c(), xcb_shape_get_rectangles(c(), w, kind), nullptr), &std::free);
+        if (!reply) return {};
+        const xcb_rectangle_t* r = xcb_shape_get_rectangles_rectangles(reply.get());
+        return std::vector<xcb_rectangle_t>(r, r + xcb_shape_get_rectangles_rectangles_length(reply.get()));
+    }
+    static bool inShape(const std::vector<xcb_rectangle_t>& shape, int x, int y) {
+        return std::any_of(shape.begin(), shape.end(), [&](const xcb_rectangle_t& r) {
+            return x >= r.x && y >= r.y && x < r.x + r.width && y < r.y + r.height;
+        });
+    }
+    bool shaped(const Panel& p) {
+        const auto shape = shapeOf(p.id);
+        return !(shape.size() == 1 && shape[0].x == 0 && shape[0].y == 0 && shape[0].width == p.frame.width() &&
+                 shape[0].height == p.frame.height());
+    }
+
+    // ---- The compositing manager ----
+
+    bool compositorRunning() { return host::stacking::compositorRunning(c(), 0); }
+
+    void startCompositor() {
+        desktoptest::SpawnOptions options;
+        options.environment = {{"DISPLAY", server.display()}};
+        options.quiet = true;
+        std::string error;
+        compositor = desktoptest::spawnProcess({"picom", "--backend", "xrender", "--config", "/dev/null"}, options,
+                                               &error);
+        ASSERT_GT(compositor, 0) << "picom: " << error;
+        ASSERT_TRUE(watcher->waitUntil([&] { return compositorRunning(); }, 20)) << "picom never took the screen";
+    }
+    void stopCompositor() {
+        if (compositor > 0) desktoptest::stopProcess(compositor, 5);
+        compositor = -1;
+    }
+
+    pid_t compositor = -1;
+};
+
+} // namespace overlaylive

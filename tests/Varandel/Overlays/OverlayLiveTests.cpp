@@ -1,0 +1,364 @@
+// Every overlay kind shown by the running app on a private X server, read back from the server's
+// own pixels: without a compositing manager each panel shows only what it draws, readable; with
+// one the panels are translucent in their own pixels; the Overview and the jump labels stay above
+// every indicator.
+#include "Overlays/OverlayLiveRig.h"
+
+#include <iostream>
+
+namespace {
+
+using namespace overlaylive;
+
+// The frosted stand-in's fill where no compositor blends it: white 0.12, 0.12, 0.13, opaque.
+constexpr std::uint32_t kGlassOpaque = 0x1f1f21;
+// Its alpha where one does: 0.62.
+constexpr int kGlassAlpha = 158;
+
+constexpr const char* kIndicators = R"({"hasCompletedOnboarding": true, "stripIndicator": "minimap",
+    "stripIndicatorAlways": true, "edgeTabs": true, "focusBorder": true, "borderWidth": 4,
+    "borderColor": [1, 0.5, 0, 1]})";
+
+bool beside(const Pixel& p) {
+    return p.is(kWhite) || p.is(kRoot);
+}
+bool black(const Pixel& p) {
+    return p.luminance() < 10;
+}
+
+// Where the panels stand on a 1280 × 800 screen.
+bool minimapFrame(const host::Rect& r) {
+    return r.y() > 600 && r.height() < 120 && r.width() < 400;
+}
+bool levelsFrame(const host::Rect& r) {
+    return r.y() < 40 && r.height() >= 60 && r.height() < 400 && r.width() < 400;
+}
+bool tabBarFrame(const host::Rect& r) {
+    return r.height() <= 30 && r.width() > 100;
+}
+bool edgeTabFrame(const host::Rect& r) {
+    return r.width() == 18 && r.height() == 60;
+}
+bool wholeScreen(const host::Rect& r) {
+    return r.x() == 0 && r.y() == 0 && r.width() == 1280 && r.height() == 800;
+}
+
+class OverlayShapesLive : public OverlayLiveRig {
+  protected:
+    // A glass panel without a compositor: cut to its rounded outline (the corner is left to what
+    // lies beneath), no black pixel anywhere in its box, the opaque frosted fill, and light text or
+    // blocks on it that stand out from that fill.
+    void expectCutGlass(const Panel& p, const char* what, int lightAtLeast) {
+        SCOPED_TRACE(what);
+        ASSERT_FALSE(compositorRunning());
+        EXPECT_TRUE(shaped(p)) << "the panel is not cut to what it draws";
+        const auto shape = shapeOf(p.id);
+        EXPECT_FALSE(inShape(shape, 0, 0)) << "the rounded corner is part of the cut";
+        EXPECT_TRUE(inShape(shape, int(p.frame.width()) / 2, int(p.frame.height()) / 2));
+        keepScreen(what);
+        const Image shown = screen(p.frame);
+        ASSERT_FALSE(shown.empty());
+        EXPECT_TRUE(beside(shown.at(0, 0))) << "beside the cut the window or desktop beneath shows";
+        EXPECT_EQ(shown.count(0, 0, shown.width, shown.height, black), 0) << "a black box";
+        const int area = shown.width * shown.height;
+        const int fill =
+            shown.count(0, 0, shown.width, shown.height, [](const Pixel& q) { return q.is(kGlassOpaque, 3); });
+        EXPECT_GT(fill, area / 4) << "the frosted fill";
+        const int light = shown.count(0, 0, shown.width, shown.height,
+                                      [](const Pixel& q) { return q.luminance() > 140 && !beside(q); });
+        EXPECT_GE(light, lightAtLeast) << "text and blocks stand out light on the dark glass";
+    }
+};
+
+TEST_F(OverlayShapesLive, TheMinimapTabBarsAndLevelsDisplayAreFrostedGlassCutToTheirRoundedOutline) {
+    paintRoot();
+    writeConfig(R"({"hasCompletedOnboarding": true, "stripIndicator": "minimap", "stripIndicatorAlways": true})");
+    openWindows({"Alpha notes", "Beta mail", "Gamma chat"});
+    startApp();
+
+    auto minimap = shown(minimapFrame);
+    ASSERT_TRUE(minimap) << "no minimap";
+    EXPECT_EQ(minimap->frame.width(), 168);
+    EXPECT_EQ(minimap->frame.height(), 56) << "no captions: 10 + 36 + 10";
+    expectCutGlass(*minimap, "minimap", 40);
+
+    run({"focusFirst"});
+    run({"stackRight"});
+    run({"toggleTabbed"});
+    auto tabs = shown(tabBarFrame);
+    ASSERT_TRUE(tabs) << "no tab bar over the tabbed column";
+    for (xcb_window_t w : host::stacking::frontToBack(c(), root())) {
+        const host::Rect f = desktoptest::geometryOf(watcher->x(), w);
+        std::cout << "stack " << w << " " << f.x() << "," << f.y() << " " << f.width() << "x" << f.height() << "\n";
+    }
+    expectCutGlass(*tabs, "tab bar", 15);
+
+    run({"strip", "Chat"});
+    auto levels = shown(levelsFrame);
+    ASSERT_TRUE(levels) << "no levels display";
+    expectCutGlass(*levels, "levels display", 20);
+}
+
+TEST_F(OverlayShapesLive, EdgeTabsAndTheFocusBorderShowOnlyWhatTheyDraw) {
+    paintRoot();
+    writeConfig(kIndicators);
+    openWindows({"Alpha", "Beta", "Gamma", "Delta", "Epsilon"}, 700);
+    startApp();
+    run({"focusFirst"});
+
+    auto tab = shown(edgeTabFrame);
+    ASSERT_TRUE(tab) << "no edge tab for the columns out of view";
+    SCOPED_TRACE("edge tab");
+    EXPECT_TRUE(shaped(*tab));
+    const auto cut = shapeOf(tab->id);
+    // The resting pill: 14 wide, 4 from the screen's edge, its corners of radius 7 cut away.
+    const bool right = tab->frame.x() > 640;
+    const int pillX = right ? 0 : 4;
+    EXPECT_FALSE(inShape(cut, pillX, 15)) << "the pill's corner";
+    EXPECT_TRUE(inShape(cut, pillX + 7, 30));
+    EXPECT_FALSE(inShape(cut, right ? 16 : 1, 30)) << "the gap to the screen's edge";
+    const Image pill = screen(tab->frame);
+    EXPECT_EQ(pill.count(0, 0, pill.width, pill.height, black), 0);
+    EXPECT_TRUE(beside(pill.at(pillX, 15)));
+    EXPECT_GT(pill.count(pillX, 15, 14, 30, [](const Pixel& q) { return q.is(kGlassOpaque, 3); }), 100);
+    EXPECT_GE(pill.count(pillX, 15, 14, 30, [](const Pixel& q) { return q.luminance() > 120; }), 6)
+        << "the chevron stands out";
+
+    // The focus border: its outline alone, in its colour; the glow around it is left out.
+    auto border = shown([&](const host::Rect& r) { return aroundAWindow(r); });
+    ASSERT_TRUE(border) << "no focus border around the focused window";
+    SCOPED_TRACE("focus border");
+    EXPECT_TRUE(shaped(*border));
+    const Image ring = screen(border->frame);
+    EXPECT_EQ(ring.count(0, 0, ring.width, ring.height, black), 0) << "a black box";
+    // 10 points of glow margin, then the 4-point line: at 12 from the edge the orange outline.
+    const int midY = ring.height / 2;
+    EXPECT_TRUE(ring.at(12, midY).is(0xff8000, 3)) << "the outline in its colour";
+    EXPECT_TRUE(beside(ring.at(5, midY))) << "the glow margin shows what lies beneath";
+    EXPECT_TRUE(ring.at(40, midY).is(kWhite)) << "the window shows inside the outline";
+}
+
+TEST_F(OverlayShapesLive, JumpLabelChipsAreRoundAndTheOverviewIsReadable) {
+    paintRoot();
+    writeConfig(R"({"hasCompletedOnboarding": true})");
+    openWindows({"Alpha", "Beta"});
+    startApp();
+
+    run({"jumpLabels"});
+    auto labels = shown(wholeScreen);
+    ASSERT_TRUE(labels) << "no jump labels";
+    ASSERT_TRUE(shaped(*labels)) << "without a compositor only the chips show";
+    const auto cut = shapeOf(labels->id);
+    // The first chip: the topmost row of the cut is its top, centred on the chip.
+    auto top = std::min_element(cut.begin(), cut.end(), [](const xcb_rectangle_t& a, const xcb_rectangle_t& b) {
+        return a.y != b.y ? a.y < b.y : a.x < b.x;
+    });
+    ASSERT_NE(top, cut.end());
+    const int centreX = top->x + top->width / 2, squareX = centreX - 27, squareY = top->y;
+    EXPECT_FALSE(inShape(cut, squareX, squareY)) << "the chip's square corner is cut away";
+    EXPECT_TRUE(inShape(cut, centreX, squareY + 27));
+    const Image chip = screen({double(squareX), double(squareY), 54, 54});
+    EXPECT_TRUE(beside(chip.at(0, 0))) << "no black corner";
+    EXPECT_EQ(chip.count(0, 0, 54, 54, black), 0);
+    EXPECT_GT(chip.count(0, 0, 54, 54, [](const Pixel& q) { return q.is(0x141414, 3); }), 600) << "the fill";
+    EXPECT_GT(chip.count(0, 0, 54, 54, [](const Pixel& q) { return q.luminance() > 200 && !beside(q); }), 40)
+        << "the letter";
+    desktoptest::FakeInput keys(watcher->x());
+    keys.keyDown(0xff1b); // Escape
+    keys.keyUp(0xff1b);
+    ASSERT_TRUE(watcher->waitUntil([&] { return !panel(wholeScreen); })) << "Escape closes the labels";
+
+    run({"overview"});
+    auto overview = shown(wholeScreen);
+    ASSERT_TRUE(overview) << "no Overview";
+    const Image all = screen(overview->frame);
+    // Opaque without a compositor: the backdrop black, the windows' cards and texts on it.
+    EXPECT_TRUE(all.at(5, 5).is(0x000000));
+    EXPECT_EQ(all.count(0, 0, all.width, all.height, [](const Pixel& q) { return q.is(kWhite) || q.is(kRoot); }), 0)
+        << "the desktop shows through";
+    EXPECT_GT(all.count(0, 0, all.width, all.height, [](const Pixel& q) { return q.luminance() > 150; }), 300)
+        << "its texts are light on the dark backdrop";
+}
+
+class OverlayStackingLive : public OverlayLiveRig {
+  protected:
+    static int place(const std::vector<Panel>& order, xcb_window_t w) {
+        for (std::size_t i = 0; i < order.size(); ++i)
+            if (order[i].id == w) return int(i);
+        return -1;
+    }
+};
+
+TEST_F(OverlayStackingLive, TheOverviewStaysAboveEveryIndicatorAndTheFocusBorderBelowTheEdgeTab) {
+    paintRoot();
+    writeConfig(kIndicators);
+    openWindows({"Alpha", "Beta", "Gamma", "Delta", "Epsilon"}, 700);
+    startApp();
+    run({"focusFirst"});
+    auto minimap = shown(minimapFrame);
+    auto tab = shown(edgeTabFrame);
+    ASSERT_TRUE(minimap && tab);
+    auto border = shown([&](const host::Rect& r) { return aroundAWindow(r); });
+    ASSERT_TRUE(border);
+    {
+        const auto order = panels();
+        EXPECT_LT(place(order, tab->id), place(order, border->id)) << "the edge tab is in front of the border";
+        const Image pill = screen(tab->frame);
+        EXPECT_EQ(pill.count(0, 0, pill.width, pill.height, [](const Pixel& q) { return q.is(0xff8000, 20); }), 0)
+            << "no pixel of the border lies on the edge tab";
+    }
+
+    run({"overview"});
+    auto overview = shown(wholeScreen);
+    ASSERT_TRUE(overview);
+    auto overviewOnTop = [&] {
+        const auto order = panels();
+        const int o = place(order, overview->id);
+        if (o != 0) return false;
+        for (const Panel& p : order)
+            if (p.id != overview->id && place(order, p.id) < o) return false;
+        const Image under = screen(minimap->frame);
+        return under.count(0, 0, under.width, under.height, [](const Pixel& q) { return q.is(kGlassOpaque, 3); }) == 0;
+    };
+    EXPECT_TRUE(overviewOnTop()) << "an indicator pixel lies above the Overview";
+
+    // Something that refreshes the indicators while the Overview is open: a new window.
+    const xcb_window_t late = client->open("late", "title=Late w=400 h=300");
+    ASSERT_TRUE(watcher->waitUntil([&] {
+        const host::Rect r = desktoptest::geometryOf(watcher->x(), late);
+        return r.height() == 780;
+    })) << "the new window was never tiled";
+    EXPECT_TRUE(overviewOnTop()) << "a refreshed indicator came up over the Overview";
+    for (const Panel& p : panels())
+        if (p.id != overview->id) {
+            const Image covered = screen(p.frame);
+            EXPECT_EQ(covered.count(0, 0, covered.width, covered.height,
+                                    [](const Pixel& q) { return q.is(kGlassOpaque, 3); }),
+                      0)
+                << "a panel's glass shows over the Overview";
+        }
+}
+
+class OverlayCompositorLive : public OverlayLiveRig {
+  protected:
+    // Whether the compositing manager blends a 32-bit window here: a half-transparent red one over
+    // a white window reads back pink when it does, dark red when it leaves it unblended.
+    bool controlBlends(const host::Rect& over) {
+        xcb_screen_t* s = xcb_setup_roots_iterator(xcb_get_setup(c())).data;
+        xcb_visualid_t visual = 0;
+        for (auto d = xcb_screen_allowed_depths_iterator(s); d.rem && !visual; xcb_depth_next(&d))
+            if (d.data->depth == 32)
+                for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v))
+                    if (v.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR) {
+                        visual = v.data->visual_id;
+                        break;
+                    }
+        if (!visual) return false;
+        const xcb_colormap_t map = xcb_generate_id(c());
+        xcb_create_colormap(c(), XCB_COLORMAP_ALLOC_NONE, map, root(), visual);
+        const xcb_window_t w = xcb_generate_id(c());
+        const std::uint32_t values[] = {0x80800000u, 0, 1, map};
+        xcb_create_window(c(), 32, w, root(), int16_t(over.x()), int16_t(over.y()), 60, 60, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, visual,
+                          XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_COLORMAP,
+                          values);
+        xcb_map_window(c(), w);
+        watcher->x().sync();
+        Pixel seen;
+        watcher->waitUntil([&] {
+            const Image i = screen({over.x() + 30, over.y() + 30, 1, 1});
+            if (i.empty()) return false;
+            seen = i.at(0, 0);
+            return !seen.is(kWhite);
+        });
+        xcb_destroy_window(c(), w);
+        xcb_free_colormap(c(), map);
+        watcher->x().sync();
+        return seen.r > 200 && seen.g > 100 && seen.g < 160;
+    }
+};
+
+TEST_F(OverlayCompositorLive, PanelsAreTranslucentInTheirOwnPixelsAndTheDimmingIsTheVeilsAlpha) {
+    paintRoot();
+    startCompositor();
+    writeConfig(R"({"hasCompletedOnboarding": true, "stripIndicator": "minimap", "stripIndicatorAlways": true,
+        "dimInactive": true, "dimAmount": 0.2})");
+    openWindows({"Alpha", "Beta", "Gamma"});
+    const bool blends = controlBlends(desktoptest::geometryOf(watcher->x(), windows[0]));
+    startApp();
+    run({"focusFirst"});
+
+    auto minimap = shown(minimapFrame);
+    ASSERT_TRUE(minimap);
+    EXPECT_EQ(minimap->depth, 32) << "an ARGB window";
+    EXPECT_FALSE(shaped(*minimap)) << "a compositor blends it: no cut";
+    const Image own = ownPixels(*minimap);
+    const int area = own.width * own.height;
+    EXPECT_EQ(own.at(0, 0).a, 0) << "the rounded corner is clear";
+    EXPECT_GT(own.count(0, 0, own.width, own.height, [](const Pixel& q) { return std::abs(q.a - kGlassAlpha) <= 4; }),
+              area / 4)
+        << "the frosted fill is translucent in its own pixels";
+    EXPECT_GE(own.count(0, 0, own.width, own.height, [](const Pixel& q) { return q.r > 120 && q.a > 120; }), 40)
+        << "light blocks and frame on the fill";
+
+    // The dimming: a veil over the display whose pixels are black at 0.2, the window itself not
+    // made translucent by a property a compositor may ignore.
+    auto veil = shown(wholeScreen);
+    ASSERT_TRUE(veil) << "no dimming";
+    const Image dim = ownPixels(*veil);
+    const host::Rect focused = desktoptest::geometryOf(watcher->x(), windows[0]);
+    EXPECT_TRUE((dim.at(1270, 790) == Pixel{0, 0, 0, 51})) << "black at 0.2 away from the focused window";
+    EXPECT_EQ(dim.at(int(focused.x() + focused.width() / 2), int(focused.y() + focused.height() / 2)).a, 0)
+        << "the hole over the focused window";
+    xcb_intern_atom_reply_t* opacity = xcb_intern_atom_reply(
+        c(), xcb_intern_atom(c(), 0, 26, "_NET_WM_WINDOW_OPACITY"), nullptr);
+    ASSERT_TRUE(opacity);
+    xcb_get_property_reply_t* property = xcb_get_property_reply(
+        c(), xcb_get_property(c(), 0, veil->id, opacity->atom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+    const bool fullOrNone = !property || xcb_get_property_value_length(property) == 0 ||
+                            *static_cast<std::uint32_t*>(xcb_get_property_value(property)) == 0xffffffffu;
+    std::free(property);
+    std::free(opacity);
+    EXPECT_TRUE(fullOrNone) << "the veil's strength is not left to the window's opacity";
+
+    if (blends) {
+        // On screen, over a white window: the fill blended, 0.62 of the glass over 0.38 of white.
+        const Image shownMinimap = screen(minimap->frame);
+        EXPECT_GT(shownMinimap.count(0, 0, shownMinimap.width, shownMinimap.height,
+                                     [](const Pixel& q) { return q.r > 80 && q.r < 140 && q.r == q.g; }),
+                  area / 8);
+    } else {
+        std::cout << "[ note ] the compositing manager leaves 32-bit windows unblended on this server: the "
+                     "blend itself could not be checked here, only each panel's own pixels\n";
+        RecordProperty("blend", "not checked: the compositing manager does not blend 32-bit windows here");
+    }
+}
+
+TEST_F(OverlayCompositorLive, TheAppSwitchesFormWhenACompositorComesAndGoes) {
+    paintRoot();
+    writeConfig(R"({"hasCompletedOnboarding": true, "stripIndicator": "minimap", "stripIndicatorAlways": true})");
+    openWindows({"Alpha", "Beta"});
+    startApp();
+    auto minimap = shown(minimapFrame);
+    ASSERT_TRUE(minimap);
+    EXPECT_TRUE(shaped(*minimap));
+    EXPECT_NE(appLog().find("no compositing manager runs"), std::string::npos) << appLog();
+
+    startCompositor();
+    EXPECT_TRUE(watcher->waitUntil([&] { return !shaped(*minimap); })) << "still cut with a compositor";
+    EXPECT_TRUE(watcher->waitUntil([&] {
+        const Image own = ownPixels(*minimap);
+        return !own.empty() && std::abs(own.at(own.width / 2, 3).a - kGlassAlpha) <= 30;
+    })) << "the fill never turned translucent";
+    EXPECT_NE(appLog().find("a compositing manager started"), std::string::npos) << appLog();
+
+    stopCompositor();
+    EXPECT_TRUE(watcher->waitUntil([&] { return shaped(*minimap); })) << "not cut again without one";
+    EXPECT_TRUE(watcher->waitUntil([&] {
+        const Image own = ownPixels(*minimap);
+        return !own.empty() && own.at(own.width / 2, 35).a == 255;
+    })) << "the fill never turned opaque again";
+    EXPECT_NE(appLog().find("the compositing manager stopped"), std::string::npos) << appLog();
+}
+
+} // namespace
