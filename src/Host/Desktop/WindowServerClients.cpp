@@ -323,9 +323,20 @@ void WindowServer::focusTopmost(xcb_window_t except) {
 
 void WindowServer::raiseClient(xcb_window_t window) {
     auto it = clients_.find(window);
+    const bool desktop = it != clients_.end() && it->second.desktop;
+    const bool dock = it != clients_.end() && it->second.dock;
+    const auto kept = stacking::keptBackToFront();
+    if (!desktop && !dock && !kept.empty() && kept.front() != window) {
+        // Straight below the windows kept in front (the docks and the overlay panels), in one
+        // request: it never shows above them, not even for a moment.
+        const std::uint32_t values[] = {kept.front(), XCB_STACK_MODE_BELOW};
+        xcb_configure_window(x_->raw(), window, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
+        stackingDirty_ = true;
+        keepLayers();
+        return;
+    }
     // A desktop window stays below everything, however it is asked to come forward.
-    const std::uint32_t mode =
-        it != clients_.end() && it->second.desktop ? XCB_STACK_MODE_BELOW : XCB_STACK_MODE_ABOVE;
+    const std::uint32_t mode = desktop ? XCB_STACK_MODE_BELOW : XCB_STACK_MODE_ABOVE;
     xcb_configure_window(x_->raw(), window, XCB_CONFIG_WINDOW_STACK_MODE, &mode);
     stackingDirty_ = true;
     if (it == clients_.end() || !it->second.dock) keepLayers();

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -110,11 +111,21 @@ class OverlayLiveRig : public apptest::AppProcessRig {
         return text.str();
     }
 
+    // The user goes to the first window (as a click would): the test client takes no focus of
+    // its own, so this is what gives it the keyboard focus that the focus border follows.
+    void focusFirst() { run({"focus-window", std::to_string(windows.front())}); }
+
     std::string appLog() {
         std::ifstream in(home / "app.log");
         std::stringstream text;
         text << in.rdbuf();
         return text.str();
+    }
+
+    bool viewable(xcb_window_t w) {
+        std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> attributes(
+            xcb_get_window_attributes_reply(c(), xcb_get_window_attributes(c(), w), nullptr), &std::free);
+        return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
     }
 
     // The app's override-redirect windows on screen, front to back.
@@ -150,23 +161,55 @@ class OverlayLiveRig : public apptest::AppProcessRig {
         return std::nullopt;
     }
 
-    // Waits until a panel that answers `which` is on screen and has drawn (its own pixels hold
-    // something other than nothing); gives it.
-    std::optional<Panel> shown(const std::function<bool(const host::Rect&)>& which) {
+    // Waits until a panel that answers `which` is on screen and has drawn there: at least that
+    // share of its box shows something other than the white windows and the desktop (with a
+    // compositing manager, of its own pixels: something not clear). Gives it.
+    std::optional<Panel> shown(const std::function<bool(const host::Rect&)>& which, double drawnShare = 0.25) {
         std::optional<Panel> found;
-        watcher->waitUntil([&] {
+        std::optional<host::Rect> before;
+        const bool blended = compositorRunning();
+        const bool ok = watcher->waitUntil([&] {
             found = panel(which);
             if (!found) return false;
-            const Image own = ownPixels(*found);
-            return !own.empty() && own.count(0, 0, own.width, own.height, [](const Pixel& p) {
-                return p.a > 0 && (p.r > 0 || p.g > 0 || p.b > 0);
-            }) > 0;
+            // Still, as well: a panel that slides to its place is looked at once it is there.
+            const bool still = before == found->frame;
+            before = found->frame;
+            const Image image = blended ? ownPixels(*found) : screen(found->frame);
+            if (!still || image.empty()) return false;
+            const int drawn = image.count(0, 0, image.width, image.height, [&](const Pixel& p) {
+                return blended ? p.a > 0 : !(p.is(kWhite) || p.is(kRoot));
+            });
+            return drawn >= drawnShare * image.width * image.height;
         });
+        if (!ok) {
+            std::cout << "panels on screen:";
+            for (const Panel& p : panels())
+                std::cout << " " << p.frame.x() << "," << p.frame.y() << " " << p.frame.width() << "x"
+                          << p.frame.height();
+            std::cout << "\n";
+            return std::nullopt;
+        }
         return found;
     }
 
+    // The screen inside the rectangle; whatever of it lies beyond the screen's edges reads as the
+    // desktop (nothing is drawn there).
     Image screen(const host::Rect& r) {
-        return grab(c(), root(), int(r.x()), int(r.y()), int(r.width()), int(r.height()));
+        const int x0 = std::max(0, int(r.x())), y0 = std::max(0, int(r.y()));
+        const int x1 = std::min(1280, int(r.x() + r.width())), y1 = std::min(800, int(r.y() + r.height()));
+        Image out;
+        if (x1 <= x0 || y1 <= y0) return out;
+        const Image part = grab(c(), root(), x0, y0, x1 - x0, y1 - y0);
+        if (part.empty()) return out;
+        out.width = int(r.width());
+        out.height = int(r.height());
+        out.pixels.assign(std::size_t(out.width) * std::size_t(out.height),
+                          Pixel{int(kRoot >> 16), int((kRoot >> 8) & 0xff), int(kRoot & 0xff), 255});
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                out.pixels[std::size_t(y - int(r.y())) * std::size_t(out.width) + std::size_t(x - int(r.x()))] =
+                    part.at(x - x0, y - y0);
+        return out;
     }
     // For a person looking into a failure: the screen as a PPM picture in the folder that
     // VARANDEL_OVERLAY_SHOTS names, when it names one.
