@@ -43,6 +43,8 @@ class OverlayLiveRig : public apptest::AppProcessRig {
         apptest::AppProcessRig::TearDown();
     }
 
+    std::string appConfig() const override { return R"({"hasCompletedOnboarding": true})"; }
+
     xcb_connection_t* c() { return watcher->x().raw(); }
     xcb_window_t root() { return watcher->x().root(); }
 
@@ -68,18 +70,11 @@ class OverlayLiveRig : public apptest::AppProcessRig {
                                                                        " w=" + std::to_string(width) + " h=300"));
     }
 
+    // The app on the private server, its output in app.log; back once it has tiled the windows.
     void startApp() {
-        const auto log = home / "app.log";
-        const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        ASSERT_GE(out, 0);
-        desktoptest::SpawnOptions options;
-        options.environment = environment();
-        options.dupFds = {{out, 1}, {out, 2}};
-        std::string error;
-        app = desktoptest::spawnProcess({VARANDEL_BINARY}, options, &error);
-        ::close(out);
-        ASSERT_GT(app, 0) << error;
-        ASSERT_TRUE(watcher->waitUntil([&] { return tiledAll(); }, 20)) << "the app never tiled the windows";
+        apptest::AppProcessRig::startApp("app.log");
+        ASSERT_TRUE(syncApp()) << "the app never answered";
+        ASSERT_TRUE(tiledAll()) << "the app did not tile the windows";
     }
 
     bool tiledAll() {
@@ -90,7 +85,7 @@ class OverlayLiveRig : public apptest::AppProcessRig {
         return !windows.empty();
     }
 
-    // Runs the command line against the app; it ends once the app has carried the command out.
+    // Runs the command line against the app, which has done all that followed from it on return.
     std::string run(const std::vector<std::string>& arguments) {
         const auto out = home / "command.txt";
         const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -105,6 +100,7 @@ class OverlayLiveRig : public apptest::AppProcessRig {
         EXPECT_GT(pid, 0) << error;
         int status = -1;
         EXPECT_TRUE(pid > 0 && desktoptest::waitProcess(pid, 20, &status)) << "varandel " << arguments.front();
+        EXPECT_TRUE(syncApp()) << "the app never answered after varandel " << arguments.front();
         std::ifstream in(out);
         std::stringstream text;
         text << in.rdbuf();
@@ -115,12 +111,7 @@ class OverlayLiveRig : public apptest::AppProcessRig {
     // its own, so this is what gives it the keyboard focus that the focus border follows.
     void focusFirst() { run({"focus-window", std::to_string(windows.front())}); }
 
-    std::string appLog() {
-        std::ifstream in(home / "app.log");
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    std::string appLog() { return appOutput("app.log"); }
 
     bool viewable(xcb_window_t w) {
         std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> attributes(
@@ -161,28 +152,23 @@ class OverlayLiveRig : public apptest::AppProcessRig {
         return std::nullopt;
     }
 
-    // Waits until a panel that answers `which` is on screen and has drawn there: at least that
-    // share of its box shows something other than the white windows and the desktop (with a
-    // compositing manager, of its own pixels: something not clear). Gives it.
+    // The panel that answers `which`, on screen and drawn there, once the app has done all it was
+    // asked: at least that share of its box shows something other than the white windows and the
+    // desktop (with a compositing manager, of its own pixels: something not clear).
     std::optional<Panel> shown(const std::function<bool(const host::Rect&)>& which, double drawnShare = 0.25) {
-        std::optional<Panel> found;
-        std::optional<host::Rect> before;
+        EXPECT_TRUE(syncApp());
         const bool blended = compositorRunning();
-        const bool ok = watcher->waitUntil([&] {
-            found = panel(which);
-            if (!found) return false;
-            // Still, as well: a panel that slides to its place is looked at once it is there.
-            const bool still = before == found->frame;
-            before = found->frame;
+        std::optional<Panel> found = panel(which);
+        bool drawn = false;
+        if (found) {
             const Image image = blended ? ownPixels(*found) : screen(found->frame);
-            if (!still || image.empty()) return false;
-            const int drawn = image.count(0, 0, image.width, image.height, [&](const Pixel& p) {
+            const int count = image.count(0, 0, image.width, image.height, [&](const Pixel& p) {
                 return blended ? p.a > 0 : !(p.is(kWhite) || p.is(kRoot));
             });
-            return drawn >= drawnShare * image.width * image.height;
-        });
-        if (!ok) {
-            std::cout << "panels on screen:";
+            drawn = !image.empty() && count >= drawnShare * image.width * image.height;
+        }
+        if (!found || !drawn) {
+            std::cout << "panels on screen" << (found ? " (the one asked for has not drawn)" : "") << ":";
             for (const Panel& p : panels())
                 std::cout << " " << p.frame.x() << "," << p.frame.y() << " " << p.frame.width() << "x"
                           << p.frame.height();

@@ -171,7 +171,8 @@ TEST_F(OverlayShapesLive, JumpLabelChipsAreRoundAndTheOverviewIsReadable) {
     desktoptest::FakeInput keys(watcher->x());
     keys.keyDown(0xff1b); // Escape
     keys.keyUp(0xff1b);
-    ASSERT_TRUE(watcher->waitUntil([&] { return !panel(wholeScreen); })) << "Escape closes the labels";
+    ASSERT_TRUE(syncApp());
+    ASSERT_FALSE(panel(wholeScreen)) << "Escape closes the labels";
 
     run({"overview"});
     auto overview = shown(wholeScreen);
@@ -246,10 +247,8 @@ TEST_F(OverlayStackingLive, TheOverviewStaysAboveEveryIndicatorAndTheFocusBorder
 
     // Something that refreshes the indicators while the Overview is open: a new window.
     const xcb_window_t late = client->open("late", "title=Late w=400 h=300");
-    ASSERT_TRUE(watcher->waitUntil([&] {
-        const host::Rect r = desktoptest::geometryOf(watcher->x(), late);
-        return r.height() == 780;
-    })) << "the new window was never tiled";
+    ASSERT_TRUE(syncApp());
+    ASSERT_EQ(desktoptest::geometryOf(watcher->x(), late).height(), 780) << "the new window was not tiled";
     EXPECT_TRUE(overviewOnTop()) << "a refreshed indicator came up over the Overview: " << describe();
 }
 
@@ -359,20 +358,25 @@ TEST_F(OverlayCompositorLive, TheAppSwitchesFormWhenACompositorComesAndGoes) {
     EXPECT_NE(appLog().find("no compositing manager runs"), std::string::npos) << appLog();
 
     startCompositor();
-    EXPECT_TRUE(watcher->waitUntil([&] { return !shaped(*minimap); })) << "still cut with a compositor";
-    EXPECT_TRUE(watcher->waitUntil([&] {
-        const Image own = ownPixels(*minimap);
-        return !own.empty() && std::abs(own.at(own.width / 2, 3).a - kGlassAlpha) <= 30;
-    })) << "the fill never turned translucent";
-    EXPECT_NE(appLog().find("a compositing manager started"), std::string::npos) << appLog();
+    ASSERT_TRUE(syncApp());
+    EXPECT_FALSE(shaped(*minimap)) << "still cut with a compositor";
+    Image own = ownPixels(*minimap);
+    ASSERT_FALSE(own.empty());
+    EXPECT_NEAR(own.at(own.width / 2, 3).a, kGlassAlpha, 4) << "the fill is translucent";
+    EXPECT_EQ(own.at(0, 0).a, 0) << "the rounded corner clear";
+    EXPECT_NE(appLog().find("a compositing manager started: overlays turn translucent"), std::string::npos)
+        << appLog();
 
     stopCompositor();
-    EXPECT_TRUE(watcher->waitUntil([&] { return shaped(*minimap); })) << "not cut again without one";
-    EXPECT_TRUE(watcher->waitUntil([&] {
-        const Image own = ownPixels(*minimap);
-        return !own.empty() && own.at(own.width / 2, 35).a == 255;
-    })) << "the fill never turned opaque again";
-    EXPECT_NE(appLog().find("the compositing manager stopped"), std::string::npos) << appLog();
+    ASSERT_TRUE(watcher->waitUntil([&] { return !compositorRunning(); }));
+    ASSERT_TRUE(syncApp());
+    EXPECT_TRUE(shaped(*minimap)) << "not cut again without one";
+    own = ownPixels(*minimap);
+    ASSERT_FALSE(own.empty());
+    EXPECT_EQ(own.at(own.width / 2, 3).a, 255) << "the fill is opaque again";
+    EXPECT_NE(appLog().find("the compositing manager stopped: overlays are cut to what they draw and opaque"),
+              std::string::npos)
+        << appLog();
 }
 
 } // namespace
