@@ -330,16 +330,27 @@ void runCommand(const DemoOptions& options, const std::map<std::string, std::str
     if (pid && !waitForExit(*pid, 20, &status)) terminateProcess(*pid, 1);
 }
 
-// The screen read back from the server once the panel that `which` finds is shown and drawn.
+// The screen read back from the server once the panel that `which` finds is shown and drawn, and
+// it and the windows have stood still for `still` seconds (so the picture is not of a slide).
 void overlayScreenshot(const DemoOptions& options, const host::XConnection& x, const char* name,
                        const char* what, const std::function<bool(const Rect&)>& which, std::ostream& out,
-                       std::ostream& err) {
+                       std::ostream& err, double still = 0.5) {
     std::optional<RgbImage> shot;
     std::string error;
+    std::optional<Rect> lastFrame;
+    std::vector<DemoWindow> lastWindows;
+    auto since = Clock::now();
     waitFor(
         [&] {
             auto frame = overlayPanel(x, which);
-            if (!frame) return false;
+            auto windows = appWindows(x);
+            if (!frame || frame != lastFrame || windows != lastWindows) {
+                lastFrame = frame;
+                lastWindows = std::move(windows);
+                since = Clock::now();
+                return false;
+            }
+            if (secondsSince(since) < still) return false;
             shot = captureScreen(x, &error);
             return shot && drawnIn(*shot, *frame);
         },
@@ -357,17 +368,18 @@ void overlayScreenshots(const DemoOptions& options, const std::map<std::string, 
                         const host::XConnection& x, std::ostream& out, std::ostream& err) {
     const double w = options.width, h = options.height;
     runCommand(options, environment, {"focusFirst"});
+    runCommand(options, environment, {"fullWidth"});
+    overlayScreenshot(options, x, "screenshot-minimap.png", "the minimap",
+                      [h](const Rect& r) { return r.y() > h - 200 && r.height() < 120 && r.width() < 400; }, out,
+                      err);
     runCommand(options, environment, {"stackRight"});
     runCommand(options, environment, {"toggleTabbed"});
     overlayScreenshot(options, x, "screenshot-tab-bar.png", "a tabbed column with its tab bar",
                       [](const Rect& r) { return r.height() <= 30 && r.width() > 100; }, out, err);
-    overlayScreenshot(options, x, "screenshot-minimap.png", "the minimap",
-                      [h](const Rect& r) { return r.y() > h - 200 && r.height() < 120 && r.width() < 400; }, out,
-                      err);
     runCommand(options, environment, {"strip", "Chat"});
     overlayScreenshot(options, x, "screenshot-levels.png", "the levels display after `varandel strip Chat`",
                       [](const Rect& r) { return r.y() < 60 && r.height() >= 60 && r.height() < 400 && r.width() < 400; },
-                      out, err);
+                      out, err, 0.15);
     runCommand(options, environment, {"overview"});
     overlayScreenshot(options, x, "screenshot-overview.png", "the Overview",
                       [w, h](const Rect& r) { return r.width() == w && r.height() == h; }, out, err);
