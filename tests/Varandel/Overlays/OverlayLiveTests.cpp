@@ -96,6 +96,28 @@ TEST_F(OverlayShapesLive, TheMinimapTabBarsAndLevelsDisplayAreFrostedGlassCutToT
     expectCutGlass(*levels, "levels display", 20);
 }
 
+// A strip is named by its name whenever the levels display shows it: right after it was made by
+// name, and when it is gone to by name again. A name wider than 220 makes the panel 264 wide,
+// where "Strip 2" leaves it at 140.
+TEST_F(OverlayShapesLive, TheLevelsDisplayNamesANamedStripWheneverItShowsIt) {
+    paintRoot();
+    openWindows({"Alpha", "Beta"});
+    startApp();
+    const std::string name = "Conversations with the whole design team";
+    run({"strip", name});
+    auto levels = shown(levelsFrame);
+    ASSERT_TRUE(levels) << "no levels display after the strip was made";
+    EXPECT_EQ(levels->frame.width(), 264) << "the new strip shows as \"Strip 2\"";
+    run({"focusStripAbove"});
+    run({"focusRight"}); // a window there, so the named strip stays a level of its own
+    run({"moveToStripBelow"});
+    run({"focusStripAbove"});
+    run({"strip", name});
+    levels = shown(levelsFrame);
+    ASSERT_TRUE(levels) << "no levels display after going to the strip by name";
+    EXPECT_EQ(levels->frame.width(), 264) << "the strip gone to by name shows as \"Strip N\"";
+}
+
 TEST_F(OverlayShapesLive, EdgeTabsAndTheFocusBorderShowOnlyWhatTheyDraw) {
     paintRoot();
     writeConfig(kIndicators);
@@ -345,6 +367,66 @@ TEST_F(OverlayCompositorLive, PanelsAreTranslucentInTheirOwnPixelsAndTheDimmingI
                      "blend itself could not be checked here, only each panel's own pixels\n";
         RecordProperty("blend", "not checked: the compositing manager does not blend 32-bit windows here");
     }
+}
+
+// Every kind in its translucent form: an ARGB window without a cut, its translucency in its own
+// pixels, its text light on its fill; the Overview above every indicator.
+TEST_F(OverlayCompositorLive, EveryKindIsTranslucentInItsOwnPixelsAndTheOverviewStaysOnTop) {
+    paintRoot();
+    startCompositor();
+    writeConfig(kIndicators);
+    openWindows({"Alpha", "Beta", "Gamma", "Delta", "Epsilon"}, 700);
+    startApp();
+    focusFirst();
+    auto alphaNear = [](int want) { return [want](const Pixel& q) { return std::abs(q.a - want) <= 4; }; };
+
+    auto tab = shown(edgeTabFrame);
+    ASSERT_TRUE(tab);
+    EXPECT_EQ(tab->depth, 32);
+    EXPECT_FALSE(shaped(*tab));
+    const Image pill = ownPixels(*tab);
+    const bool rightSide = tab->frame.x() > 640;
+    const int pillX = rightSide ? 0 : 4;
+    EXPECT_EQ(pill.at(pillX, 15).a, 0) << "the pill's rounded corner is clear";
+    EXPECT_EQ(pill.at(rightSide ? 17 : 0, 30).a, 0) << "the gap to the screen's edge is clear";
+    EXPECT_GT(pill.count(pillX, 15, 14, 30, alphaNear(kGlassAlpha)), 100) << "the frosted pill";
+    EXPECT_GE(pill.count(pillX, 15, 14, 30, [](const Pixel& q) { return q.r > 130 && q.a > 200; }), 4)
+        << "the chevron, light";
+
+    auto border = shown([&](const host::Rect& r) { return aroundAWindow(r); }, 0.01);
+    ASSERT_TRUE(border);
+    const Image ring = ownPixels(*border);
+    const int midY = ring.height / 2;
+    EXPECT_TRUE((ring.at(10, midY) == Pixel{255, 128, 0, 255})) << "the outline, opaque";
+    EXPECT_GT(ring.at(7, midY).a, 0) << "the glow around it";
+    EXPECT_LT(ring.at(7, midY).a, 128);
+    EXPECT_EQ(ring.at(1, midY).a, 0);
+    EXPECT_EQ(ring.at(40, midY).a, 0) << "clear over the window";
+
+    run({"jumpLabels"});
+    auto labels = shown(wholeScreen, 0.9);
+    ASSERT_TRUE(labels);
+    EXPECT_FALSE(shaped(*labels)) << "the whole display, dimmed";
+    const Image dim = ownPixels(*labels);
+    EXPECT_TRUE((dim.at(2, 2) == Pixel{0, 0, 0, 36})) << "black at 0.14 over the display";
+    EXPECT_GT(dim.count(0, 0, dim.width, dim.height, alphaNear(224)), 1000) << "the chips' fill at 0.88";
+    desktoptest::FakeInput keys(watcher->x());
+    keys.keyDown(0xff1b);
+    keys.keyUp(0xff1b);
+    ASSERT_TRUE(syncApp());
+
+    run({"overview"});
+    auto overview = shown(wholeScreen, 0.9);
+    ASSERT_TRUE(overview);
+    const Image backdrop = ownPixels(*overview);
+    EXPECT_TRUE((backdrop.at(2, 2) == Pixel{0, 0, 0, 64})) << "the backdrop black at 0.25";
+    EXPECT_GT(backdrop.count(0, 0, backdrop.width, backdrop.height,
+                             [](const Pixel& q) { return q.a > 200 && q.luminance() > 150; }),
+              300)
+        << "its texts, light and opaque";
+    const auto order = panels();
+    ASSERT_FALSE(order.empty());
+    EXPECT_EQ(order.front().id, overview->id) << "the Overview in front of every indicator";
 }
 
 TEST_F(OverlayCompositorLive, TheAppSwitchesFormWhenACompositorComesAndGoes) {
