@@ -143,7 +143,7 @@ TEST_F(RulesPane, RowTextsAndWidthChoices) {
     EXPECT_EQ(rules_pane::ruleSubtitle(title, "App", true), "App");
     EXPECT_EQ(rules_pane::ruleTitle(app, "App"), "App");
     EXPECT_EQ(rules_pane::ruleSubtitle(app, "App", true), "org.app");
-    EXPECT_EQ(rules_pane::ruleSubtitle(app, "org.app", false), "Not installed on this Mac");
+    EXPECT_EQ(rules_pane::ruleSubtitle(app, "org.app", false), "Not installed on this computer");
     EXPECT_EQ(rules_pane::stripMenuTitle(app), "The one you're on");
     EXPECT_EQ(rules_pane::widthChoice(std::nullopt), 0);
     EXPECT_EQ(rules_pane::widthChoice(2.0 / 3.0), 3);
