@@ -99,15 +99,15 @@ bool speaksOfAMac(const std::string& text) {
 TEST(OverlayTextsHonest, TheScanFindsTextsNotCommentsIncludesOrCharacters) {
     const fs::path file = fs::temp_directory_path() / "varandel-texts-sample.cpp";
     std::ofstream(file) << "#include \"Varandel/Mac/Hotkeys.h\"\n"
-                           "// Not installed on this computer, in a comment\n"
-                           "char q = '\"'; auto a = \"Not installed on this computer\";\n"
+                           "// Not installed on this Mac, in a comment\n"
+                           "char q = '\"'; auto a = \"Not installed on this Mac\";\n"
                            "/* macOS */ auto b = R\"(Hold Option and click)\"; auto c = \"Command line\";\n"
                            "auto d = \"Press Command Q.\";\n";
     std::vector<std::string> flagged;
     for (const Literal& literal : literalsOf(file))
         if (speaksOfAMac(literal.text)) flagged.push_back(std::to_string(literal.line) + ":" + literal.text);
     fs::remove(file);
-    EXPECT_EQ(flagged, (std::vector<std::string>{"3:Not installed on this computer", "4:Hold Option and click",
+    EXPECT_EQ(flagged, (std::vector<std::string>{"3:Not installed on this Mac", "4:Hold Option and click",
                                                  "5:Press Command Q."}));
 }
 
