@@ -47,7 +47,7 @@ std::string timelineFooter(const Config& config) {
             : "Appears while you move around, then fades out. App icons show one tile per column, "
               "with the focused one ringed; click a tile to jump to it.";
     return text +
-           " Tap ⌃⌥ to keep the timeline open: drag windows left and right, into a stack or out of one. "
+           " Tap Ctrl+Alt to keep the timeline open: drag windows left and right, into a stack or out of one. "
            "Esc or a click elsewhere closes it.";
 }
 
@@ -55,7 +55,7 @@ std::string overviewKeys(const Config& config) {
     const auto entry = config.bindings.find(std::string(toString(Action::overview)));
     if (entry == config.bindings.end() || entry->second.empty()) return "The Overview shortcut";
     const auto& combo = entry->second.front();
-    return brevant::KeyNames::modifierSymbols(combo.modifiers) + brevant::KeyNames::keyName(combo.keyCode);
+    return brevant::KeyNames::display(combo);
 }
 
 std::string overviewFooter(const Config& config) {
@@ -64,7 +64,7 @@ std::string overviewFooter(const Config& config) {
            "go "
            "there. Previews of the windows need Screen Recording access; without it, windows show their "
            "app's "
-           "icon. Varandel only looks at them while the overview is open, and nothing leaves your Mac.";
+           "icon. Varandel only looks at them while the overview is open, and nothing leaves your computer.";
 }
 
 } // namespace varandel::appearance_pane
