@@ -97,7 +97,8 @@ class AppLive : public apptest::AppProcessRig {
         return all;
     }
 
-    void startApp() {
+    // The app itself (varandel-app), with the rig's environment and whatever a test adds to it.
+    void startAppProcess() {
         const int err = ::open((home / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         ASSERT_GE(err, 0);
         desktoptest::SpawnOptions options;
@@ -109,12 +110,18 @@ class AppLive : public apptest::AppProcessRig {
         ASSERT_GT(app, 0) << error;
     }
 
-    // Starts the app over the two windows and waits until it tiles them, which it does only once
-    // its launch (command server included) is through.
+    // Starts the app over the two windows; once it has caught up, its launch (command server
+    // included) is through and the windows are tiled.
     void startAndTile() {
         openWindows();
-        startApp();
-        ASSERT_TRUE(watcher->waitUntil([&] { return tiled(); }, 20)) << readAll(home / "stderr.txt");
+        startAppProcess();
+        ASSERT_TRUE(syncApp()) << readAll(home / "stderr.txt");
+        ASSERT_TRUE(tiled()) << readAll(home / "stderr.txt");
+    }
+
+    // The app caught up, as a hand would let it between the parts of a chord.
+    std::function<bool()> settle() {
+        return [this] { return syncApp(); };
     }
 
     // One run of the built command line, as the user types it, with the app's environment.
@@ -202,11 +209,10 @@ TEST_F(ReleaseNotesLive, AfterAnUpdateTheNotesOpenAndTryItPerformsTheAction) {
     storeDefaults(R"({"whatsNewSeenVersion": "0.5.0",
                       "config": {"animate": false, "hasCompletedOnboarding": true}})");
     startAndTile();
-    xcb_window_t notes = 0;
-    ASSERT_TRUE(watcher->waitUntil([&] { return (notes = windowTitled("What's New in Varandel")) != 0; }, 10))
-        << "no what's-new window after an update";
+    const xcb_window_t notes = windowTitled("What's New in Varandel");
+    ASSERT_NE(notes, 0u) << "no what's-new window after an update";
     EXPECT_EQ(storedDefaults()["whatsNewSeenVersion"], json::Value("0.7.4"));
-    ASSERT_TRUE(watcher->waitUntil([&] { return inputFocus() == notes; }, 10)) << "the notes never had the keyboard";
+    ASSERT_EQ(inputFocus(), notes) << "the notes don't have the keyboard";
     const host::Rect frame0 = desktoptest::geometryOf(watcher->x(), windows[0]);
     const host::Rect frame1 = desktoptest::geometryOf(watcher->x(), windows[1]);
     const json::Value before = json::parse(varandel({"state"}).out).value_or(json::Value());
@@ -217,19 +223,10 @@ TEST_F(ReleaseNotesLive, AfterAnUpdateTheNotesOpenAndTryItPerformsTheAction) {
     // strips below, and Space presses it: the strip below, a new one, comes into view, and the two
     // windows of the strip above leave the screen's middle.
     desktoptest::FakeInput input(watcher->x());
-    input.keyDown(XKB_KEY_Shift_L);
-    input.keyDown(XKB_KEY_Tab);
-    input.keyUp(XKB_KEY_Tab);
-    input.keyUp(XKB_KEY_Shift_L);
-    input.keyDown(XKB_KEY_space);
-    input.keyUp(XKB_KEY_space);
-    ASSERT_TRUE(watcher->waitUntil(
-        [&] {
-            return desktoptest::geometryOf(watcher->x(), windows[0]) != frame0 &&
-                   desktoptest::geometryOf(watcher->x(), windows[1]) != frame1;
-        },
-        10))
-        << "Try It did nothing";
+    ASSERT_TRUE(input.chord({XKB_KEY_Shift_L}, XKB_KEY_Tab, settle()));
+    ASSERT_TRUE(input.chord({}, XKB_KEY_space, settle()));
+    EXPECT_NE(desktoptest::geometryOf(watcher->x(), windows[0]), frame0) << "Try It did nothing";
+    EXPECT_NE(desktoptest::geometryOf(watcher->x(), windows[1]), frame1) << "Try It did nothing";
     const json::Value after = json::parse(varandel({"state"}).out).value_or(json::Value());
     EXPECT_EQ(after["displays"][0]["strip"], json::Value(1)) << json::write(after).value_or("");
 }
@@ -294,8 +291,9 @@ TEST_F(DiagnosticsLive, TheReportHasTheStateWithoutTitlesAndTheDesktopsAccessibi
     for (const char* name : {"a", "b"})
         windows.push_back(client->open(name, "title=Quarterly%20secrets%20" + std::string(name) + " w=400 h=300"));
     ASSERT_TRUE(windows[0] && windows[1]);
-    startApp();
-    ASSERT_TRUE(watcher->waitUntil([&] { return tiled(); }, 20)) << readAll(home / "stderr.txt");
+    startAppProcess();
+    ASSERT_TRUE(syncApp()) << readAll(home / "stderr.txt");
+    ASSERT_TRUE(tiled()) << readAll(home / "stderr.txt");
 
     const Ran ran = varandel({"diagnostics"});
     ASSERT_EQ(ran.status, 0) << ran.err;
@@ -380,25 +378,17 @@ TEST_F(KeyNamesFromServer, LabelsNameTheKeysTheServersLayoutTypesAndFollowItsCha
     expectNames(shortcutsOf(varandel({"actions"}).out), french, "in French");
 
     // The key that types z here is the one "Ctrl+Alt+Z" widens the focused column with.
-    const int before0 = desktoptest::geometryOf(watcher->x(), windows[0]).width();
-    const int before1 = desktoptest::geometryOf(watcher->x(), windows[1]).width();
+    const double before0 = desktoptest::geometryOf(watcher->x(), windows[0]).width();
+    const double before1 = desktoptest::geometryOf(watcher->x(), windows[1]).width();
     desktoptest::FakeInput input(watcher->x());
-    input.keyDown(XKB_KEY_Control_L);
-    input.keyDown(XKB_KEY_Alt_L);
-    input.keyDown(XKB_KEY_z);
-    input.keyUp(XKB_KEY_z);
-    input.keyUp(XKB_KEY_Alt_L);
-    input.keyUp(XKB_KEY_Control_L);
-    EXPECT_TRUE(watcher->waitUntil(
-        [&] {
-            return desktoptest::geometryOf(watcher->x(), windows[0]).width() > before0 ||
-                   desktoptest::geometryOf(watcher->x(), windows[1]).width() > before1;
-        },
-        10))
+    ASSERT_TRUE(input.chord({XKB_KEY_Control_L, XKB_KEY_Alt_L}, XKB_KEY_z, settle()));
+    EXPECT_TRUE(desktoptest::geometryOf(watcher->x(), windows[0]).width() > before0 ||
+                desktoptest::geometryOf(watcher->x(), windows[1]).width() > before1)
         << "Ctrl+Alt and the key that types z widened no column";
 
     // Another keymap.
     ASSERT_EQ(tool({"setxkbmap", "-display", server.display(), "us"}), 0);
+    ASSERT_TRUE(syncApp());
     const std::vector<Named> us = {
         {"wider", {"Ctrl+Alt+W"}}, {"stackLeft", {"Ctrl+Alt+A"}}, {"undo", {"Ctrl+Alt+Z"}}, {"focus1", {"Ctrl+Alt+1"}},
     };
@@ -406,11 +396,13 @@ TEST_F(KeyNamesFromServer, LabelsNameTheKeysTheServersLayoutTypesAndFollowItsCha
 
     // One keymap with two layouts: the first is in use, then the second is chosen.
     ASSERT_EQ(tool({"setxkbmap", "-display", server.display(), "-layout", "us,fr"}), 0);
+    ASSERT_TRUE(syncApp());
     expectNames(shortcutsOf(varandel({"actions"}).out), us, "with US English first of two");
     xcb_connection_t* c = watcher->x().raw();
     std::free(xcb_xkb_use_extension_reply(c, xcb_xkb_use_extension(c, 1, 0), nullptr));
     xcb_xkb_latch_lock_state(c, XCB_XKB_ID_USE_CORE_KBD, 0, 0, 1, 1, 0, 0, 0);
     watcher->x().sync();
+    ASSERT_TRUE(syncApp());
     expectNames(shortcutsOf(varandel({"actions"}).out),
                 {{"wider", {"Ctrl+Alt+Z"}}, {"stackLeft", {"Ctrl+Alt+Q"}}, {"focus1", {"Ctrl+Alt+&"}}},
                 "with French chosen");
@@ -442,16 +434,19 @@ TEST_F(HonestFailures, RefusalsSayWhyAndChangeNothing) {
         const Ran ran = varandel({"width", width});
         EXPECT_EQ(ran.status, 1) << width;
         EXPECT_EQ(ran.err, "Give a width like 0.5, 1/2 or 50%.\n") << width;
+        ASSERT_TRUE(syncApp());
     }
     EXPECT_EQ(desktoptest::geometryOf(watcher->x(), windows[0]), frame0);
     EXPECT_EQ(desktoptest::geometryOf(watcher->x(), windows[1]), frame1);
 
     // A file whose every value has the wrong type holds no settings; the user's rule stays.
     ASSERT_EQ(varandel({"rule", "org.example.mail", "float"}).out, "org.example.mail's windows float.\n");
+    ASSERT_TRUE(syncApp());
     std::ofstream(home / "wrong.json") << R"({"appRules": 7, "gap": "wide", "bindings": [1], "animate": "yes"})";
     Ran ran = varandel({"import", (home / "wrong.json").string()});
     EXPECT_EQ(ran.status, 1);
     EXPECT_EQ(ran.err, "This file doesn't have Varandel settings in it.\n");
+    ASSERT_TRUE(syncApp());
     const auto exported = json::parse(varandel({"export"}).out);
     ASSERT_TRUE(exported) << "export printed no JSON";
     const json::Value& rules = (*exported)["settings"]["appRules"];
@@ -473,6 +468,7 @@ TEST_F(HonestFailures, RefusalsSayWhyAndChangeNothing) {
     // A link of ours that can't be read: the app takes it (nobody waits on a link) and logs it.
     ran = varandel({"varandel://width/%zz"});
     EXPECT_EQ(ran.status, 0) << ran.err;
+    ASSERT_TRUE(syncApp());
     const Ran log = varandel({"log"});
     ASSERT_EQ(log.status, 0) << log.err;
     EXPECT_NE(log.out.find("link varandel://width/%zz: it can't be read"), std::string::npos) << log.out;

@@ -49,10 +49,17 @@ std::shared_ptr<ServerKeyboard> ServerKeyboard::open(const std::string& displayN
     k->watch_ = loop.watchFd(k->x_->fd(), [weak] {
         if (auto self = weak.lock()) self->readEvents();
     });
+    k->reader_ = EventReaders::add([weak, &loop](std::function<void()> done) {
+        loop.post([weak, done = std::move(done)] {
+            if (auto self = weak.lock()) self->catchUp();
+            done();
+        });
+    });
     return k;
 }
 
 ServerKeyboard::~ServerKeyboard() {
+    reader_.end();
     if (loop_ && watch_) loop_->unwatchFd(watch_);
     if (keymap_) xkb_keymap_unref(keymap_);
     if (context_) xkb_context_unref(context_);
@@ -95,6 +102,7 @@ void ServerKeyboard::readLayout() {
 void ServerKeyboard::readEvents() {
     bool keymapChanged = false, stateChanged = false;
     while (xcb_generic_event_t* e = xcb_poll_for_event(x_->raw())) {
+        EventReaders::noteHandled();
         if ((e->response_type & 0x7f) == xkbEvent_) {
             // Every keyboard event begins alike: its kind follows the type byte.
             switch (reinterpret_cast<const xcb_xkb_map_notify_event_t*>(e)->xkbType) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Host/Desktop/RunLoop.h"
+#include "Host/Desktop/SyncPoint.h"
 #include "Host/Desktop/XConnection.h"
 
 #include <cstdint>
@@ -63,6 +64,7 @@ class ServerKeyboard : public std::enable_shared_from_this<ServerKeyboard> {
     Keysyms keysyms_;
     int changes_ = 0;
     std::function<void()> changed_;
+    EventReaders::Registration reader_;
 };
 
 } // namespace host
