@@ -65,10 +65,10 @@ struct FixedName {
 
 // Named as GNOME and KDE name these keys in their shortcut settings.
 constexpr std::array<FixedName, 26> kFixedNames{{
-    {123, "Left"},    {124, "Right"},     {126, "Up"},   {125, "Down"}, {36, "Return"},  {48, "Tab"},
-    {49, "Space"},    {51, "Backspace"},  {117, "Delete"}, {53, "Escape"}, {115, "Home"}, {119, "End"},
-    {116, "Page Up"}, {121, "Page Down"}, {122, "F1"},   {120, "F2"},   {99, "F3"},      {118, "F4"},
-    {96, "F5"},       {97, "F6"},         {98, "F7"},    {100, "F8"},   {101, "F9"},     {109, "F10"},
+    {123, "Left"},    {124, "Right"},     {126, "Up"},     {125, "Down"},  {36, "Return"}, {48, "Tab"},
+    {49, "Space"},    {51, "Backspace"},  {117, "Delete"}, {53, "Escape"}, {115, "Home"},  {119, "End"},
+    {116, "Page Up"}, {121, "Page Down"}, {122, "F1"},     {120, "F2"},    {99, "F3"},     {118, "F4"},
+    {96, "F5"},       {97, "F6"},         {98, "F7"},      {100, "F8"},    {101, "F9"},    {109, "F10"},
     {103, "F11"},     {111, "F12"},
 }};
 

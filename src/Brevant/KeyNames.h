@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "BrevantCore/KeyCombo.h"
 #include "Brevant/SettingsStore.h"
+#include "BrevantCore/KeyCombo.h"
 
 namespace brevant {
 

@@ -167,8 +167,9 @@ void Commands::open(const std::vector<std::string>& urls) {
             // Other apps' links and empty ones are none of ours; one of ours that can't be read
             // is said so, or it would vanish without a trace.
             if (oursWithContent(url))
-                Log::lifecycle().error("link " + shown(url) + ": it can't be read (a %-escape that is "
-                                       "broken or gives no UTF-8 text, or a blank in it), so it ran nothing.");
+                Log::lifecycle().error("link " + shown(url) +
+                                       ": it can't be read (a %-escape that is broken or gives no UTF-8 "
+                                       "text, or a blank in it), so it ran nothing.");
             continue;
         }
         const std::string prefix = "link " + link->name + ": ";

@@ -22,12 +22,18 @@ constexpr std::array<Word, 4> kModifiers{{
 
 // The keys a shortcut names by a word, as key names write them.
 constexpr std::array<Word, 26> kKeys{{
-    {"Left", "Left Arrow"}, {"Right", "Right Arrow"}, {"Up", "Up Arrow"}, {"Down", "Down Arrow"},
-    {"Return", "Return"},   {"Tab", "Tab"},           {"Space", "Space"}, {"Backspace", "Backspace"},
-    {"Delete", "Delete"},   {"Escape", "Escape"},     {"Home", "Home"},   {"End", "End"},
-    {"Page Up", "Page Up"}, {"Page Down", "Page Down"}, {"F1", "F1"},     {"F2", "F2"},
-    {"F3", "F3"},           {"F4", "F4"},             {"F5", "F5"},       {"F6", "F6"},
-    {"F7", "F7"},           {"F8", "F8"},             {"F9", "F9"},       {"F10", "F10"},
+    {"Left", "Left Arrow"}, {"Right", "Right Arrow"},
+    {"Up", "Up Arrow"},     {"Down", "Down Arrow"},
+    {"Return", "Return"},   {"Tab", "Tab"},
+    {"Space", "Space"},     {"Backspace", "Backspace"},
+    {"Delete", "Delete"},   {"Escape", "Escape"},
+    {"Home", "Home"},       {"End", "End"},
+    {"Page Up", "Page Up"}, {"Page Down", "Page Down"},
+    {"F1", "F1"},           {"F2", "F2"},
+    {"F3", "F3"},           {"F4", "F4"},
+    {"F5", "F5"},           {"F6", "F6"},
+    {"F7", "F7"},           {"F8", "F8"},
+    {"F9", "F9"},           {"F10", "F10"},
     {"F11", "F11"},         {"F12", "F12"},
 }};
 
@@ -39,8 +45,8 @@ bool inWord(char c) {
 
 // The word of the table that stands at `at` as a whole word (or, for a modifier, right before a
 // "+"): its entry and where it ends.
-std::optional<std::pair<Word, std::size_t>> wordAt(std::string_view text, std::size_t at,
-                                                   const auto& table, bool beforePlus) {
+std::optional<std::pair<Word, std::size_t>> wordAt(std::string_view text, std::size_t at, const auto& table,
+                                                   bool beforePlus) {
     for (const Word& word : table) {
         if (text.substr(at, word.shown.size()) != word.shown) continue;
         const std::size_t end = at + word.shown.size();

@@ -15,8 +15,8 @@
 #include <cctype>
 #include <cerrno>
 #include <charconv>
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -281,8 +281,8 @@ void addTable() {
             "such as its WM_CLASS class",
         5, false, [](Arguments arguments, ReplyCallback reply) {
             if (arguments.size() < 2) {
-                reply(Commands::Failure{std::string("Usage: varandel rule <app> <") + ruleWords +
-                                        "> [title]"});
+                reply(
+                    Commands::Failure{std::string("Usage: varandel rule <app> <") + ruleWords + "> [title]"});
                 return;
             }
             std::optional<std::string> title;

@@ -28,21 +28,22 @@ std::vector<brevant::WhatsNew::Release> makeReleases() {
     {
         WhatsNew::Release release{"0.7.4", {}};
         auto& features = release.features;
-        features.push_back(
-            ReleaseNotes::feature("learned", "lightbulb", "What Varandel has learned",
-                                  "Settings › Layout lists what Varandel learned about your apps by itself, "
-                                  "like the width you last gave each one, with when, and Forget for each. In a "
-                                  "terminal, varandel why says what decided a window's place.",
-                                  SettingsPane::layout));
+        features.push_back(ReleaseNotes::feature(
+            "learned", "lightbulb", "What Varandel has learned",
+            "Settings › Layout lists what Varandel learned about your apps by itself, "
+            "like the width you last gave each one, with when, and Forget for each. In a "
+            "terminal, varandel why says what decided a window's place.",
+            SettingsPane::layout));
         releases.push_back(std::move(release));
     }
     {
         WhatsNew::Release release{"0.7.3", {}};
         auto& features = release.features;
-        features.push_back(plain("voiceover", "speaker.wave.2", "Your screen reader hears where you are",
-                                 "With a screen reader such as Orca on, Varandel says what its actions did: the strip you went "
-                                 "to, where a column went, how wide it is, and the jump letters with their "
-                                 "apps. Every button in Settings has a name."));
+        features.push_back(plain(
+            "voiceover", "speaker.wave.2", "Your screen reader hears where you are",
+            "With a screen reader such as Orca on, Varandel says what its actions did: the strip you went "
+            "to, where a column went, how wide it is, and the jump letters with their "
+            "apps. Every button in Settings has a name."));
         features.push_back(ReleaseNotes::feature(
             "border-behind", "square.on.square", "The border stays behind",
             "A window in front of the focused one, like an app's settings, is no longer outlined over or "
@@ -53,11 +54,12 @@ std::vector<brevant::WhatsNew::Release> makeReleases() {
     {
         WhatsNew::Release release{"0.7.2", {}};
         auto& features = release.features;
-        features.push_back(ReleaseNotes::feature(
-            "strip-gesture", "rectangle.stack", "Change strips with a gesture",
-            "Hold Ctrl+Alt and scroll up or down with two fingers to go to the strip below or above. Sideways "
-            "still moves along the strip. With a mouse wheel, use Ctrl+Alt+Shift.",
-            SettingsPane::trackpad));
+        features.push_back(
+            ReleaseNotes::feature("strip-gesture", "rectangle.stack", "Change strips with a gesture",
+                                  "Hold Ctrl+Alt and scroll up or down with two fingers to go to the strip "
+                                  "below or above. Sideways "
+                                  "still moves along the strip. With a mouse wheel, use Ctrl+Alt+Shift.",
+                                  SettingsPane::trackpad));
         features.push_back(ReleaseNotes::feature(
             "float-keys", "macwindow.on.rectangle", "Floating windows from the keyboard",
             "With a floating window in front, the keys that move and size columns place it instead: either "

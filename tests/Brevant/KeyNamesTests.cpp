@@ -40,7 +40,8 @@ TEST_F(ShortcutLabelsLinux, CombinationsAreWrittenWithLinuxWords) {
         {{123, ctrlAlt}, "Ctrl+Alt+Left", "Control Alt Left Arrow"},
         {{124, ctrlAlt}, "Ctrl+Alt+Right", "Control Alt Right Arrow"},
         {{126, ctrlAlt | KeyCombo::command}, "Ctrl+Alt+Super+Up", "Control Alt Super Up Arrow"},
-        {{125, ctrlAlt | KeyCombo::shift | KeyCombo::command}, "Ctrl+Alt+Shift+Super+Down",
+        {{125, ctrlAlt | KeyCombo::shift | KeyCombo::command},
+         "Ctrl+Alt+Shift+Super+Down",
          "Control Alt Shift Super Down Arrow"},
         {{36, ctrlAlt | KeyCombo::shift}, "Ctrl+Alt+Shift+Return", "Control Alt Shift Return"},
         {{48, ctrlAlt}, "Ctrl+Alt+Tab", "Control Alt Tab"},
@@ -58,7 +59,8 @@ TEST_F(ShortcutLabelsLinux, CombinationsAreWrittenWithLinuxWords) {
         {{29, ctrlAlt}, "Ctrl+Alt+0", "Control Alt 0"},
         {{24, ctrlAlt}, "Ctrl+Alt+=", "Control Alt ="},
         {{12, KeyCombo::command | KeyCombo::shift | KeyCombo::option | KeyCombo::control},
-         "Ctrl+Alt+Shift+Super+Q", "Control Alt Shift Super Q"},
+         "Ctrl+Alt+Shift+Super+Q",
+         "Control Alt Shift Super Q"},
         {{0, 0x0001 | 0x0400}, "A", "A"}, // bits that are no modifier of ours
     };
     for (const auto& c : cases) {
@@ -88,7 +90,8 @@ TEST_F(ShortcutLabelsLinux, ModifiersAreCtrlAltShiftSuperJoinedByPlus) {
 TEST_F(ShortcutLabelsLinux, NoLabelUsesAnotherPlatformsKeySymbols) {
     useLayout("us");
     const std::uint32_t all = KeyCombo::command | KeyCombo::shift | KeyCombo::option | KeyCombo::control;
-    for (std::uint32_t code : {123u, 124u, 125u, 126u, 36u, 48u, 49u, 51u, 117u, 53u, 115u, 119u, 116u, 121u}) {
+    for (std::uint32_t code :
+         {123u, 124u, 125u, 126u, 36u, 48u, 49u, 51u, 117u, 53u, 115u, 119u, 116u, 121u}) {
         const std::string display = KeyNames::display(KeyCombo(code, all));
         const std::string spoken = KeyNames::spoken(KeyCombo(code, all));
         for (const char* foreign : {"\u2303", "\u2325", "\u21E7", "\u2318", "\u2190", "\u2192", "\u2191",
@@ -135,9 +138,12 @@ TEST_F(KeyNamesTest, AKeysymLayoutNamesKeysAsItsKeysTypeAndIsAnnounced) {
     int announced = 0;
     auto watching = KeyNames::observeLayout([&announced] { ++announced; });
     // The French layout's keys where US has W, A and 1, a dead key, and Return.
-    KeyNames::setLayout(std::make_shared<brevant::KeysymKeyboardLayout>(std::map<std::uint32_t, std::uint32_t>{
-        {25, XKB_KEY_z}, {38, XKB_KEY_q}, {10, XKB_KEY_ampersand}, {34, XKB_KEY_dead_circumflex},
-        {36, XKB_KEY_Return}}));
+    KeyNames::setLayout(std::make_shared<brevant::KeysymKeyboardLayout>(
+        std::map<std::uint32_t, std::uint32_t>{{25, XKB_KEY_z},
+                                               {38, XKB_KEY_q},
+                                               {10, XKB_KEY_ampersand},
+                                               {34, XKB_KEY_dead_circumflex},
+                                               {36, XKB_KEY_Return}}));
     EXPECT_EQ(announced, 1);
     EXPECT_EQ(KeyNames::display(KeyCombo(13, KeyCombo::control | KeyCombo::option)), "Ctrl+Alt+Z");
     EXPECT_EQ(KeyNames::keyName(0), "Q");

@@ -107,7 +107,8 @@ TEST_F(SettingsTransferTest, AMissingFileIsRefusedBeforeAnyConfirmation) {
     auto path = folder / "Missing.json";
     auto checked = transfer().check(path);
     ASSERT_TRUE(std::holds_alternative<std::string>(checked));
-    EXPECT_EQ(std::get<std::string>(checked), "Couldn't read " + path.string() + ": No such file or directory.");
+    EXPECT_EQ(std::get<std::string>(checked),
+              "Couldn't read " + path.string() + ": No such file or directory.");
     EXPECT_EQ(replaced, 0);
 }
 
@@ -155,7 +156,8 @@ TEST_F(SettingsTransferTest, AFailedExportLeavesTheEarlierFile) {
     EXPECT_EQ(host::readFile(path), "earlier");
     settings.scale = 1;
     EXPECT_EQ(transfer().exportTo(folder / "no-such-folder" / "x.json"),
-              "Couldn't write " + (folder / "no-such-folder" / "x.json").string() + ": No such file or directory.");
+              "Couldn't write " + (folder / "no-such-folder" / "x.json").string() +
+                  ": No such file or directory.");
 }
 
 } // namespace

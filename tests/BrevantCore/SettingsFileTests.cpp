@@ -148,7 +148,8 @@ TEST_F(SettingsFileTest, MessagesNameTheCurrentApp) {
     AppIdentity::setCurrent(AppIdentity("Brevant", "b", ""));
     EXPECT_EQ(brevant::describe(SettingsFileError::notSettings),
               "This file doesn't have Brevant settings in it.");
-    EXPECT_EQ(brevant::describe(SettingsFileError::unwritable), "These Brevant settings can't be written to a file.");
+    EXPECT_EQ(brevant::describe(SettingsFileError::unwritable),
+              "These Brevant settings can't be written to a file.");
 }
 
 TEST_F(SettingsFileTest, KeyOverlapCountsNamesOnly) {

@@ -261,9 +261,10 @@ TEST_F(DiagnosticsLive, TheReportHasTheStateWithoutTitlesAndTheDesktopsAccessibi
     busOptions.dupFds = {{busPipe[1], 3}};
     busOptions.quiet = true;
     std::string error;
-    const pid_t bus = desktoptest::spawnProcess({"dbus-daemon", "--config-file=" + (home / "bus.conf").string(),
-                                                 "--nofork", "--nopidfile", "--print-address=3"},
-                                                busOptions, &error);
+    const pid_t bus =
+        desktoptest::spawnProcess({"dbus-daemon", "--config-file=" + (home / "bus.conf").string(), "--nofork",
+                                   "--nopidfile", "--print-address=3"},
+                                  busOptions, &error);
     ::close(busPipe[1]);
     ASSERT_GT(bus, 0) << error;
     helpers.push_back(bus);
@@ -277,8 +278,8 @@ TEST_F(DiagnosticsLive, TheReportHasTheStateWithoutTitlesAndTheDesktopsAccessibi
     desktoptest::SpawnOptions portalOptions;
     portalOptions.environment = {{"DBUS_SESSION_BUS_ADDRESS", *address}, {"QT_QPA_PLATFORM", "offscreen"}};
     portalOptions.dupFds = {{portalPipe[1], 1}};
-    const pid_t portal = desktoptest::spawnProcess({VARANDEL_TEST_PORTAL, "--no-animations", "--high-contrast"},
-                                                   portalOptions, &error);
+    const pid_t portal = desktoptest::spawnProcess(
+        {VARANDEL_TEST_PORTAL, "--no-animations", "--high-contrast"}, portalOptions, &error);
     ::close(portalPipe[1]);
     ASSERT_GT(portal, 0) << error;
     helpers.push_back(portal);
@@ -289,7 +290,8 @@ TEST_F(DiagnosticsLive, TheReportHasTheStateWithoutTitlesAndTheDesktopsAccessibi
     storeDefaults(kSettled);
     client = std::make_unique<desktoptest::TestClient>(server.display());
     for (const char* name : {"a", "b"})
-        windows.push_back(client->open(name, "title=Quarterly%20secrets%20" + std::string(name) + " w=400 h=300"));
+        windows.push_back(
+            client->open(name, "title=Quarterly%20secrets%20" + std::string(name) + " w=400 h=300"));
     ASSERT_TRUE(windows[0] && windows[1]);
     startAppProcess();
     ASSERT_TRUE(syncApp()) << readAll(home / "stderr.txt");
@@ -298,7 +300,8 @@ TEST_F(DiagnosticsLive, TheReportHasTheStateWithoutTitlesAndTheDesktopsAccessibi
     const Ran ran = varandel({"diagnostics"});
     ASSERT_EQ(ran.status, 0) << ran.err;
     const std::string& report = ran.out;
-    EXPECT_NE(report.find("\n- Accessibility settings: Reduce motion, Increase contrast\n"), std::string::npos)
+    EXPECT_NE(report.find("\n- Accessibility settings: Reduce motion, Increase contrast\n"),
+              std::string::npos)
         << report;
     EXPECT_NE(report.find("tiling, control of the screen granted"), std::string::npos) << report;
 
@@ -352,8 +355,8 @@ struct Named {
     std::vector<std::string> shortcuts;
 };
 
-void expectNames(const std::map<std::string, std::vector<std::string>>& listed, const std::vector<Named>& cases,
-                 const char* when) {
+void expectNames(const std::map<std::string, std::vector<std::string>>& listed,
+                 const std::vector<Named>& cases, const char* when) {
     for (const auto& c : cases) {
         auto found = listed.find(c.action);
         ASSERT_NE(found, listed.end()) << c.action;
@@ -370,7 +373,7 @@ TEST_F(KeyNamesFromServer, LabelsNameTheKeysTheServersLayoutTypesAndFollowItsCha
     startAndTile();
 
     const std::vector<Named> french = {
-        {"wider", {"Ctrl+Alt+Z"}},       {"narrower", {"Ctrl+Alt+S"}},
+        {"wider", {"Ctrl+Alt+Z"}},        {"narrower", {"Ctrl+Alt+S"}},
         {"taller", {"Ctrl+Alt+Shift+Z"}}, {"stackLeft", {"Ctrl+Alt+Q"}},
         {"toggleTiling", {"Ctrl+Alt+A"}}, {"undo", {"Ctrl+Alt+W"}},
         {"focus1", {"Ctrl+Alt+&"}},       {"focusLeft", {"Ctrl+Alt+Left", "Ctrl+Alt+H"}},
@@ -390,7 +393,10 @@ TEST_F(KeyNamesFromServer, LabelsNameTheKeysTheServersLayoutTypesAndFollowItsCha
     ASSERT_EQ(tool({"setxkbmap", "-display", server.display(), "us"}), 0);
     ASSERT_TRUE(syncApp());
     const std::vector<Named> us = {
-        {"wider", {"Ctrl+Alt+W"}}, {"stackLeft", {"Ctrl+Alt+A"}}, {"undo", {"Ctrl+Alt+Z"}}, {"focus1", {"Ctrl+Alt+1"}},
+        {"wider", {"Ctrl+Alt+W"}},
+        {"stackLeft", {"Ctrl+Alt+A"}},
+        {"undo", {"Ctrl+Alt+Z"}},
+        {"focus1", {"Ctrl+Alt+1"}},
     };
     expectNames(shortcutsOf(varandel({"actions"}).out), us, "in US English");
 
@@ -442,7 +448,8 @@ TEST_F(HonestFailures, RefusalsSayWhyAndChangeNothing) {
     // A file whose every value has the wrong type holds no settings; the user's rule stays.
     ASSERT_EQ(varandel({"rule", "org.example.mail", "float"}).out, "org.example.mail's windows float.\n");
     ASSERT_TRUE(syncApp());
-    std::ofstream(home / "wrong.json") << R"({"appRules": 7, "gap": "wide", "bindings": [1], "animate": "yes"})";
+    std::ofstream(home / "wrong.json")
+        << R"({"appRules": 7, "gap": "wide", "bindings": [1], "animate": "yes"})";
     Ran ran = varandel({"import", (home / "wrong.json").string()});
     EXPECT_EQ(ran.status, 1);
     EXPECT_EQ(ran.err, "This file doesn't have Varandel settings in it.\n");
@@ -457,13 +464,14 @@ TEST_F(HonestFailures, RefusalsSayWhyAndChangeNothing) {
     // Files that can't be read or written: the system's reason comes along.
     ran = varandel({"import", (home / "missing.json").string()});
     EXPECT_EQ(ran.status, 1);
-    EXPECT_EQ(ran.err, "Couldn't read " + (home / "missing.json").string() + ": No such file or directory.\n");
+    EXPECT_EQ(ran.err,
+              "Couldn't read " + (home / "missing.json").string() + ": No such file or directory.\n");
     ran = varandel({"import", home.string()});
     EXPECT_EQ(ran.err, "Couldn't read " + home.string() + ": Is a directory.\n");
     ran = varandel({"export", (home / "no-folder" / "s.json").string()});
     EXPECT_EQ(ran.status, 1);
-    EXPECT_EQ(ran.err,
-              "Couldn't write " + (home / "no-folder" / "s.json").string() + ": No such file or directory.\n");
+    EXPECT_EQ(ran.err, "Couldn't write " + (home / "no-folder" / "s.json").string() +
+                           ": No such file or directory.\n");
 
     // A link of ours that can't be read: the app takes it (nobody waits on a link) and logs it.
     ran = varandel({"varandel://width/%zz"});

@@ -327,11 +327,13 @@ TEST_F(HotkeysDesktopTest, HotkeysAppShortcutsHeldByAnotherProgramAreTakenAndLog
     ASSERT_TRUE(connectHotkeys(desktop, live.manager));
     EXPECT_EQ(brevant::Hotkeys::shared().taken(), KeyComboSet{ctrlOptRight});
     const auto names = HotkeysDesktopTest::names();
-    EXPECT_EQ(std::count(names.begin(), names.end(), "focusRight"), 1) << "its other shortcut (Ctrl+Alt+L) works";
+    EXPECT_EQ(std::count(names.begin(), names.end(), "focusRight"), 1)
+        << "its other shortcut (Ctrl+Alt+L) works";
     bool logged = false;
     for (const auto& record : host::LogSink::shared().recent().since(-1e300))
-        logged = logged ||
-                 record.message == "These shortcuts are held by another program and do nothing here: Ctrl+Alt+Right.";
+        logged =
+            logged || record.message ==
+                          "These shortcuts are held by another program and do nothing here: Ctrl+Alt+Right.";
     EXPECT_TRUE(logged);
 }
 

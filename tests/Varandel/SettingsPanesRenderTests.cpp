@@ -8,11 +8,11 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFileDialog>
-#include <QMessageBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
@@ -21,8 +21,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <set>
 #include <memory>
+#include <set>
 
 namespace {
 

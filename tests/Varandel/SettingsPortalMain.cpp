@@ -27,7 +27,8 @@ class SettingsPortal final : public QDBusVirtualObject {
         if (message.interface() != QLatin1String("org.freedesktop.portal.Settings") ||
             message.member() != QLatin1String("Read") || message.arguments().size() != 2)
             return false;
-        const QString name = message.arguments()[0].toString() + QLatin1Char('/') + message.arguments()[1].toString();
+        const QString name =
+            message.arguments()[0].toString() + QLatin1Char('/') + message.arguments()[1].toString();
         const auto found = values_.find(name);
         if (found == values_.end()) {
             connection.send(message.createErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"),

@@ -69,10 +69,10 @@ class StatusMenu : public AppCoreTest {};
 
 TEST_F(StatusMenu, RunningMenuListsStateCommandsAndWindows) {
     auto entries = Model::entries(facts(true, true, 3, std::nullopt, true), someBindings());
-    EXPECT_EQ(titles(entries),
-              (std::vector<std::string>{"Tiling 3 windows", "-", "Pause Tiling  (Ctrl+Alt+T)", "Retile Windows",
-                                        "Overview  (Ctrl+Alt+O)", "-", "Settings…", "Welcome & Desktop Setup…",
-                                        "About Varandel", "Check for Updates…", "-", "Quit Varandel"}));
+    EXPECT_EQ(titles(entries), (std::vector<std::string>{
+                                   "Tiling 3 windows", "-", "Pause Tiling  (Ctrl+Alt+T)", "Retile Windows",
+                                   "Overview  (Ctrl+Alt+O)", "-", "Settings…", "Welcome & Desktop Setup…",
+                                   "About Varandel", "Check for Updates…", "-", "Quit Varandel"}));
     EXPECT_FALSE(entries[0].enabled);
     EXPECT_EQ(entries[0].action, StatusMenuAction::none);
     EXPECT_TRUE(entryTitled(entries, "Retile").enabled);

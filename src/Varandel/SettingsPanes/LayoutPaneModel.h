@@ -63,8 +63,9 @@ std::string learnedDetail(const LearnedItem& item);
 std::string forgetAccessibilityLabel(const LearnedItem& item, const std::string& appName);
 
 inline constexpr std::string_view kCycleLabel = "Cycle width (Ctrl+Alt+R) steps through";
-inline constexpr std::string_view kWidthsFooter = "Widths are a share of the screen. Full width (Ctrl+Alt+F) and "
-                                                  "wider/narrower (Ctrl+Alt+W and Ctrl+Alt+S) work on top of these.";
+inline constexpr std::string_view kWidthsFooter =
+    "Widths are a share of the screen. Full width (Ctrl+Alt+F) and "
+    "wider/narrower (Ctrl+Alt+W and Ctrl+Alt+S) work on top of these.";
 inline constexpr std::string_view kLearnedWidthsFooter =
     "Make a column wider or narrower, cycle its width or drag its edge, and that app's next windows open as "
     "wide. A width in Window Rules comes first.";

@@ -3,10 +3,10 @@
 #include "Varandel/AppearancePreferences.h"
 
 #include <QObject>
-#include <functional>
-#include <memory>
 #include <QString>
 #include <QVariant>
+#include <functional>
+#include <memory>
 
 class QDBusVariant;
 
