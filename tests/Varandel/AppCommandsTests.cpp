@@ -115,6 +115,12 @@ TEST_F(AppCommandsTest, AppCommandsFractionReadsDecimalsQuotientsAndPercentages)
         {"%", std::nullopt},
         {"1/2/3", std::nullopt},
         {"", std::nullopt},
+        // Numbers too large for a width, and quotients that overflow, are no width.
+        {"1e308/1e-308", std::nullopt},
+        {"-1e308/1e-308", std::nullopt},
+        {"1e309", std::nullopt},
+        {"inf", std::nullopt},
+        {"nan", std::nullopt},
     };
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(AppCommands::fraction(text), expected) << text;

@@ -1,5 +1,6 @@
 #include "AppCoreTestSupport.h"
 #include "Brevant/WhatsNew.h"
+#include "Host/Foundation/MainBundle.h"
 #include "Varandel/ReleaseNotes.h"
 
 namespace {
@@ -45,7 +46,7 @@ TEST_F(ReleaseNotesTest, SixReleasesOfEighteenFeaturesNewestFirst) {
     };
     const Row rows[] = {
         {"0.7.4", "learned", "lightbulb", "What Varandel has learned", "Settings\u2026"},
-        {"0.7.3", "voiceover", "speaker.wave.2", "VoiceOver hears where you are", ""},
+        {"0.7.3", "voiceover", "speaker.wave.2", "Your screen reader hears where you are", ""},
         {"0.7.3", "border-behind", "square.on.square", "The border stays behind", "Settings\u2026"},
         {"0.7.2", "strip-gesture", "rectangle.stack", "Change strips with a gesture", "Settings\u2026"},
         {"0.7.2", "float-keys", "macwindow.on.rectangle", "Floating windows from the keyboard",
@@ -126,6 +127,13 @@ TEST_F(ReleaseNotesTest, BadgesShowTheFirstShortcutInForce) {
         c.bindings["overview"] = {{46, ctrlOpt | KeyCombo::command}};
     });
     EXPECT_EQ(feature("overview-strips").badge(), "Ctrl+Alt+Super+M");
+}
+
+// This build is the newest release its notes describe, so someone updating to it from an earlier
+// one is shown what came since.
+TEST_F(ReleaseNotesTest, TheBuildIsTheNewestReleaseTheNotesDescribe) {
+    EXPECT_EQ(ReleaseNotes::releases().front().version, "0.7.4");
+    EXPECT_EQ(host::MainBundle::infoString("CFBundleShortVersionString"), "0.7.4");
 }
 
 TEST_F(ReleaseNotesTest, ButtonsPerformTheActionOrOpenThePane) {

@@ -349,7 +349,7 @@ TEST_F(AppearancePane, TheOverviewFooterNamesItsFirstShortcut) {
                              "keys and Return, to go there. "
                              "Previews of the windows need Screen Recording access; without it, windows show "
                              "their app's icon. Varandel "
-                             "only looks at them while the overview is open, and nothing leaves your Mac.";
+                             "only looks at them while the overview is open, and nothing leaves your computer.";
     EXPECT_EQ(appearance_pane::overviewFooter(config), "Ctrl+Alt+O" + rest);
     config.bindings["overview"] = {KeyCombo(1, KeyCombo::command | KeyCombo::shift), KeyCombo(31, 0x1800)};
     EXPECT_EQ(appearance_pane::overviewKeys(config), "Shift+Super+S");
