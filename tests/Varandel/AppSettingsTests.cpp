@@ -126,7 +126,9 @@ TEST_F(SettingsTransferConfig, AFileWithNoReadableValueIsRefusedAndChangesNothin
         EXPECT_EQ(Settings::transfer().importSettings(path), c.answer) << c.text;
         EXPECT_EQ(settings().config().gap, c.gap) << c.text;
         EXPECT_EQ(settings().config().appRules.size(), c.rules) << c.text;
-        if (c.answer) EXPECT_EQ(defaults->writes, writes) << c.text;
+        if (c.answer) {
+            EXPECT_EQ(defaults->writes, writes) << c.text;
+        }
     }
 }
 

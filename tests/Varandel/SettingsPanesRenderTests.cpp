@@ -406,7 +406,8 @@ class ModalAnswers : public QObject {
         seen_.insert(modal);
         if (auto* files = qobject_cast<QFileDialog*>(modal)) {
             files->selectFile(file_);
-            files->accept();
+            // As the user's Save or Open does.
+            QMetaObject::invokeMethod(files, "accept");
         } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
             Asked a{box->windowTitle(), box->text(), box->informativeText(), {}};
             QAbstractButton* chosen = nullptr;
@@ -438,14 +439,15 @@ TEST_F(HonestFailures, ImportAndExportAlertsSayWhatFailedThenWhy) {
     auto* importButton = find<QPushButton>(QStringLiteral("Import…"));
     ASSERT_TRUE(exportButton && importButton);
 
-    const std::string missing = (folder / "no-folder" / "Varandel Settings.json").string();
+    // A name the file system takes, but not with the temporary file's marks around it.
+    const std::string tooLong = (folder / (std::string(245, 'x') + ".json")).string();
     {
-        ModalAnswers answers(QString::fromStdString(missing), QStringLiteral("OK"));
+        ModalAnswers answers(QString::fromStdString(tooLong), QStringLiteral("OK"));
         exportButton->click();
         ASSERT_EQ(answers.asked.size(), 1u);
         EXPECT_EQ(answers.asked[0].message, "Couldn't export your settings");
         EXPECT_EQ(answers.asked[0].informative,
-                  QString::fromStdString("Couldn't write " + missing + ": No such file or directory."));
+                  QString::fromStdString("Couldn't write " + tooLong + ": File name too long."));
     }
 
     settings().modify([](Config& c) { c.appRules = {AppRule("org.example.mail", std::nullopt, true)}; });
