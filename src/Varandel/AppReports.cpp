@@ -4,10 +4,10 @@
 #include "BrevantCore/LastRun.h"
 #include "Varandel/AppDiagnostics.h"
 #include "Varandel/Live.h"
-#include "Varandel/Mac/DesktopSetupReader.h"
-#include "Varandel/Mac/MacInput.h"
-#include "Varandel/Mac/MacWindowSystem.h"
 #include "Varandel/Overlays/Overlays.h"
+#include "Varandel/X11/DesktopSetupReader.h"
+#include "Varandel/X11/X11Input.h"
+#include "Varandel/X11/X11WindowSystem.h"
 #include "VarandelEngine/WindowManager.h"
 
 namespace varandel {
@@ -20,8 +20,8 @@ void beginRunRecord() {
 void configureDiagnostics(const Live& live, const std::shared_ptr<host::Desktop>& desktop,
                           ReportAppearance appearance) {
     std::weak_ptr<WindowManager> manager = live.manager;
-    std::weak_ptr<MacWindowSystem> system = live.system;
-    std::weak_ptr<MacInput> input = std::dynamic_pointer_cast<MacInput>(live.input);
+    std::weak_ptr<X11WindowSystem> system = live.system;
+    std::weak_ptr<X11Input> input = std::dynamic_pointer_cast<X11Input>(live.input);
     std::weak_ptr<Overlays> overlays = std::dynamic_pointer_cast<Overlays>(live.overlays);
     std::weak_ptr<host::Desktop> weakDesktop = desktop;
     auto refresh = appearance.refresh;
