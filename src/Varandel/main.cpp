@@ -173,7 +173,9 @@ LaunchParts launchParts(Live& live, const std::shared_ptr<host::Desktop>& deskto
                                           if (auto w = weakWindows.lock()) w->showCrashNote(model);
                                       });
     };
-    parts.configureDiagnostics = [&live, desktop] { configureDiagnostics(live, desktop); };
+    parts.configureDiagnostics = [&live, desktop] {
+        configureDiagnostics(live, desktop, ui::reportAppearance());
+    };
     parts.configureWhatsNew = [weakWindows] {
         brevant::WhatsNew::configure(
             ReleaseNotes::releases(), kAssumedSeenVersion,
