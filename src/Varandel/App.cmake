@@ -23,6 +23,11 @@ varandel_strict(varandel)
 # xkbcommon, opened when a key is first named. The linker says so for each.
 target_link_options(varandel PRIVATE -static -no-pie -Wl,--gc-sections -Wl,-O1)
 set_target_properties(varandel PROPERTIES POSITION_INDEPENDENT_CODE OFF VARANDEL_STATIC_CLIENT ON)
+# The static link takes only the object files the client calls into; a unity batch would bring the
+# code of its neighbours along, and with it ICU, which the client links without. The libraries it
+# links compile file by file.
+set_target_properties(VarandelAppCore VarandelEngine VarandelCore Brevant BrevantCore HostFoundation Json
+  PROPERTIES UNITY_BUILD OFF)
 add_dependencies(varandel varandel-app)
 
 install(TARGETS varandel varandel-app RUNTIME DESTINATION bin)

@@ -33,12 +33,6 @@
 
 #include <filesystem>
 
-// Fontconfig keeps a cache of its own for the life of the process, which the leak checker of the
-// sanitizer build reports when text is drawn; it is not ours to free.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n";
-}
-
 namespace {
 
 using brevant::KeyCombo;
