@@ -528,7 +528,12 @@ void EventHub::handle(xcb_generic_event_t* event) {
         auto* e = reinterpret_cast<xcb_destroy_notify_event_t*>(event);
         auto it = windows_.find(e->window);
         if (it == windows_.end()) break;
-        announceGone(e->window, it->second);
+        if (it->second.known)
+            announceGone(e->window, it->second);
+        else if (!it->second.overrideRedirect)
+            // Never announced, but others may have read it meanwhile (the window manager lists a
+            // window before its state comes round to us): they learn that it has gone all the same.
+            windowEvent(notifications::elementDestroyed, it->second.pid, e->window);
         windows_.erase(it);
         break;
     }

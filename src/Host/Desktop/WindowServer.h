@@ -139,7 +139,7 @@ class WindowServer {
         bool focusable = true; // not a dock, desktop or notification
         bool dock = false;     // kept above every other window
         bool desktop = false;  // kept below every other window
-        SizeHints sizeHints; // as WM_NORMAL_HINTS says now
+        SizeHints sizeHints;   // as WM_NORMAL_HINTS says now
         // Where the window stands as far as this connection knows (its own configures and the
         // server's notifications): a configure that would change nothing is not sent.
         std::optional<Rect> frame;
@@ -148,6 +148,14 @@ class WindowServer {
         // Held back from mapping until its first frame (see holdNewWindows): when it is mapped at
         // the latest. A size written meanwhile waits in heldSizes_, to go with the position.
         std::optional<double> heldUntil;
+        // The window a transient one (a dialog) belongs to: it is shown centred over it.
+        xcb_window_t transientFor = XCB_WINDOW_NONE;
+        // Its parent was not shown yet when it asked to be mapped (the parent waits to be placed):
+        // it is mapped over the parent once the parent is shown.
+        bool waitsForParent = false;
+        // Centred over its parent by us and not moved since: a parent placed only afterwards (its
+        // map came later in the same burst) takes it along.
+        bool overParent = false;
     };
     struct Drag {
         xcb_window_t window = XCB_WINDOW_NONE;
@@ -175,10 +183,14 @@ class WindowServer {
     void forgetFresh(xcb_window_t window);
     // The frames written, on this thread; with `results`, each change's answer is set once the
     // server has got through the requests and `finish` is called; without, nothing is checked.
-    void sendFrames(const std::vector<FrameChange>& changes, const std::shared_ptr<std::vector<bool>>& results,
-                    std::function<void()> finish);
+    void sendFrames(const std::vector<FrameChange>& changes,
+                    const std::shared_ptr<std::vector<bool>>& results, std::function<void()> finish);
     void drainEvents();
     void handleEvent(xcb_generic_event_t* event);
+    // Whether the server reported the window destroyed before the replies just read: then what
+    // was read may describe a new window that was given the same number. Takes the events xcb
+    // has read in meanwhile into `backlog_`, handled next, in order.
+    bool destroyQueued(xcb_window_t window);
 
     void tryTakeScreen();
     void releaseScreen(bool clearProperties);
@@ -191,6 +203,12 @@ class WindowServer {
     void releaseExpiredHolds();
     std::optional<double> nextHoldDeadline() const;
     void centreOverParent(xcb_window_t window, xcb_window_t parent, const Rect& frame);
+    // Not shown yet and waiting to be: held until placed, or a dialog waiting for such a parent.
+    bool waitsToBeShown(xcb_window_t window) const;
+    // The parent is shown now, where it belongs: its dialogs waiting for it are shown over it, and
+    // those centred over where it stood before move along. Without `parentShown` (it has gone),
+    // those waiting are shown where they stand.
+    void showTransientsOf(xcb_window_t parent, bool parentShown = true);
     void keepLayers();
     void unmanage(xcb_window_t window, bool windowGone);
     void mapRequest(xcb_window_t window);
@@ -261,6 +279,8 @@ class WindowServer {
     bool pidsComplete_ = false;
 
     // Window-server thread only.
+    // Events taken from xcb's queue ahead of their turn (see destroyQueued), oldest first.
+    std::deque<xcb_generic_event_t*> backlog_;
     struct PendingCheck {
         xcb_get_input_focus_cookie_t sync;
         std::function<void()> finish;
