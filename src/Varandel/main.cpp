@@ -30,6 +30,7 @@
 #include "Varandel/ReleaseNotes.h"
 #include "Varandel/Settings.h"
 #include "Varandel/StatusModel.h"
+#include "Varandel/SyncResponder.h"
 #include "Varandel/UI/AppShellQt.h"
 #include "Varandel/UI/Overlays/MakeOverlays.h"
 #include "Varandel/UI/QtMainLoop.h"
@@ -272,15 +273,19 @@ int main(int argc, char** argv) {
     };
 
     // The launch sequence runs on the first turn of the event loop, as a finished launch does;
-    // commands that arrive meanwhile wait on the main queue until it has returned.
+    // commands that arrive meanwhile wait on the main queue until it has returned. So do sync
+    // requests: a client's first answer comes once the launch has done its part.
+    std::shared_ptr<varandel::SyncResponder> syncResponder;
     QTimer::singleShot(0, [&] {
         delegate.applicationDidFinishLaunching();
         if (live.manager->running) std::cerr << "varandel: tiling the windows of " << display << "\n";
+        syncResponder = varandel::SyncResponder::listen(desktop, varandel::ui::syncToolkit);
     });
     QApplication::exec();
     qInstallMessageHandler(varandel::qtMessages);
 
     varandel::onDesktopLost = nullptr;
+    syncResponder.reset();
     loop.unwatchFd(watch);
     close(stopSignals);
     // Delayed engine work still queued holds windows' elements, and with them the desktop; dropped

@@ -44,25 +44,11 @@ struct Listed {
 class WindowLife : public apptest::AppProcessRig {
   protected:
     fs::path sessionFile() const { return home / ".local/share/Varandel/session.json"; }
-    fs::path errorLog() const { return home / "stderr.txt"; }
 
-    void startApp() {
-        const int err = ::open(errorLog().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        ASSERT_GE(err, 0);
-        desktoptest::SpawnOptions options;
-        options.environment = environment();
-        options.dupFds = {{err, 1}, {err, 2}};
-        std::string error;
-        app = desktoptest::spawnProcess({VARANDEL_BINARY}, options, &error);
-        ::close(err);
-        ASSERT_GT(app, 0) << error;
-        ASSERT_TRUE(settle()) << "the app never answered";
-    }
-
-    // Everything the X server told the app so far, and all the app made of it, is done.
-    bool settle() {
-        // Until the sync point lands: the app lists what the window server lists.
-        return watcher->waitUntil([&] { return run({"windows"}).status == 0 && listedIds() == clientList(); }, 20);
+    // Starts the app and waits for its launch to be done.
+    void launch() {
+        startApp();
+        ASSERT_TRUE(syncApp()) << "the app never answered";
     }
 
     struct Ran {
@@ -163,7 +149,7 @@ TEST_F(WindowLifeUnderChurn, ClientsKilledRightAfterMappingLeaveNoTraceInTheApp)
     constexpr int bursts = 8;
     constexpr int dying = 50; // clients killed in each burst: 400 in all
     constexpr int staying = 2;
-    startApp();
+    launch();
     std::vector<std::unique_ptr<TestClient>> stay;
     std::set<std::uint32_t> living;
     for (int burst = 0; burst < bursts; ++burst) {
@@ -192,7 +178,7 @@ TEST_F(WindowLifeUnderChurn, ClientsKilledRightAfterMappingLeaveNoTraceInTheApp)
             stay.push_back(std::move(clients[i]));
         clients.clear(); // the killed ones reaped
     }
-    ASSERT_TRUE(settle());
+    ASSERT_TRUE(syncApp());
 
     EXPECT_EQ(clientList(), living) << "the window server lists only the living windows";
     EXPECT_EQ(listedIds(), living) << "`varandel windows` lists exactly the windows the server has";
@@ -202,7 +188,7 @@ TEST_F(WindowLifeUnderChurn, ClientsKilledRightAfterMappingLeaveNoTraceInTheApp)
     const xcb_window_t after = next->open("after", "class=Churn title=After w=400 h=300");
     ASSERT_NE(after, 0u);
     living.insert(after);
-    ASSERT_TRUE(settle());
+    ASSERT_TRUE(syncApp());
     EXPECT_TRUE(isTiled(after)) << "the window opened after the churn is tiled";
     EXPECT_EQ(listedIds(), living);
     EXPECT_EQ(clientList(), living);
@@ -216,11 +202,11 @@ using ReusedWindowIds = WindowLife;
 // a window given the number of a window the app tiled before is a new window, tiled as one, under
 // its own app and title.
 TEST_F(ReusedWindowIds, ANewWindowWithAClosedWindowsNumberIsTiledUnderItsOwnAppAndTitle) {
-    startApp();
+    launch();
     auto keep = std::make_unique<TestClient>(server.display());
     const xcb_window_t kept = keep->open("kept", "class=Keeper title=Kept w=400 h=300");
     ASSERT_NE(kept, 0u);
-    ASSERT_TRUE(settle());
+    ASSERT_TRUE(syncApp());
     ASSERT_TRUE(isTiled(kept));
 
     std::map<xcb_window_t, int> seen;          // window number to the round that first had it
@@ -232,7 +218,7 @@ TEST_F(ReusedWindowIds, ANewWindowWithAClosedWindowsNumberIsTiledUnderItsOwnAppA
         const xcb_window_t w = once->open("w", "class=Round" + std::to_string(round) +
                                                    " title=" + TestClient::encode(title) + " w=400 h=300");
         ASSERT_NE(w, 0u);
-        ASSERT_TRUE(settle());
+        ASSERT_TRUE(syncApp());
         const auto rows = listed();
         ASSERT_TRUE(rows.count(w)) << "round " << round << ": the window is listed";
         EXPECT_EQ(rows.at(w).title, title) << "round " << round;
@@ -249,7 +235,7 @@ TEST_F(ReusedWindowIds, ANewWindowWithAClosedWindowsNumberIsTiledUnderItsOwnAppA
         ASSERT_TRUE(watcher->waitUntil([&] { return !exists(w); }));
     }
     ASSERT_TRUE(repeat) << "no window number came round again in 20 clients";
-    ASSERT_TRUE(settle());
+    ASSERT_TRUE(syncApp());
     EXPECT_EQ(listedIds(), (std::set<std::uint32_t>{kept})) << "no entry outlives its window";
     EXPECT_EQ(clientList(), (std::set<std::uint32_t>{kept}));
     (void)reused;
@@ -270,7 +256,7 @@ TEST_F(TransientsInBursts, ADialogMappedWithItsParentIsCentredOverThePlacedParen
         {"parent, dialog, then the dialog's own dialog", {"parent", "dialog", "inner"}},
         {"the dialog's own dialog first", {"inner", "dialog", "parent"}},
     };
-    startApp();
+    launch();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto app = std::make_unique<TestClient>(server.display());
@@ -284,7 +270,7 @@ TEST_F(TransientsInBursts, ADialogMappedWithItsParentIsCentredOverThePlacedParen
         for (const auto& name : c.order)
             line += " " + name;
         app->command(line);
-        ASSERT_TRUE(settle());
+        ASSERT_TRUE(syncApp());
 
         ASSERT_TRUE(isTiled(parent)) << "the parent is placed";
         const host::Rect p = desktoptest::geometryOf(watcher->x(), parent);
@@ -300,7 +286,7 @@ TEST_F(TransientsInBursts, ADialogMappedWithItsParentIsCentredOverThePlacedParen
             EXPECT_NEAR(i.y() + 30, d.y() + 50, 0.5);
         }
         app.reset();
-        ASSERT_TRUE(settle());
+        ASSERT_TRUE(syncApp());
     }
 }
 

@@ -3,6 +3,7 @@
 #include "Host/Desktop/Geometry.h"
 #include "Host/Desktop/Monitors.h"
 #include "Host/Desktop/RunLoop.h"
+#include "Host/Desktop/SyncPoint.h"
 #include "Host/Desktop/WindowRecord.h"
 #include "Host/Desktop/XConnection.h"
 
@@ -151,6 +152,8 @@ class EventHub {
     std::int32_t activePid_ = 0;
     std::optional<std::uint32_t> desktop_;
     std::vector<MonitorRecord> monitors_;
+    // Listed among the event readers once attached.
+    EventReaders::Registration reader_;
 };
 
 } // namespace host

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <mutex>
 #include <string>
 
 namespace varandel {
@@ -26,6 +27,14 @@ std::shared_ptr<host::SerialQueue> makeQueue(const std::string& label) {
     });
 }
 
+// Every writer alive, for allQueues(). A writer may end on any thread (its last holder can be a
+// job on one of its queues), so the list has a lock of its own.
+std::mutex writersMutex;
+std::vector<FrameWriter*>& writers() {
+    static auto* list = new std::vector<FrameWriter*>();
+    return *list;
+}
+
 } // namespace
 
 std::shared_ptr<FrameWriter> FrameWriter::create(std::shared_ptr<AXCalls> ax) {
@@ -38,9 +47,26 @@ std::shared_ptr<FrameWriter> FrameWriter::create(std::shared_ptr<AXCalls> ax, Ti
 }
 
 FrameWriter::FrameWriter(std::shared_ptr<AXCalls> ax, Timing timing, Clock clock)
-    : ax_(std::move(ax)), timing_(timing), clock_(std::move(clock)) {}
+    : ax_(std::move(ax)), timing_(timing), clock_(std::move(clock)) {
+    std::lock_guard lock(writersMutex);
+    writers().push_back(this);
+}
 
-FrameWriter::~FrameWriter() = default;
+FrameWriter::~FrameWriter() {
+    std::lock_guard lock(writersMutex);
+    std::erase(writers(), this);
+}
+
+std::vector<std::shared_ptr<host::SerialQueue>> FrameWriter::allQueues() {
+    std::vector<std::shared_ptr<host::SerialQueue>> all;
+    std::lock_guard lock(writersMutex);
+    for (const FrameWriter* writer : writers()) {
+        for (const auto& [pid, queue] : writer->queues_)
+            if (queue) all.push_back(queue);
+        if (writer->spare_) all.push_back(writer->spare_);
+    }
+    return all;
+}
 
 std::shared_ptr<host::SerialQueue> FrameWriter::queue(ProcessID pid) {
     auto& entry = queues_[pid];

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace varandel {
 
@@ -73,6 +74,9 @@ class FrameWriter final : public FrameWriting, public std::enable_shared_from_th
 
     // For tests and diagnostics: windows with a frame waiting to be written.
     int pendingCount() const;
+
+    // The app queues of every frame writer alive, those started ahead included. Main thread.
+    static std::vector<std::shared_ptr<host::SerialQueue>> allQueues();
 
   private:
     struct Job {

@@ -63,8 +63,22 @@ double MacScheduler::frameInterval() const {
     return 1.0 / 60.0;
 }
 
+namespace {
+std::atomic<int> runningFrameClocks{0};
+} // namespace
+
+int MacScheduler::framesRunning() {
+    return runningFrameClocks;
+}
+
 std::shared_ptr<ScheduledTask> MacScheduler::frames(Work work) {
-    return every(frameInterval(), std::move(work));
+    auto ticks = std::static_pointer_cast<Task>(every(frameInterval(), std::move(work)));
+    ++runningFrameClocks;
+    // Counted until cancelled; cancel() stops a task once, whoever calls it first.
+    return std::make_shared<Task>([ticks] {
+        ticks->cancel();
+        --runningFrameClocks;
+    });
 }
 
 } // namespace varandel

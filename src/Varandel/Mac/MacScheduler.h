@@ -46,6 +46,10 @@ class MacScheduler final : public Scheduler {
     // does not say (X has no display link to follow), 1/120 s without a screen.
     double frameInterval() const;
 
+    // How many frame clocks run now, in the whole process: while one does, something is moving
+    // and the screen changes again without anything else happening.
+    static int framesRunning();
+
     // A repeating timer never runs more often than this, so a bad interval cannot spin the main thread.
     static constexpr double minimumInterval = 0.001;
 
