@@ -47,6 +47,8 @@ class WindowLife : public apptest::AppProcessRig {
 
     // Starts the app and waits for its launch to be done.
     void launch() {
+        setenv("VARANDEL_LOG_DEBUG", "1", 1);      // DEBUG
+        setenv("VARANDEL_LOG_STDERR", "debug", 1); // DEBUG
         startApp();
         ASSERT_TRUE(syncApp()) << "the app never answered";
     }
@@ -118,6 +120,12 @@ class WindowLife : public apptest::AppProcessRig {
         int status = 0;
         const bool ended = desktoptest::waitProcess(app, 15, &status);
         EXPECT_TRUE(ended) << "the app did not end on SIGTERM";
+        if (!ended) { // DEBUG
+            std::system(("gdb -p " + std::to_string(app) +
+                         " -batch -ex 'thread apply all bt' > /tmp/churn-bt.txt 2>&1")
+                            .c_str());
+            std::ofstream("/tmp/churn-app.log") << appOutput();
+        }
         if (ended) app = -1;
         std::set<std::uint32_t> ids;
         for (const auto& strip : varandel::SessionFile::load(sessionFile()).strips)
@@ -182,6 +190,18 @@ TEST_F(WindowLifeUnderChurn, ClientsKilledRightAfterMappingLeaveNoTraceInTheApp)
 
     EXPECT_EQ(clientList(), living) << "the window server lists only the living windows";
     EXPECT_EQ(listedIds(), living) << "`varandel windows` lists exactly the windows the server has";
+    { // DEBUG
+        auto ids = listedIds();
+        for (auto id : ids)
+            if (!living.count(id)) {
+                std::istringstream in(appOutput());
+                std::string line;
+                std::cerr << "GHOST " << id << " exists " << exists(id) << "\n";
+                std::ofstream("/tmp/churn-app.log") << appOutput();
+                while (std::getline(in, line))
+                    if (line.find(std::to_string(id)) != std::string::npos) std::cerr << line << "\n";
+            }
+    }
 
     // A window opened afterwards is placed.
     auto next = std::make_unique<TestClient>(server.display());
@@ -198,10 +218,12 @@ TEST_F(WindowLifeUnderChurn, ClientsKilledRightAfterMappingLeaveNoTraceInTheApp)
 
 using ReusedWindowIds = WindowLife;
 
-// The X server hands the numbers of a client that disconnected to the next client that connects:
-// a window given the number of a window the app tiled before is a new window, tiled as one, under
-// its own app and title.
-TEST_F(ReusedWindowIds, ANewWindowWithAClosedWindowsNumberIsTiledUnderItsOwnAppAndTitle) {
+// The X server hands the numbers of a client that disconnected to the next client that connects.
+// Round after round a client maps a window and is killed at once, before the app is done reading
+// it, then another client opens a window, which gets the dead one's number sooner or later: that
+// window is a new window, tiled as one, under its own app and title, and nothing of the dead one
+// stays listed.
+TEST_F(ReusedWindowIds, ANewWindowWithADeadWindowsNumberIsTiledUnderItsOwnAppAndTitle) {
     launch();
     auto keep = std::make_unique<TestClient>(server.display());
     const xcb_window_t kept = keep->open("kept", "class=Keeper title=Kept w=400 h=300");
@@ -209,36 +231,41 @@ TEST_F(ReusedWindowIds, ANewWindowWithAClosedWindowsNumberIsTiledUnderItsOwnAppA
     ASSERT_TRUE(syncApp());
     ASSERT_TRUE(isTiled(kept));
 
-    std::map<xcb_window_t, int> seen;          // window number to the round that first had it
-    std::optional<std::pair<int, int>> repeat; // (first round, round that got it again)
-    xcb_window_t reused = 0;
-    for (int round = 0; round < 20 && !repeat; ++round) {
-        auto once = std::make_unique<TestClient>(server.display());
-        const std::string title = "Round " + std::to_string(round);
-        const xcb_window_t w = once->open("w", "class=Round" + std::to_string(round) +
-                                                   " title=" + TestClient::encode(title) + " w=400 h=300");
+    std::set<xcb_window_t> dead;
+    int reused = 0; // rounds whose new window has a dead window's number
+    for (int round = 0; round < 20 && reused < 3; ++round) {
+        const std::string n = std::to_string(round);
+        auto gone = std::make_unique<TestClient>(server.display());
+        const xcb_window_t d = gone->open("w", "class=Gone" + n + " title=Gone" + n + " w=400 h=300");
+        ASSERT_NE(d, 0u);
+        gone->kill();
+        dead.insert(d);
+        // Gone from the server, whose client slot (and its numbers) the next client gets.
+        ASSERT_TRUE(watcher->waitUntil([&] { return !exists(d); }));
+        gone.reset();
+
+        auto next = std::make_unique<TestClient>(server.display());
+        const std::string title = "Round " + n;
+        const xcb_window_t w =
+            next->open("w", "class=Round" + n + " title=" + TestClient::encode(title) + " w=400 h=300");
         ASSERT_NE(w, 0u);
         ASSERT_TRUE(syncApp());
+        if (dead.count(w)) ++reused;
         const auto rows = listed();
         ASSERT_TRUE(rows.count(w)) << "round " << round << ": the window is listed";
         EXPECT_EQ(rows.at(w).title, title) << "round " << round;
-        EXPECT_EQ(rows.at(w).app, "Round" + std::to_string(round)) << "round " << round;
+        EXPECT_EQ(rows.at(w).app, "Round" + n) << "round " << round;
         EXPECT_FALSE(rows.at(w).floating) << "round " << round;
         EXPECT_TRUE(isTiled(w)) << "round " << round << ": the window is tiled";
-        if (auto before = seen.find(w); before != seen.end()) {
-            repeat = std::pair{before->second, round};
-            reused = w;
-        }
-        seen.emplace(w, round);
-        // Killed, and gone from the server, whose client slot (and numbers) the next client gets.
-        once->kill();
+        EXPECT_EQ(listedIds(), (std::set<std::uint32_t>{kept, w})) << "round " << round;
+        next->kill();
         ASSERT_TRUE(watcher->waitUntil([&] { return !exists(w); }));
+        dead.insert(w);
     }
-    ASSERT_TRUE(repeat) << "no window number came round again in 20 clients";
+    ASSERT_EQ(reused, 3) << "window numbers did not come round again in 20 rounds";
     ASSERT_TRUE(syncApp());
     EXPECT_EQ(listedIds(), (std::set<std::uint32_t>{kept})) << "no entry outlives its window";
     EXPECT_EQ(clientList(), (std::set<std::uint32_t>{kept}));
-    (void)reused;
 }
 
 using TransientsInBursts = WindowLife;

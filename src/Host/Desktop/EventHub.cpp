@@ -541,6 +541,10 @@ void EventHub::handle(xcb_generic_event_t* event) {
     }
     case XCB_DESTROY_NOTIFY: {
         auto* e = reinterpret_cast<xcb_destroy_notify_event_t*>(event);
+        // The window manager's record of it, which readers take instead of asking the server, is
+        // out of date from now on, even if that thread has not got to the window's end yet:
+        // whoever is told the window has gone must not read it back as still there.
+        if (FreshRecords* fresh = x_->freshRecords()) fresh->forget(e->window);
         auto it = windows_.find(e->window);
         if (it == windows_.end()) break;
         if (it->second.known)

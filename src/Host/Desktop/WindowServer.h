@@ -166,8 +166,8 @@ class WindowServer {
         // Its parent was not shown yet when it asked to be mapped (the parent waits to be placed):
         // it is mapped over the parent once the parent is shown.
         bool waitsForParent = false;
-        // Centred over its parent by us and not moved since: a parent placed only afterwards (its
-        // map came later in the same burst) takes it along.
+        // Centred over its parent by us and not moved since: it follows the parent as the parent
+        // is placed and moved.
         bool overParent = false;
     };
     struct Drag {
@@ -221,6 +221,10 @@ class WindowServer {
     void releaseExpiredHolds();
     std::optional<double> nextHoldDeadline() const;
     void centreOverParent(xcb_window_t window, xcb_window_t parent, const Rect& frame);
+    void centreOver(xcb_window_t window, const Rect& over, const Rect& frame);
+    // The parent stands at `over` now: the dialogs centred over it and not moved since go along, so
+    // a dialog shown with its window stays over it while the window slides into its place.
+    void followParent(xcb_window_t parent, const Rect& over);
     // Not shown yet and waiting to be: held until placed, or a dialog waiting for such a parent.
     bool waitsToBeShown(xcb_window_t window) const;
     // The parent is shown now, where it belongs: its dialogs waiting for it are shown over it, and

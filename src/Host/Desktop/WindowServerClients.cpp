@@ -249,11 +249,13 @@ std::optional<double> WindowServer::nextHoldDeadline() const {
 }
 
 void WindowServer::centreOverParent(xcb_window_t window, xcb_window_t parent, const Rect& frame) {
-    std::optional<Rect> over = frameOf(parent);
-    if (!over) return;
+    if (std::optional<Rect> over = frameOf(parent)) centreOver(window, *over, frame);
+}
+
+void WindowServer::centreOver(xcb_window_t window, const Rect& over, const Rect& frame) {
     // Inside the visible frame of the display the parent is on (less docks' struts), even when the
     // parent itself stands partly or wholly out of view.
-    const Point centre{over->x() + over->width() / 2, over->y() + over->height() / 2};
+    const Point centre{over.x() + over.width() / 2, over.y() + over.height() / 2};
     const Rect monitor = monitorFor(Rect(centre.x, centre.y, 1, 1));
     const double sw = x_->screen().width_in_pixels, sh = x_->screen().height_in_pixels;
     const Rect visible = visibleFrame(monitor, screenStruts(*x_), sw, sh);
@@ -262,11 +264,23 @@ void WindowServer::centreOverParent(xcb_window_t window, xcb_window_t parent, co
     y = std::max(visible.y(), std::min(y, visible.maxY() - frame.height()));
     auto px = toXPosition(x), py = toXPosition(y);
     if (!px || !py) return;
+    auto it = clients_.find(window);
+    if (it != clients_.end() && it->second.frame && it->second.frame->x() == *px &&
+        it->second.frame->y() == *py)
+        return; // there already
     const std::uint32_t values[] = {static_cast<std::uint32_t>(static_cast<std::int32_t>(*px)),
                                     static_cast<std::uint32_t>(static_cast<std::int32_t>(*py))};
     xcb_configure_window(x_->raw(), window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
-    if (auto it = clients_.find(window); it != clients_.end())
-        it->second.frame = Rect(*px, *py, frame.width(), frame.height());
+    if (it != clients_.end()) it->second.frame = Rect(*px, *py, frame.width(), frame.height());
+}
+
+void WindowServer::followParent(xcb_window_t parent, const Rect& over) {
+    std::vector<xcb_window_t> following;
+    for (const auto& [id, client] : clients_)
+        if (client.transientFor == parent && client.overParent && !client.waitsForParent && client.frame)
+            following.push_back(id);
+    for (xcb_window_t id : following)
+        centreOver(id, over, *clients_[id].frame);
 }
 
 void WindowServer::unmanage(xcb_window_t window, bool windowGone) {

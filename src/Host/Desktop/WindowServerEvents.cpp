@@ -241,6 +241,7 @@ void WindowServer::handleEvent(xcb_generic_event_t* event) {
         if (it->second.below != e->above_sibling) stackingDirty_ = true;
         it->second.below = e->above_sibling;
         it->second.frame = Rect(e->x, e->y, e->width, e->height);
+        followParent(e->window, Rect(e->x, e->y, e->width, e->height));
         break;
     }
     case XCB_CLIENT_MESSAGE:
