@@ -1,24 +1,27 @@
 #include "Varandel/UI/AppShellQt.h"
 
 #include "Brevant/UI/ShortcutViews.h"
-#include "Varandel/Mac/DesktopSetupReader.h"
-#include "Varandel/Mac/Displays.h"
-#include "Varandel/Mac/MacInput.h"
-#include "Varandel/Mac/SetupFactsReader.h"
 #include "Varandel/ReleaseNotes.h"
 #include "Varandel/Settings.h"
 #include "Varandel/SettingsPanes/LivePaneServices.h"
 #include "Varandel/StatusModel.h"
+#include "Varandel/UI/DesktopAppearance.h"
 #include "Varandel/UI/Settings/SettingsPanes.h"
 #include "Varandel/UI/Windows/AppWindowsQt.h"
 #include "Varandel/UI/Windows/StatusTray.h"
+#include "Varandel/X11/DesktopSetupReader.h"
+#include "Varandel/X11/Displays.h"
+#include "Varandel/X11/SetupFactsReader.h"
+#include "Varandel/X11/X11Input.h"
+
+#include <QTimer>
 
 namespace varandel::ui {
 
 namespace {
 
 std::function<bool()> swipeHeard(const Live& live) {
-    std::weak_ptr<MacInput> input = std::dynamic_pointer_cast<MacInput>(live.input);
+    std::weak_ptr<X11Input> input = std::dynamic_pointer_cast<X11Input>(live.input);
     return [input] {
         auto held = input.lock();
         return held && held->swipeAvailable();
@@ -30,7 +33,7 @@ std::function<bool()> swipeHeard(const Live& live) {
 std::shared_ptr<AppWindows> makeLiveAppWindows(Live& live, const std::string& displayName,
                                                ShortcutRegistry shortcuts) {
     std::weak_ptr<WindowManager> manager = live.manager;
-    std::weak_ptr<MacWindowSystem> system = live.system;
+    std::weak_ptr<X11WindowSystem> system = live.system;
     std::weak_ptr<host::Desktop> desktop = live.desktop;
     const auto swipes = swipeHeard(live);
 
@@ -100,12 +103,36 @@ std::shared_ptr<AppWindows> makeLiveAppWindows(Live& live, const std::string& di
     ReleaseNotes::setPaneOpener([weakWindows](SettingsPane pane) {
         if (auto w = weakWindows.lock()) w->showSettings(pane);
     });
+    // "Try It" does what the feature's shortcut does, through the same window manager.
+    ReleaseNotes::setActionPerformer([manager](Action action) {
+        if (auto m = manager.lock()) m->perform(action);
+    });
     return windows;
+}
+
+ReportAppearance reportAppearance() {
+    ReportAppearance appearance;
+    appearance.refresh = [](std::function<void()> done) {
+        // The reader is kept until its answers are in, and let go on a later turn of the loop,
+        // never from inside the handler of one of its own calls.
+        auto kept = std::make_shared<std::shared_ptr<DesktopAppearance>>(sharedDesktopAppearance());
+        (*kept)->read(
+            [kept, done] {
+                done();
+                QTimer::singleShot(0, [kept] { kept->reset(); });
+            },
+            1000);
+    };
+    appearance.settings = [] {
+        auto reader = sharedDesktopAppearance();
+        return brevant::Diagnostics::Accessibility{reader->reduceMotion(), reader->increaseContrast()};
+    };
+    return appearance;
 }
 
 std::shared_ptr<StatusItem> makeLiveStatusItem(Live& live, AppWindows& windows,
                                                const std::string& displayName, std::function<void()> quit) {
-    std::weak_ptr<MacWindowSystem> system = live.system;
+    std::weak_ptr<X11WindowSystem> system = live.system;
     StatusItemOptions options;
     options.manager = live.manager;
     options.trusted = [system] {
