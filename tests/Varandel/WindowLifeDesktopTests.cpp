@@ -47,8 +47,6 @@ class WindowLife : public apptest::AppProcessRig {
 
     // Starts the app and waits for its launch to be done.
     void launch() {
-        setenv("VARANDEL_LOG_DEBUG", "1", 1);      // DEBUG
-        setenv("VARANDEL_LOG_STDERR", "debug", 1); // DEBUG
         startApp();
         ASSERT_TRUE(syncApp()) << "the app never answered";
     }
@@ -120,12 +118,6 @@ class WindowLife : public apptest::AppProcessRig {
         int status = 0;
         const bool ended = desktoptest::waitProcess(app, 15, &status);
         EXPECT_TRUE(ended) << "the app did not end on SIGTERM";
-        if (!ended) { // DEBUG
-            std::system(("gdb -p " + std::to_string(app) +
-                         " -batch -ex 'thread apply all bt' > /tmp/churn-bt.txt 2>&1")
-                            .c_str());
-            std::ofstream("/tmp/churn-app.log") << appOutput();
-        }
         if (ended) app = -1;
         std::set<std::uint32_t> ids;
         for (const auto& strip : varandel::SessionFile::load(sessionFile()).strips)
@@ -190,18 +182,6 @@ TEST_F(WindowLifeUnderChurn, ClientsKilledRightAfterMappingLeaveNoTraceInTheApp)
 
     EXPECT_EQ(clientList(), living) << "the window server lists only the living windows";
     EXPECT_EQ(listedIds(), living) << "`varandel windows` lists exactly the windows the server has";
-    { // DEBUG
-        auto ids = listedIds();
-        for (auto id : ids)
-            if (!living.count(id)) {
-                std::istringstream in(appOutput());
-                std::string line;
-                std::cerr << "GHOST " << id << " exists " << exists(id) << "\n";
-                std::ofstream("/tmp/churn-app.log") << appOutput();
-                while (std::getline(in, line))
-                    if (line.find(std::to_string(id)) != std::string::npos) std::cerr << line << "\n";
-            }
-    }
 
     // A window opened afterwards is placed.
     auto next = std::make_unique<TestClient>(server.display());
