@@ -29,9 +29,10 @@ struct Desk : Rig {
 // and not asked again.
 TEST(WindowEnds, AnAppThatEndsWhileItIsConnectedLeavesNothingTracked) {
     Desk rig;
+    rig.system().addApp(20, "com.example.doomed", "Doomed");
     rig.system().addWindow(TestWindow{.id = 500, .pid = 20, .title = "Doomed", .frame = {50, 50, 600, 400}});
     rig.system().setAnswerDelay(20, 0.5);
-    rig.system().launchApp(TestApp{20, "com.example.doomed", "Doomed"});
+    rig.system().emit(SystemEvent::AppLaunched{20});
     ASSERT_EQ(rig.requestsFor("connect", 20), 1);
     rig.desk->emit(SystemEvent::AppTerminated{20});
     rig.advance(10);

@@ -99,7 +99,7 @@ TEST(StripOverlayOnTheEngine, NothingIsShownOrReservedOnceTheManagerIsGone) {
 }
 
 // A stored gap larger than the display holds: the timeline and minimap measure the columns with
-// the gap the layout gives them, a quarter of the visible height of 875 points, not the stored 300.
+// the gap the layout gives them, a quarter of the visible height of 900 points, not the stored 300.
 TEST(StripOverlayOnTheEngine, TheMinimapMeasuresColumnsWithTheLayoutsGap) {
     Levels s(3);
     s.wm->config.gap = 300;
@@ -110,13 +110,13 @@ TEST(StripOverlayOnTheEngine, TheMinimapMeasuresColumnsWithTheLayoutsGap) {
     s.wm->strips[kMain] = strip;
     EngineBar bar(s);
     const Display display = s.wm->displays.front();
-    ASSERT_EQ(display.visible, (Rect{0, 25, 1440, 875}));
+    ASSERT_EQ(display.visible, (Rect{0, 25, 1440, 900}));
 
     const MinimapContents contents = bar.overlays->indicator().minimapContents(strip, display);
-    // Columns of round(1221.25 × 0.5 - 218.75) = 392 points, 218.75 apart.
-    EXPECT_EQ(contents.spans, (std::vector<Span>{{218.75, 392}, {829.5, 392}, {1440.25, 392}}));
-    EXPECT_EQ(contents.hi, 2051);
-    // Of the first column, 10.75 of its 392 points are in view at scroll 600: not on screen.
+    // Columns of round((1440 - 225) × 0.5 - 225) = round(382.5) = 383 points, 225 apart.
+    EXPECT_EQ(contents.spans, (std::vector<Span>{{225, 383}, {833, 383}, {1441, 383}}));
+    EXPECT_EQ(contents.hi, 2049);
+    // Of the first column, 8 of its 383 points are in view at scroll 600: not on screen.
     const auto tiles = bar.overlays->indicator().tiles(strip, display);
     ASSERT_EQ(tiles.size(), 3u);
     EXPECT_FALSE(tiles[0].onScreen);
