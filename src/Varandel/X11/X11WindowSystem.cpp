@@ -227,7 +227,8 @@ void X11WindowSystem::connect(ProcessID pid, ConnectCompletion completion) {
         };
         auto observation = AppObserver::create(desktop, pid, std::move(handler));
         std::optional<std::vector<WindowFacts>> list;
-        if (observation) list = readAllFacts(readAttribute::elements(observation->app(), host::attributes::windows));
+        if (observation)
+            list = readAllFacts(readAttribute::elements(observation->app(), host::attributes::windows));
         host::MainQueue::shared().async([weak, pid, observation, ticket, list = std::move(list),
                                          completion = std::move(completion)]() mutable {
             auto self = weak.lock();
@@ -404,7 +405,10 @@ void X11WindowSystem::windows(ProcessID pid, WindowsCompletion completion) {
         return;
     }
     ask<std::vector<WindowFacts>>(
-        pid, [app = it->second->app()] { return readAllFacts(readAttribute::elements(app, host::attributes::windows)); },
+        pid,
+        [app = it->second->app()] {
+            return readAllFacts(readAttribute::elements(app, host::attributes::windows));
+        },
         [ticket = gone_->ask(), completion = std::move(completion)](std::vector<WindowFacts> list) {
             std::erase_if(list, [&](const WindowFacts& facts) { return ticket->goneSince(facts.id); });
             if (completion) completion(std::move(list));
