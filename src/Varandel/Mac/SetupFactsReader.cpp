@@ -2,6 +2,7 @@
 
 #include "Host/Desktop/Desktop.h"
 #include "Host/Desktop/XConnection.h"
+#include "Host/Foundation/Files.h"
 #include "Varandel/Mac/DesktopSetupReader.h"
 
 #include <xcb/xcb.h>
@@ -9,19 +10,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
+#include <dirent.h>
 #include <poll.h>
-#include <system_error>
 
 namespace varandel {
 
 namespace {
-
-std::string readAll(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::string baseName(const std::string& path) {
     auto slash = path.rfind('/');
@@ -34,39 +28,109 @@ bool isInterpreter(const std::string& name) {
     return name == "sh" || name == "bash" || name == "dash";
 }
 
+// The zero-separated fields of a command line or an environment.
+std::vector<std::string> fields(const std::string& bytes) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        auto end = bytes.find('\0', start);
+        if (end == std::string::npos) end = bytes.size();
+        out.push_back(bytes.substr(start, end - start));
+        start = end + 1;
+    }
+    return out;
+}
+
+// The real user id of the "Uid:" line of a status file.
+std::optional<uid_t> realUser(const std::string& status) {
+    const auto line = status.find("\nUid:");
+    if (line == std::string::npos) return std::nullopt;
+    const char* p = status.c_str() + line + 5;
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(p, &end, 10);
+    if (end == p) return std::nullopt;
+    return static_cast<uid_t>(value);
+}
+
+// "host:number" of a display name, without the screen; a "unix" host is the local one.
+std::optional<std::pair<std::string, std::string>> displayParts(const std::string& name) {
+    const auto colon = name.rfind(':');
+    if (colon == std::string::npos) return std::nullopt;
+    std::string host = name.substr(0, colon);
+    if (host == "unix") host.clear();
+    std::string number = name.substr(colon + 1);
+    number = number.substr(0, number.find('.'));
+    if (number.empty() || !std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    return std::pair{host, number};
+}
+
 } // namespace
 
-std::vector<std::string> runningExecutables(const std::filesystem::path& proc) {
-    std::vector<std::pair<long, std::string>> found;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(proc, error)) {
-        const std::string name = entry.path().filename().string();
-        if (name.empty() ||
-            !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
-            continue;
-        const std::string cmdline = readAll(entry.path() / "cmdline");
-        if (cmdline.empty()) continue; // a kernel thread, or gone
-        std::vector<std::string> args;
-        std::size_t start = 0;
-        while (start < cmdline.size()) {
-            auto end = cmdline.find('\0', start);
-            if (end == std::string::npos) end = cmdline.size();
-            args.push_back(cmdline.substr(start, end - start));
-            start = end + 1;
-        }
-        if (args.empty() || args[0].empty()) continue;
-        std::string executable = baseName(args[0]);
-        if (isInterpreter(executable)) {
-            auto script = std::find_if(args.begin() + 1, args.end(),
-                                       [](const std::string& a) { return !a.empty() && a[0] != '-'; });
-            if (script != args.end()) executable = baseName(*script);
-        }
-        found.emplace_back(std::strtol(name.c_str(), nullptr, 10), std::move(executable));
+bool sameDisplay(const std::string& a, const std::string& b) {
+    const auto first = displayParts(a);
+    const auto second = displayParts(b);
+    return first && second && *first == *second;
+}
+
+RunningPrograms::RunningPrograms(std::string display, uid_t user, std::filesystem::path proc)
+    : display_(std::move(display)), user_(user), proc_(std::move(proc)) {}
+
+std::optional<std::string> RunningPrograms::read(const std::string& pid) {
+    const std::filesystem::path folder = proc_ / pid;
+    // Whatever is missing or unreadable (the process has ended meanwhile) leaves the process out.
+    ++filesRead_;
+    const auto status = host::readFile(folder / "status", 1 << 16);
+    if (!status || realUser(*status) != user_) return std::nullopt;
+    ++filesRead_;
+    const auto environment = host::readFile(folder / "environ", 1 << 20);
+    if (!environment) return std::nullopt;
+    bool onOurDisplay = false;
+    for (const auto& variable : fields(*environment))
+        if (variable.rfind("DISPLAY=", 0) == 0) onOurDisplay = sameDisplay(variable.substr(8), display_);
+    if (!onOurDisplay) return std::nullopt;
+    ++filesRead_;
+    const auto cmdline = host::readFile(folder / "cmdline", 1 << 16);
+    if (!cmdline || cmdline->empty()) return std::nullopt; // a kernel thread, or gone
+    const auto args = fields(*cmdline);
+    if (args.empty() || args[0].empty()) return std::nullopt;
+    std::string executable = baseName(args[0]);
+    if (isInterpreter(executable)) {
+        auto script = std::find_if(args.begin() + 1, args.end(),
+                                   [](const std::string& a) { return !a.empty() && a[0] != '-'; });
+        if (script != args.end()) executable = baseName(*script);
     }
-    std::sort(found.begin(), found.end());
+    return executable;
+}
+
+std::vector<std::string> RunningPrograms::names() {
+    std::map<long, Known> now;
+    if (DIR* folder = ::opendir(proc_.c_str())) {
+        while (const dirent* entry = ::readdir(folder)) {
+            const std::string name = entry->d_name;
+            if (name.empty() ||
+                !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
+                continue;
+            const long pid = std::strtol(name.c_str(), nullptr, 10);
+            const std::uint64_t inode = entry->d_ino;
+            auto old = known_.find(pid);
+            if (old != known_.end() && old->second.inode == inode && old->second.settled) {
+                now.emplace(pid, std::move(old->second));
+                continue;
+            }
+            Known known;
+            known.inode = inode;
+            known.name = read(name);
+            // Seen for the second time with the same folder: its program is the one it runs.
+            known.settled = old != known_.end() && old->second.inode == inode;
+            now.emplace(pid, std::move(known));
+        }
+        ::closedir(folder);
+    }
+    known_ = std::move(now);
     std::vector<std::string> names;
-    for (auto& [pid, executable] : found)
-        names.push_back(std::move(executable));
+    for (const auto& [pid, known] : known_)
+        if (known.name) names.push_back(*known.name);
     return names;
 }
 
@@ -80,18 +144,18 @@ std::optional<std::string> screenManagerName(const host::Desktop& desktop) {
     return name;
 }
 
-SetupFacts readSetupFacts(const host::Desktop& desktop) {
+SetupFacts readSetupFacts(const host::Desktop& desktop, const ProgramList& programs) {
     SetupFacts facts;
     facts.controlsScreen = desktop.isTrusted();
     if (!facts.controlsScreen) facts.screenManager = screenManagerName(desktop);
-    facts.processes = runningExecutables();
+    if (programs) facts.processes = programs();
     facts.compositing = readDesktopSetup(desktop).compositing;
     return facts;
 }
 
-std::vector<SetupCheck> readSetupChecks(const host::Desktop& desktop, const Config& config,
-                                        std::function<void()> grantAccess) {
-    return SetupChecks::checks(config, readSetupFacts(desktop), std::move(grantAccess));
+std::vector<SetupCheck> readSetupChecks(const host::Desktop& desktop, const ProgramList& programs,
+                                        const Config& config, std::function<void()> grantAccess) {
+    return SetupChecks::checks(config, readSetupFacts(desktop, programs), std::move(grantAccess));
 }
 
 bool requestScreenHandover(const std::string& displayName, double timeout) {
