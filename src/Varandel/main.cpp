@@ -31,6 +31,7 @@
 #include "Varandel/Settings.h"
 #include "Varandel/StatusModel.h"
 #include "Varandel/UI/AppShellQt.h"
+#include "Varandel/UI/FaultHooks.h"
 #include "Varandel/UI/Overlays/MakeOverlays.h"
 #include "Varandel/UI/QtMainLoop.h"
 #include "Varandel/UI/ScreenReaderStatus.h"
@@ -138,7 +139,7 @@ int main(int argc, char** argv) {
 
     // Qt's event loop is the main loop from here on; the engine's queue and timers run inside it.
     // The app lives in the tray and in its overlays: closing its last window does not end it.
-    QApplication application(argc, argv);
+    varandel::ui::GuardedApplication application(argc, argv);
     varandel::qtMessages = qInstallMessageHandler(varandel::watchQtMessages);
     QApplication::setQuitOnLastWindowClosed(false);
     auto mainLoop = std::make_unique<varandel::ui::QtMainLoop>();
@@ -166,6 +167,7 @@ int main(int argc, char** argv) {
     };
     std::shared_ptr<varandel::AppWindows> windows = varandel::ui::makeLiveAppWindows(live, "", shortcuts);
     varandel::prepareCommands(live, windows);
+    varandel::ui::addFaultHooks();
     live.settings = varandel::followSettings(
         varandel::Settings::shared(), live.manager,
         [&hotkeys](const varandel::Bindings& bindings) { hotkeys.registerBindings(bindings); });
