@@ -1,5 +1,7 @@
 #include "Brevant/Commands.h"
 
+#include "Brevant/ControlSocket.h"
+
 #include "BrevantCore/AppIdentity.h"
 #include "BrevantCore/Log.h"
 #include "Host/Foundation/Folders.h"
@@ -233,6 +235,7 @@ void Commands::resetForTesting() {
     r.caller = Caller{};
     r.state = nullptr;
     r.socketOverride.reset();
+    controlsocket::releaseInstanceForTesting();
 }
 
 } // namespace brevant

@@ -12,6 +12,10 @@
 
 namespace brevant {
 
+namespace controlsocket {
+enum class Instance;
+}
+
 // The app's named commands, run from its command line (through the control socket) and from its
 // links. One registry per process; the command-line process and the app are the same executable,
 // so both fill it the same way before either side looks anything up.
@@ -125,6 +129,9 @@ class Commands {
     static std::optional<std::filesystem::path> socketPath();
     // Runs a task on the app's main thread; the server hands every command to it.
     using Executor = std::function<void(std::function<void()>)>;
+    // Makes this process the app's one instance for its user, by the lock beside socketPath(), or
+    // says that another process is (the lock is kept until the process ends).
+    static controlsocket::Instance claimInstance(std::string* error = nullptr);
     // Starts the app's server at socketPath() unless one runs. False when none could start (the
     // reason is logged); a later call tries again.
     static bool listen(Executor executor);
@@ -157,7 +164,8 @@ class Commands {
     // "There's no command '<name>'. Try: <app> help"
     static std::string unknownCommandMessage(const std::string& name);
 
-    // Forgets every command, the caller, the state source and the socket override.
+    // Forgets every command, the caller, the state source and the socket override, and lets the
+    // instance lock go.
     static void resetForTesting();
 };
 

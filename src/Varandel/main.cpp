@@ -5,6 +5,8 @@
 // stops, every window is given back inside the screen, the session is saved, the run record ends
 // cleanly. When the X server goes away it stops at once without saving (there is nothing left to
 // read a session from) and exits with status 1.
+#include "Brevant/Commands.h"
+#include "Brevant/ControlSocket.h"
 #include "Brevant/CrashNote.h"
 #include "Brevant/HangWatch.h"
 #include "Brevant/Hotkeys.h"
@@ -100,6 +102,21 @@ int main(int argc, char** argv) {
     }
 
     brevant::AppIdentity::setCurrent(varandel::varandelIdentity());
+
+    // One app per user: the first start holds the lock beside the control socket for its whole
+    // life; a start that finds it held leaves the screen and the socket to that one.
+    std::string instanceError;
+    switch (brevant::Commands::claimInstance(&instanceError)) {
+    case brevant::controlsocket::Instance::first:
+        break;
+    case brevant::controlsocket::Instance::another:
+        std::cerr << "varandel: Varandel is already running.\n";
+        return 0;
+    case brevant::controlsocket::Instance::unknown:
+        std::cerr << "varandel: can't tell whether Varandel is already running (" << instanceError
+                  << "); starting anyway, without the command line\n";
+        break;
+    }
 
     // The stop signals are taken from a descriptor on the main run loop, so stopping runs on the
     // main thread like everything else. They are blocked before any thread starts, so every thread

@@ -10,7 +10,10 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace brevant {
@@ -161,14 +164,59 @@ TEST_F(ControlSocketTest, ControlSocketReplacesAStaleSocketButNeverAnotherFile) 
     EXPECT_NE(errors().back().find("isn't a socket"), std::string::npos) << errors().back();
 }
 
-TEST_F(ControlSocketTest, ControlSocketOfASecondAppSurvivesTheFirstOneQuitting) {
-    Server first(socket, inlineExecutor(), getuid());
-    ASSERT_TRUE(first.start());
-    Server second(socket, inlineExecutor(), getuid());
-    ASSERT_TRUE(second.start());
-    first.stop();
-    EXPECT_EQ(ask("echo", {"second"}), Commands::Outcome(Commands::Reply(Commands::Ok{"second"})));
-    second.stop();
+// While another process holds the instance lock, that process is the app: its socket is never
+// taken for a stale one, and no second server starts. Once it has gone, the next start serves.
+TEST_F(ControlSocketTest, ControlSocketOfAnotherInstanceIsNeverRemoved) {
+    const fs::path lock = controlsocket::lockPathFor(socket);
+    EXPECT_EQ(lock, folder / "control.lock");
+    int held[2], release[2];
+    ASSERT_EQ(pipe(held), 0);
+    ASSERT_EQ(pipe(release), 0);
+    const pid_t other = fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+        // The other instance: takes the lock, says so, and keeps it until told to go.
+        close(held[0]);
+        close(release[1]);
+        const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT, 0600);
+        if (fd < 0 || flock(fd, LOCK_EX) != 0) _exit(1);
+        char byte = 1;
+        if (write(held[1], &byte, 1) != 1) _exit(1);
+        while (read(release[0], &byte, 1) > 0) {
+        }
+        _exit(0);
+    }
+    close(held[1]);
+    close(release[0]);
+    char byte = 0;
+    ASSERT_EQ(read(held[0], &byte, 1), 1);
+    close(held[0]);
+    {
+        // Its socket (here a file of the kind a live app's socket is).
+        auto address = controlsocket::address(socket.string());
+        int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof(sockaddr_un)), 0);
+        close(fd);
+    }
+    struct stat before {};
+    ASSERT_EQ(lstat(socket.c_str(), &before), 0);
+
+    EXPECT_EQ(controlsocket::claimInstance(lock), controlsocket::Instance::another);
+    EXPECT_FALSE(Commands::listen(inlineExecutor()));
+    ASSERT_FALSE(errors().empty());
+    EXPECT_EQ(errors().back(), "couldn't open the command-line socket: another instance of the app serves it");
+    struct stat after {};
+    ASSERT_EQ(lstat(socket.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the other instance's socket stays";
+
+    close(release[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(other, &status, 0), other);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(Commands::listen(inlineExecutor()));
+    EXPECT_EQ(ask("echo", {"ours"}), Commands::Outcome(Commands::Reply(Commands::Ok{"ours"})));
+    EXPECT_EQ(Commands::claimInstance(), controlsocket::Instance::first);
+    Commands::stopListening();
     EXPECT_FALSE(fs::exists(fs::symlink_status(socket)));
 }
 
