@@ -63,6 +63,8 @@ class Commands {
 
     // What the command-line side gets back.
     struct NotRunning {
+        // When the app this side started ended instead of answering: what it said as it did.
+        std::string lastWords;
         bool operator==(const NotRunning&) const = default;
     };
     struct NoAnswer {
@@ -140,8 +142,17 @@ class Commands {
 
     // ---- Command-line side -----------------------------------------------------------------
 
-    // Starts the app in the background; true once it was started. The command-line process sets it.
-    static void setLauncher(std::function<bool()> launch);
+    // The app as the command-line side started it, watched while the socket does not answer yet.
+    struct Launch {
+        // Waits at most `seconds` for the app to end: its exit status once it has ended (128 plus
+        // the signal's number when a signal ended it), nothing while it runs.
+        std::function<std::optional<int>(double seconds)> waitForEnd;
+        // What the app wrote since it was started, trimmed; empty when it wrote nothing.
+        std::function<std::string()> output;
+    };
+    // Starts the app in the background, detached from this process's session and terminal;
+    // nothing when it could not be started. The command-line process sets it.
+    static void setLauncher(std::function<std::optional<Launch>()> launch);
     // True when the process is to become the app; otherwise the command-line arguments (program
     // path first) name a command for commandLine.
     static bool becomesApp(const std::vector<std::string>& arguments);
@@ -150,7 +161,8 @@ class Commands {
     static void runIfAsked(const std::vector<std::string>& arguments);
     // Runs the command named by the arguments after the program path; prints; gives the exit status.
     static int commandLine(const std::vector<std::string>& arguments);
-    // Sends the request, launching the app first and retrying when asked to.
+    // Sends the request, launching the app first and retrying when asked to. An app it started
+    // that ends with a failing status is reported at once, with what it said.
     static Outcome ask(const Request& request, bool launching, double timeout);
     // One exchange over the socket.
     static Outcome send(const Request& request, double timeout);

@@ -90,15 +90,15 @@ void watchQtMessages(QtMsgType type, const QMessageLogContext& context, const QS
 } // namespace varandel
 
 int main(int argc, char** argv) {
+    // `varandel -x` starts the app like `varandel` does: an option it doesn't know is said and
+    // left aside, never a reason not to start.
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "-h" || arg == "--help") {
             usage(std::cout);
             return 0;
         }
-        std::cerr << "varandel: unknown argument \"" << arg << "\"\n";
-        usage(std::cerr);
-        return 2;
+        std::cerr << "varandel: ignoring the unknown argument \"" << arg << "\"\n";
     }
 
     brevant::AppIdentity::setCurrent(varandel::varandelIdentity());
@@ -144,19 +144,28 @@ int main(int argc, char** argv) {
         }).detach();
         host::RunLoop::main().post([displayName, reason] { varandel::desktopLost(displayName, reason); });
     });
+    const char* displayVariable = std::getenv("DISPLAY");
+    if (!displayVariable || !*displayVariable) {
+        std::cerr << "varandel: cannot reach the X display: DISPLAY is unset\n";
+        return 1;
+    }
+    const std::string display = displayVariable;
     std::string error;
-    auto desktop = host::Desktop::open({}, &error);
+    host::Desktop::Options desktopOptions;
+    desktopOptions.displayName = display;
+    auto desktop = host::Desktop::open(desktopOptions, &error);
     if (!desktop) {
-        std::cerr << "varandel: cannot reach the X display: " << error << "\n";
+        std::cerr << "varandel: cannot reach the X display " << display << ": " << error << "\n";
         return 1;
     }
     host::Desktop::setShared(desktop);
-    const char* displayVariable = std::getenv("DISPLAY");
-    const std::string display = displayVariable ? displayVariable : "the display";
 
     // Qt's event loop is the main loop from here on; the engine's queue and timers run inside it.
     // The app lives in the tray and in its overlays: closing its last window does not end it.
-    varandel::ui::GuardedApplication application(argc, argv);
+    // Qt is given none of the arguments: an option meant for it (-display, -platform) would part
+    // its windows from the display the app manages.
+    int qtArgc = 1;
+    varandel::ui::GuardedApplication application(qtArgc, argv);
     varandel::qtMessages = qInstallMessageHandler(varandel::watchQtMessages);
     QApplication::setQuitOnLastWindowClosed(false);
     auto mainLoop = std::make_unique<varandel::ui::QtMainLoop>();
