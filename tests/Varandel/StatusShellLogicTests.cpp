@@ -1,6 +1,7 @@
 // The status menu, status model, welcome texts, setup checks and window fitting, without Qt.
 #include "AppCoreTestSupport.h"
 #include "Varandel/Mac/SetupFactsReader.h"
+#include "Varandel/ProcessFiles.h"
 #include "Varandel/Practice.h"
 #include "Varandel/SetupChecks.h"
 #include "Varandel/StatusMenuModel.h"
@@ -489,12 +490,12 @@ TEST_F(AppRobustnessPrograms, RunningProgramsAreFoundOnTheirDisplayInProc) {
 }
 
 TEST_F(AppRobustnessPrograms, DisplayNamesAreComparedByServer) {
-    EXPECT_TRUE(varandel::sameDisplay(":1", ":1.0"));
-    EXPECT_TRUE(varandel::sameDisplay("unix:1", ":1.2"));
-    EXPECT_FALSE(varandel::sameDisplay(":1", ":10"));
-    EXPECT_FALSE(varandel::sameDisplay("otherhost:1", ":1"));
-    EXPECT_FALSE(varandel::sameDisplay("", ":1"));
-    EXPECT_FALSE(varandel::sameDisplay(":x", ":x"));
+    EXPECT_TRUE(varandel::procfiles::sameDisplay(":1", ":1.0"));
+    EXPECT_TRUE(varandel::procfiles::sameDisplay("unix:1", ":1.2"));
+    EXPECT_FALSE(varandel::procfiles::sameDisplay(":1", ":10"));
+    EXPECT_FALSE(varandel::procfiles::sameDisplay("otherhost:1", ":1"));
+    EXPECT_FALSE(varandel::procfiles::sameDisplay("", ":1"));
+    EXPECT_FALSE(varandel::procfiles::sameDisplay(":x", ":x"));
 }
 
 // ---- Welcome texts ----

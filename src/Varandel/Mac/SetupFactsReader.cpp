@@ -4,6 +4,7 @@
 #include "Host/Desktop/XConnection.h"
 #include "Host/Foundation/Files.h"
 #include "Varandel/Mac/DesktopSetupReader.h"
+#include "Varandel/ProcessFiles.h"
 
 #include <xcb/xcb.h>
 
@@ -15,64 +16,6 @@
 
 namespace varandel {
 
-namespace {
-
-std::string baseName(const std::string& path) {
-    auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-bool isInterpreter(const std::string& name) {
-    for (const char* prefix : {"python", "ruby", "perl", "node"})
-        if (name.rfind(prefix, 0) == 0) return true;
-    return name == "sh" || name == "bash" || name == "dash";
-}
-
-// The zero-separated fields of a command line or an environment.
-std::vector<std::string> fields(const std::string& bytes) {
-    std::vector<std::string> out;
-    std::size_t start = 0;
-    while (start < bytes.size()) {
-        auto end = bytes.find('\0', start);
-        if (end == std::string::npos) end = bytes.size();
-        out.push_back(bytes.substr(start, end - start));
-        start = end + 1;
-    }
-    return out;
-}
-
-// The real user id of the "Uid:" line of a status file.
-std::optional<uid_t> realUser(const std::string& status) {
-    const auto line = status.find("\nUid:");
-    if (line == std::string::npos) return std::nullopt;
-    const char* p = status.c_str() + line + 5;
-    char* end = nullptr;
-    const unsigned long value = std::strtoul(p, &end, 10);
-    if (end == p) return std::nullopt;
-    return static_cast<uid_t>(value);
-}
-
-// "host:number" of a display name, without the screen; a "unix" host is the local one.
-std::optional<std::pair<std::string, std::string>> displayParts(const std::string& name) {
-    const auto colon = name.rfind(':');
-    if (colon == std::string::npos) return std::nullopt;
-    std::string host = name.substr(0, colon);
-    if (host == "unix") host.clear();
-    std::string number = name.substr(colon + 1);
-    number = number.substr(0, number.find('.'));
-    if (number.empty() || !std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return std::nullopt;
-    return std::pair{host, number};
-}
-
-} // namespace
-
-bool sameDisplay(const std::string& a, const std::string& b) {
-    const auto first = displayParts(a);
-    const auto second = displayParts(b);
-    return first && second && *first == *second;
-}
-
 RunningPrograms::RunningPrograms(std::string display, uid_t user, std::filesystem::path proc)
     : display_(std::move(display)), user_(user), proc_(std::move(proc)) {}
 
@@ -81,26 +24,14 @@ std::optional<std::string> RunningPrograms::read(const std::string& pid) {
     // Whatever is missing or unreadable (the process has ended meanwhile) leaves the process out.
     ++filesRead_;
     const auto status = host::readFile(folder / "status", 1 << 16);
-    if (!status || realUser(*status) != user_) return std::nullopt;
+    if (!status || procfiles::realUser(*status) != user_) return std::nullopt;
     ++filesRead_;
     const auto environment = host::readFile(folder / "environ", 1 << 20);
-    if (!environment) return std::nullopt;
-    bool onOurDisplay = false;
-    for (const auto& variable : fields(*environment))
-        if (variable.rfind("DISPLAY=", 0) == 0) onOurDisplay = sameDisplay(variable.substr(8), display_);
-    if (!onOurDisplay) return std::nullopt;
+    const auto display = environment ? procfiles::display(*environment) : std::nullopt;
+    if (!display || !procfiles::sameDisplay(*display, display_)) return std::nullopt;
     ++filesRead_;
     const auto cmdline = host::readFile(folder / "cmdline", 1 << 16);
-    if (!cmdline || cmdline->empty()) return std::nullopt; // a kernel thread, or gone
-    const auto args = fields(*cmdline);
-    if (args.empty() || args[0].empty()) return std::nullopt;
-    std::string executable = baseName(args[0]);
-    if (isInterpreter(executable)) {
-        auto script = std::find_if(args.begin() + 1, args.end(),
-                                   [](const std::string& a) { return !a.empty() && a[0] != '-'; });
-        if (script != args.end()) executable = baseName(*script);
-    }
-    return executable;
+    return cmdline ? procfiles::programName(*cmdline) : std::nullopt;
 }
 
 std::vector<std::string> RunningPrograms::names() {

@@ -51,10 +51,6 @@ class RunningPrograms {
     std::size_t filesRead_ = 0;
 };
 
-// Whether two display names name the same display: the screen number and a "unix" host do not
-// change which server it is.
-bool sameDisplay(const std::string& a, const std::string& b);
-
 // The name the window manager holding the screen publishes (_NET_WM_NAME on its
 // _NET_SUPPORTING_WM_CHECK window), when one publishes any.
 std::optional<std::string> screenManagerName(const host::Desktop& desktop);
