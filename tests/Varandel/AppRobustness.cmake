@@ -5,5 +5,5 @@ varandel_test(VarandelAppRobustnessTests
   DEPS VarandelApp DesktopTestSupport
   LABELS desktop)
 target_compile_definitions(VarandelAppRobustnessTests PRIVATE VARANDEL_BINARY="$<TARGET_FILE:varandel>"
-  VARANDEL_APP_BINARY="$<TARGET_FILE:varandel-app>")
+  VARANDEL_APP_BINARY="$<TARGET_FILE:varandel-app>" VARANDEL_BUNDLE_IDENTIFIER="${VARANDEL_BUNDLE_IDENTIFIER}")
 add_dependencies(VarandelAppRobustnessTests varandel varandel-app)

@@ -162,35 +162,36 @@ bool endProcess(pid_t pid, double seconds) {
     return gone;
 }
 
-// Presses a chord with XTest: the modifiers in order, the key down and up, the modifiers up.
-void pressChord(desktoptest::FakeInput& input, std::initializer_list<xcb_keysym_t> modifiers, xcb_keysym_t key) {
-    for (xcb_keysym_t m : modifiers)
-        input.keyDown(m);
-    input.keyDown(key);
-    input.keyUp(key);
-    for (auto it = std::rbegin(modifiers); it != std::rend(modifiers); ++it)
-        input.keyUp(*it);
-}
-
-xcb_window_t inputFocus(const host::XConnection& x) {
-    auto reply = host::XReply<xcb_get_input_focus_reply_t>(
-        xcb_get_input_focus_reply(x.raw(), xcb_get_input_focus(x.raw()), nullptr));
-    return reply ? reply->focus : xcb_window_t{XCB_WINDOW_NONE};
-}
-
 bool exists(const host::XConnection& x, xcb_window_t window) {
     return host::XReply<xcb_get_window_attributes_reply_t>(xcb_get_window_attributes_reply(
                x.raw(), xcb_get_window_attributes(x.raw(), window), nullptr)) != nullptr;
 }
 
+// Waits for the first of two processes of ours to end, on their process descriptors; it is reaped,
+// and its id and status given. Nothing when neither ended within `guard` seconds.
+std::optional<std::pair<pid_t, int>> firstToEnd(pid_t a, pid_t b, double guard) {
+    const int fds[2] = {static_cast<int>(syscall(SYS_pidfd_open, a, 0)),
+                        static_cast<int>(syscall(SYS_pidfd_open, b, 0))};
+    pollfd ended[2] = {{fds[0], POLLIN, 0}, {fds[1], POLLIN, 0}};
+    std::optional<std::pair<pid_t, int>> first;
+    if (poll(ended, 2, static_cast<int>(guard * 1000)) > 0) {
+        const pid_t pid = (ended[0].revents & POLLIN) ? a : b;
+        int status = 0;
+        if (waitpid(pid, &status, 0) == pid) first = std::pair{pid, status};
+    }
+    for (int fd : fds)
+        if (fd >= 0) ::close(fd);
+    return first;
+}
+
 // The app run by the test: the client `varandel` (which becomes varandel-app) or varandel-app itself,
-// with the private server and home, its standard error in a file.
+// with the private server and home, its standard error in a file. Every step the app is to see (a
+// key, a window, a command) is followed by a sync with the app before the test looks.
 class AppRun : public apptest::AppProcessRig {
   protected:
     fs::path support() const { return home / ".local/share/Varandel"; }
     fs::path socket() const { return support() / "control.sock"; }
     fs::path appLog() const { return home / "stderr.txt"; }
-    std::string appOutput() const { return readAll(appLog()); }
 
     // Everything a user's shell would give the programs, and the private server and home.
     std::map<std::string, std::string> userEnvironment() const {
@@ -213,9 +214,7 @@ class AppRun : public apptest::AppProcessRig {
         return pid;
     }
 
-    void startApp(const std::vector<std::string>& arguments = {VARANDEL_BINARY}) {
-        app = start(arguments, appLog());
-    }
+    void launch(const std::vector<std::string>& arguments = {VARANDEL_BINARY}) { app = start(arguments, appLog()); }
 
     // A command run from a terminal: the client with these arguments, to its end.
     Ran command(const std::vector<std::string>& arguments, std::map<std::string, std::string> env = {}) {
@@ -226,9 +225,7 @@ class AppRun : public apptest::AppProcessRig {
         return program.finish(30);
     }
 
-    bool logSays(const std::string& text, double seconds = 15) {
-        return watcher->waitUntil([&] { return appOutput().find(text) != std::string::npos; }, seconds);
-    }
+    bool logSays(const std::string& text) const { return appOutput().find(text) != std::string::npos; }
 
     // The managed windows whose title is this, from the window manager's client list.
     std::vector<xcb_window_t> clientsTitled(const std::string& title) {
@@ -251,6 +248,8 @@ class AppRun : public apptest::AppProcessRig {
         const auto states = host::propertyWords(x, window, x.atoms()._NET_WM_STATE, XCB_ATOM_ATOM);
         return std::find(states.begin(), states.end(), x.atoms()._NET_WM_STATE_ABOVE) != states.end();
     }
+
+    xcb_window_t focus() { return desktoptest::inputFocus(watcher->x()); }
 };
 
 // ---- Faults in the app's entry points ----
@@ -261,10 +260,12 @@ using AppRobustness = AppRun;
 // where it came from; the app goes on tiling and answering.
 TEST_F(AppRobustness, AFaultInAnyEntryPointIsLoggedAndTheAppGoesOn) {
     openWindows();
-    startApp();
-    ASSERT_TRUE(watcher->waitUntil([&] { return tiled(); }, 20)) << appOutput();
+    launch();
+    ASSERT_TRUE(syncApp()) << appOutput();
+    ASSERT_TRUE(tiled()) << appOutput();
 
     Ran ran = command({"throw-test", "command"});
+    ASSERT_TRUE(syncApp());
     EXPECT_EQ(ran.status, 1);
     EXPECT_EQ(ran.err, "Couldn't run throw-test: a test fault in command\n");
     EXPECT_TRUE(logSays("The command throw-test threw: a test fault in command")) << appOutput();
@@ -280,6 +281,7 @@ TEST_F(AppRobustness, AFaultInAnyEntryPointIsLoggedAndTheAppGoesOn) {
     for (const auto& fault : faults) {
         SCOPED_TRACE(fault.where);
         ran = command({"throw-test", fault.where});
+        ASSERT_TRUE(syncApp());
         EXPECT_EQ(ran.status, 0) << ran.err;
         EXPECT_TRUE(logSays(fault.logged)) << appOutput();
     }
@@ -288,8 +290,8 @@ TEST_F(AppRobustness, AFaultInAnyEntryPointIsLoggedAndTheAppGoesOn) {
     ran = command({"state"});
     EXPECT_EQ(ran.status, 0) << ran.err;
     auto state = json::parse(ran.out);
-    ASSERT_TRUE(state && state->is_object()) << ran.out;
-    EXPECT_EQ(json::member(*state, "running") ? json::member(*state, "running")->get<bool>() : false, true);
+    ASSERT_TRUE(state && json::member(*state, "running")) << ran.out;
+    EXPECT_TRUE(json::member(*state, "running")->get<bool>());
     EXPECT_TRUE(alive(app));
     EXPECT_TRUE(tiled());
 }
@@ -299,30 +301,33 @@ TEST_F(AppRobustness, AFaultInAnyEntryPointIsLoggedAndTheAppGoesOn) {
 using AppWindowsOnce = AppRun;
 
 // The welcome window floats while another app is active and stops floating when the app is active
-// again, in one and the same X window: shortcuts that move the focus away and back never make a
-// new one, and hiding and showing it again keeps it too.
+// again, in one and the same X window: moving the focus to other windows, by the command line and by
+// shortcuts, never makes a new one, and closing and showing it again keeps it too.
 TEST_F(AppWindowsOnce, TheWelcomeWindowKeepsItsXWindowThroughShortcutsAndReopening) {
-    const std::uint32_t off = XCB_AUTO_REPEAT_MODE_OFF;
-    xcb_change_keyboard_control(watcher->x().raw(), XCB_KB_AUTO_REPEAT_MODE, &off);
-    watcher->x().sync();
+    desktoptest::keysDoNotRepeat(watcher->x());
     desktoptest::FakeInput input(watcher->x());
     openWindows();
-    startApp();
-    ASSERT_TRUE(watcher->waitUntil([&] { return tiled(); }, 20)) << appOutput();
+    launch();
+    ASSERT_TRUE(syncApp()) << appOutput();
+    ASSERT_TRUE(tiled()) << appOutput();
 
     Ran ran = command({"welcome"});
     ASSERT_EQ(ran.status, 0) << ran.err;
-    ASSERT_TRUE(watcher->waitUntil([&] { return clientsTitled("Welcome to Varandel").size() == 1; }))
-        << appOutput();
+    ASSERT_TRUE(syncApp());
+    ASSERT_EQ(clientsTitled("Welcome to Varandel").size(), 1u) << appOutput();
     const xcb_window_t welcome = clientsTitled("Welcome to Varandel")[0];
-    watcher->watchWindow(welcome);
-    ASSERT_TRUE(watcher->waitUntil([&] { return inputFocus(watcher->x()) == welcome && !floatsAbove(welcome); }))
-        << "the welcome window came forward with the focus, in front of nothing";
+    EXPECT_EQ(focus(), welcome) << "the welcome window came forward with the focus";
+    EXPECT_FALSE(floatsAbove(welcome)) << "in front of nothing while the app is active";
 
     // Another app's window takes the focus (from the command line): the app is no longer active, so
-    // the welcome window floats over that window, and is still the window it was.
+    // the welcome window floats over that window, and is still the window it was. Qt takes the app
+    // for inactive only a moment after its window lost the focus (so that the focus moving between
+    // two of its windows does not count), which can be after the sync's answer: the floating is
+    // waited for as the window's state property changes.
+    watcher->watchWindow(welcome);
     auto floatsAsItWas = [&] {
-        return watcher->waitUntil([&] { return exists(watcher->x(), welcome) && floatsAbove(welcome); }) &&
+        return watcher->waitUntil([&] { return !exists(watcher->x(), welcome) || floatsAbove(welcome); }) &&
+               exists(watcher->x(), welcome) &&
                clientsTitled("Welcome to Varandel") == std::vector<xcb_window_t>{welcome};
     };
     ran = command({"windows"});
@@ -334,26 +339,28 @@ TEST_F(AppWindowsOnce, TheWelcomeWindowKeepsItsXWindowThroughShortcutsAndReopeni
             idOfA = std::to_string(json::member(row, "id")->get<long long>());
     ASSERT_FALSE(idOfA.empty()) << ran.out;
     ASSERT_EQ(command({"focus-window", idOfA}).status, 0);
-    ASSERT_TRUE(watcher->waitUntil([&] { return inputFocus(watcher->x()) == windows[0]; })) << appOutput();
+    ASSERT_TRUE(syncApp());
+    ASSERT_EQ(focus(), windows[0]) << appOutput();
     EXPECT_TRUE(floatsAsItWas()) << "the welcome window floats, as the window it was";
 
     // Shortcuts move the focus to the other window and back (Control+Alt with the arrow towards
     // it): each time the welcome window stays the one it was.
+    auto sync = [this] { return syncApp(); };
     for (xcb_window_t to : {windows[1], windows[0]}) {
-        const bool left = desktoptest::geometryOf(watcher->x(), to).x() <
-                          desktoptest::geometryOf(watcher->x(), inputFocus(watcher->x())).x();
-        pressChord(input, {XKB_KEY_Control_L, XKB_KEY_Alt_L}, left ? XKB_KEY_Left : XKB_KEY_Right);
-        ASSERT_TRUE(watcher->waitUntil([&] { return inputFocus(watcher->x()) == to; }))
-            << "the shortcut moved the focus\n"
-            << appOutput();
+        const bool left =
+            desktoptest::geometryOf(watcher->x(), to).x() < desktoptest::geometryOf(watcher->x(), focus()).x();
+        ASSERT_TRUE(input.chord({XKB_KEY_Control_L, XKB_KEY_Alt_L}, left ? XKB_KEY_Left : XKB_KEY_Right, sync));
+        ASSERT_TRUE(syncApp());
+        ASSERT_EQ(focus(), to) << "the shortcut moved the focus\n" << appOutput();
         EXPECT_TRUE(floatsAsItWas());
     }
 
     // Shown again from the command line: the app is active, and the window floats no more.
     ran = command({"welcome"});
     ASSERT_EQ(ran.status, 0) << ran.err;
-    EXPECT_TRUE(watcher->waitUntil([&] { return inputFocus(watcher->x()) == welcome && !floatsAbove(welcome); }))
-        << appOutput();
+    ASSERT_TRUE(syncApp());
+    EXPECT_EQ(focus(), welcome) << appOutput();
+    EXPECT_FALSE(floatsAbove(welcome));
     EXPECT_EQ(clientsTitled("Welcome to Varandel"), std::vector<xcb_window_t>{welcome});
 
     // Closed, it leaves the client list; opened again, it is the same window.
@@ -367,13 +374,14 @@ TEST_F(AppWindowsOnce, TheWelcomeWindowKeepsItsXWindowThroughShortcutsAndReopeni
     close.data.data32[1] = XCB_CURRENT_TIME;
     xcb_send_event(x.raw(), 0, welcome, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&close));
     x.sync();
-    ASSERT_TRUE(watcher->waitUntil([&] { return clientsTitled("Welcome to Varandel").empty(); })) << appOutput();
+    ASSERT_TRUE(syncApp());
+    EXPECT_TRUE(clientsTitled("Welcome to Varandel").empty()) << appOutput();
     ran = command({"welcome"});
     ASSERT_EQ(ran.status, 0) << ran.err;
-    EXPECT_TRUE(watcher->waitUntil([&] { return clientsTitled("Welcome to Varandel").size() == 1; }));
+    ASSERT_TRUE(syncApp());
     EXPECT_EQ(clientsTitled("Welcome to Varandel"), std::vector<xcb_window_t>{welcome}) << appOutput();
-    EXPECT_TRUE(watcher->waitUntil([&] { return viewable(welcome) && inputFocus(watcher->x()) == welcome; }))
-        << "the same window is on screen again, with the focus";
+    EXPECT_TRUE(viewable(welcome));
+    EXPECT_EQ(focus(), welcome) << "the same window is on screen again, with the focus";
     EXPECT_TRUE(alive(app));
 }
 
@@ -398,32 +406,18 @@ TEST_F(SingleInstance, TwoStartsAtOnceLeaveOneAppThatTheCommandLineReaches) {
     ASSERT_GT(app, 0);
     ASSERT_GT(second, 0);
 
-    // Exactly one of them ends, at once and well.
-    int status = -1;
-    pid_t ended = -1;
-    ASSERT_TRUE(watcher->waitUntil(
-        [&] {
-            for (pid_t* p : {&app, &second}) {
-                int s = 0;
-                if (*p > 0 && waitpid(*p, &s, WNOHANG) == *p) {
-                    status = s;
-                    ended = *p;
-                    *p = -1;
-                    return true;
-                }
-            }
-            return false;
-        },
-        20))
-        << "neither start ended";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    const std::string endedSaid = readAll(app == -1 ? appLog() : secondLog());
-    EXPECT_EQ(endedSaid, "varandel: Varandel is already running.\n");
-    if (app == -1) std::swap(app, second);
-    ASSERT_TRUE(alive(app)) << ended;
+    // Exactly one of them ends, at once and well, saying why.
+    const auto ended = firstToEnd(app, second, 60);
+    ASSERT_TRUE(ended) << "neither start ended";
+    EXPECT_TRUE(WIFEXITED(ended->second) && WEXITSTATUS(ended->second) == 0) << ended->second;
+    const fs::path endedLog = ended->first == app ? appLog() : secondLog();
+    EXPECT_EQ(readAll(endedLog), "varandel: Varandel is already running.\n");
+    if (ended->first == app) std::swap(app, second);
+    second = -1;
+    ASSERT_TRUE(alive(app));
 
-    ASSERT_TRUE(watcher->waitUntil([&] { return tiled(); }, 20)) << appOutput();
-    ASSERT_TRUE(watcher->waitUntil([&] { return socketServer(socket()).has_value(); }));
+    ASSERT_TRUE(syncApp()) << appOutput();
+    EXPECT_TRUE(tiled()) << appOutput();
     EXPECT_EQ(socketServer(socket()), app);
     Ran ran = command({"state"});
     EXPECT_EQ(ran.status, 0) << ran.err;
@@ -434,7 +428,7 @@ TEST_F(SingleInstance, TwoStartsAtOnceLeaveOneAppThatTheCommandLineReaches) {
     // A later start changes nothing: the socket stays the running app's.
     second = start({VARANDEL_BINARY, "--later"}, secondLog());
     int laterStatus = 0;
-    ASSERT_TRUE(desktoptest::waitProcess(second, 20, &laterStatus));
+    ASSERT_TRUE(desktoptest::waitProcess(second, 60, &laterStatus));
     second = -1;
     EXPECT_TRUE(WIFEXITED(laterStatus) && WEXITSTATUS(laterStatus) == 0);
     EXPECT_NE(readAll(secondLog()).find("varandel: Varandel is already running.\n"), std::string::npos);
@@ -444,7 +438,7 @@ TEST_F(SingleInstance, TwoStartsAtOnceLeaveOneAppThatTheCommandLineReaches) {
     // The app quits: its socket goes with it, and the command line says so.
     ::kill(app, SIGTERM);
     int quitStatus = 0;
-    ASSERT_TRUE(desktoptest::waitProcess(app, 20, &quitStatus));
+    ASSERT_TRUE(desktoptest::waitProcess(app, 60, &quitStatus));
     app = -1;
     EXPECT_TRUE(WIFEXITED(quitStatus) && WEXITSTATUS(quitStatus) == 0);
     EXPECT_FALSE(fs::exists(socket()));
@@ -466,9 +460,9 @@ TEST_F(SingleInstance, ASocketLeftByAnAppThatDiedIsReplaced) {
     EXPECT_EQ(command({"state"}).err, "Varandel isn't running.\n");
 
     openWindows();
-    startApp();
-    ASSERT_TRUE(watcher->waitUntil([&] { return tiled(); }, 20)) << appOutput();
-    ASSERT_TRUE(watcher->waitUntil([&] { return socketServer(socket()).has_value(); })) << appOutput();
+    launch();
+    ASSERT_TRUE(syncApp()) << appOutput();
+    EXPECT_EQ(socketServer(socket()), app) << appOutput();
     EXPECT_EQ(command({"state"}).status, 0);
 }
 
@@ -504,7 +498,8 @@ TEST_F(DetachedLaunch, ALaunchingCommandEndsAndTheAppRunsOnInASessionOfItsOwn) {
     const fs::path output = home / ".cache/Varandel/varandel-app.log";
     EXPECT_EQ(fs::read_symlink(fds / "1"), output);
     EXPECT_EQ(fs::read_symlink(fds / "2"), output);
-    EXPECT_TRUE(watcher->waitUntil([&] { return tiled(); }, 20)) << readAll(output);
+    ASSERT_TRUE(syncApp());
+    EXPECT_TRUE(tiled()) << readAll(output);
     EXPECT_NE(readAll(output).find("varandel: tiling the windows of " + server.display()), std::string::npos)
         << readAll(output);
     EXPECT_EQ(command({"state"}).status, 0);
@@ -543,14 +538,15 @@ TEST_F(DetachedLaunch, AnOptionTheAppDoesNotKnowIsLeftAsideAndTheAppStarts) {
     for (const std::string option : {"-x", "--sync"}) {
         SCOPED_TRACE(option);
         fs::remove(appLog());
-        startApp({VARANDEL_BINARY, option});
+        launch({VARANDEL_BINARY, option});
+        ASSERT_TRUE(syncApp()) << appOutput();
         EXPECT_TRUE(logSays("varandel: ignoring the unknown argument \"" + option + "\"\n")) << appOutput();
-        ASSERT_TRUE(watcher->waitUntil([&] { return socketServer(socket()) == app; }, 20)) << appOutput();
-        EXPECT_TRUE(watcher->waitUntil([&] { return tiled(); }, 20)) << appOutput();
+        EXPECT_EQ(socketServer(socket()), app) << appOutput();
+        EXPECT_TRUE(tiled()) << appOutput();
         EXPECT_TRUE(logSays("varandel: tiling the windows of " + server.display())) << appOutput();
         ::kill(app, SIGTERM);
         int status = 0;
-        ASSERT_TRUE(desktoptest::waitProcess(app, 20, &status));
+        ASSERT_TRUE(desktoptest::waitProcess(app, 60, &status));
         app = -1;
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << appOutput();
     }

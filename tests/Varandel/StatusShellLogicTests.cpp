@@ -1,12 +1,12 @@
 // The status menu, status model, welcome texts, setup checks and window fitting, without Qt.
 #include "AppCoreTestSupport.h"
-#include "Varandel/Mac/SetupFactsReader.h"
-#include "Varandel/ProcessFiles.h"
 #include "Varandel/Practice.h"
+#include "Varandel/ProcessFiles.h"
 #include "Varandel/SetupChecks.h"
 #include "Varandel/StatusMenuModel.h"
 #include "Varandel/StatusModel.h"
 #include "Varandel/WelcomeContent.h"
+#include "Varandel/X11/SetupFactsReader.h"
 
 #include <algorithm>
 #include <csignal>

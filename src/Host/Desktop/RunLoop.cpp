@@ -314,7 +314,7 @@ RunLoopThread::~RunLoopThread() {
 }
 
 RunLoopThread& RunLoopThread::accessibility() {
-    static RunLoopThread* thread = new RunLoopThread("varandel.ax-events");
+    static RunLoopThread* thread = new RunLoopThread("varandel.app-events");
     return *thread;
 }
 

@@ -10,11 +10,11 @@
 #include "Brevant/UI/ShortcutViews.h"
 #include "Host/Desktop/XConnection.h"
 #include "Varandel/AppAbout.h"
-#include "Varandel/Mac/SetupFactsReader.h"
 #include "Varandel/Practice.h"
 #include "Varandel/Settings.h"
 #include "Varandel/UI/Windows/WelcomeView.h"
 #include "Varandel/WelcomeContent.h"
+#include "Varandel/X11/SetupFactsReader.h"
 
 #include <QApplication>
 #include <QCloseEvent>
