@@ -1,7 +1,7 @@
 // The files of other processes in /proc that the setup checks read (status, environment, command
 // line), which any program of the user fills as it likes.
-#include "FuzzCheck.h"
 #include "Varandel/ProcessFiles.h"
+#include "FuzzCheck.h"
 
 #include <cstddef>
 #include <cstdint>

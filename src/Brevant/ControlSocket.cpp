@@ -60,8 +60,8 @@ bool peerIs(int descriptor, uid_t user) {
 namespace {
 
 std::mutex instanceMutex;
-int instanceLock = -1;               // the locked descriptor while this process holds the lock
-std::filesystem::path instancePath;  // the file it locks
+int instanceLock = -1;              // the locked descriptor while this process holds the lock
+std::filesystem::path instancePath; // the file it locks
 
 } // namespace
 

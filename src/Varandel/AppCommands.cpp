@@ -382,8 +382,8 @@ void addTable() {
             });
         // A fault in the handler itself or in a task it queues; the app adds the entry points only it
         // has (its timers, its toolkit's slots).
-        add("throw-test", "command|queue|timer|slot", "Throw from one of the app's entry points (test hook)", 5,
-            false, [](Arguments arguments, ReplyCallback reply) {
+        add("throw-test", "command|queue|timer|slot", "Throw from one of the app's entry points (test hook)",
+            5, false, [](Arguments arguments, ReplyCallback reply) {
                 const std::string where = arguments.empty() ? "command" : arguments[0];
                 const std::string fault = "a test fault in " + where;
                 if (where == "command") throw std::runtime_error(fault);

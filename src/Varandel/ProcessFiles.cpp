@@ -33,7 +33,8 @@ bool isInterpreter(std::string_view name) {
 }
 
 bool digits(std::string_view text) {
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // The server part of a display name, "host:number" without the screen; a "unix" host is the local

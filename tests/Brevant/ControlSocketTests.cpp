@@ -7,10 +7,10 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
-#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -85,7 +85,8 @@ class ControlSocketTest : public KitTest {
 
     static Commands::Outcome ask(const std::string& name, std::vector<std::string> arguments = {},
                                  std::optional<std::string> folder = std::nullopt) {
-        return Commands::send(Commands::Request{name, std::move(arguments), std::move(folder), std::nullopt}, 10);
+        return Commands::send(Commands::Request{name, std::move(arguments), std::move(folder), std::nullopt},
+                              10);
     }
 
     static inline int counter = 0;
@@ -204,7 +205,8 @@ TEST_F(ControlSocketTest, ControlSocketOfAnotherInstanceIsNeverRemoved) {
     EXPECT_EQ(controlsocket::claimInstance(lock), controlsocket::Instance::another);
     EXPECT_FALSE(Commands::listen(inlineExecutor()));
     ASSERT_FALSE(errors().empty());
-    EXPECT_EQ(errors().back(), "couldn't open the command-line socket: another instance of the app serves it");
+    EXPECT_EQ(errors().back(),
+              "couldn't open the command-line socket: another instance of the app serves it");
     struct stat after {};
     ASSERT_EQ(lstat(socket.c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino) << "the other instance's socket stays";

@@ -57,7 +57,8 @@ struct Ran {
 // A program started with exactly this environment, its output on pipes read by the test.
 class Program {
   public:
-    Program(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& environment) {
+    Program(const std::vector<std::string>& arguments,
+            const std::map<std::string, std::string>& environment) {
         int out[2], err[2];
         if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return;
         posix_spawn_file_actions_t files;
@@ -100,7 +101,8 @@ class Program {
         const int ended = pid_ > 0 ? static_cast<int>(syscall(SYS_pidfd_open, pid_, 0)) : -1;
         bool exited = false, outOpen = out_ >= 0, errOpen = err_ >= 0;
         while ((!exited || outOpen || errOpen) && std::chrono::steady_clock::now() < deadline) {
-            pollfd polled[3] = {{ended, POLLIN, 0}, {outOpen ? out_ : -1, POLLIN, 0}, {errOpen ? err_ : -1, POLLIN, 0}};
+            pollfd polled[3] = {
+                {ended, POLLIN, 0}, {outOpen ? out_ : -1, POLLIN, 0}, {errOpen ? err_ : -1, POLLIN, 0}};
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 deadline - std::chrono::steady_clock::now());
             poll(polled, 3, static_cast<int>(std::max<long long>(1, left.count())));
@@ -146,8 +148,8 @@ std::optional<pid_t> socketServer(const fs::path& socket) {
 }
 
 bool alive(pid_t pid) {
-    return pid > 0 && ::kill(pid, 0) == 0 && readAll("/proc/" + std::to_string(pid) + "/stat").find(") Z ") ==
-                                                 std::string::npos;
+    return pid > 0 && ::kill(pid, 0) == 0 &&
+           readAll("/proc/" + std::to_string(pid) + "/stat").find(") Z ") == std::string::npos;
 }
 
 // Ends a process that is not our child (the app a command started), waiting for it to go.
@@ -214,7 +216,9 @@ class AppRun : public apptest::AppProcessRig {
         return pid;
     }
 
-    void launch(const std::vector<std::string>& arguments = {VARANDEL_BINARY}) { app = start(arguments, appLog()); }
+    void launch(const std::vector<std::string>& arguments = {VARANDEL_BINARY}) {
+        app = start(arguments, appLog());
+    }
 
     // A command run from a terminal: the client with these arguments, to its end.
     Ran command(const std::vector<std::string>& arguments, std::map<std::string, std::string> env = {}) {
@@ -347,9 +351,10 @@ TEST_F(AppWindowsOnce, TheWelcomeWindowKeepsItsXWindowThroughShortcutsAndReopeni
     // it): each time the welcome window stays the one it was.
     auto sync = [this] { return syncApp(); };
     for (xcb_window_t to : {windows[1], windows[0]}) {
-        const bool left =
-            desktoptest::geometryOf(watcher->x(), to).x() < desktoptest::geometryOf(watcher->x(), focus()).x();
-        ASSERT_TRUE(input.chord({XKB_KEY_Control_L, XKB_KEY_Alt_L}, left ? XKB_KEY_Left : XKB_KEY_Right, sync));
+        const bool left = desktoptest::geometryOf(watcher->x(), to).x() <
+                          desktoptest::geometryOf(watcher->x(), focus()).x();
+        ASSERT_TRUE(
+            input.chord({XKB_KEY_Control_L, XKB_KEY_Alt_L}, left ? XKB_KEY_Left : XKB_KEY_Right, sync));
         ASSERT_TRUE(syncApp());
         ASSERT_EQ(focus(), to) << "the shortcut moved the focus\n" << appOutput();
         EXPECT_TRUE(floatsAsItWas());
@@ -454,7 +459,8 @@ TEST_F(SingleInstance, ASocketLeftByAnAppThatDiedIsReplaced) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::strncpy(address.sun_path, socket().c_str(), sizeof address.sun_path - 1);
-    ASSERT_EQ(::bind(left, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << std::strerror(errno);
+    ASSERT_EQ(::bind(left, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0)
+        << std::strerror(errno);
     ::close(left);
     ASSERT_TRUE(fs::is_socket(socket()));
     EXPECT_EQ(command({"state"}).err, "Varandel isn't running.\n");

@@ -98,11 +98,13 @@ TEST_F(ControlSocketFairness, ClientsThatDoNotReadTheirRepliesHoldUpNoOther) {
 
     // A client that reads takes the whole large reply, beside the ones that don't.
     auto whole = std::async(std::launch::async, [] {
-        return brevant::Commands::send(brevant::Commands::Request{"megabyte", {}, std::nullopt, std::nullopt}, 10);
+        return brevant::Commands::send(brevant::Commands::Request{"megabyte", {}, std::nullopt, std::nullopt},
+                                       10);
     });
-    ASSERT_TRUE(serveUntil([&] { return whole.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
-    EXPECT_EQ(whole.get(), brevant::Commands::Outcome(brevant::Commands::Reply(
-                               brevant::Commands::Ok{std::string(1 << 20, 'x')})));
+    ASSERT_TRUE(
+        serveUntil([&] { return whole.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    EXPECT_EQ(whole.get(), brevant::Commands::Outcome(
+                               brevant::Commands::Reply(brevant::Commands::Ok{std::string(1 << 20, 'x')})));
 
     // Past their time to take it, the silent ones are dropped (the server hangs up while most of the
     // reply is still unsent): what they read then ends early.

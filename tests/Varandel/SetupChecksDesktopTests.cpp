@@ -26,7 +26,8 @@ TEST_F(SetupChecksDesktop, FactsReadFromThePrivateServer) {
     EXPECT_TRUE(rows[0].ok);
     EXPECT_EQ(rows[1].title, "No other window manager running");
 
-    rows = readSetupChecks(*desktop, [] { return std::vector<std::string>{"xterm", "openbox"}; }, Config{});
+    const ProgramList withOpenbox = [] { return std::vector<std::string>{"xterm", "openbox"}; };
+    rows = readSetupChecks(*desktop, withOpenbox, Config{});
     EXPECT_EQ(rows[1].title, "Also running: Openbox");
 }
 
@@ -34,7 +35,8 @@ TEST_F(SetupChecksDesktop, FactsReadFromThePrivateServer) {
 // what the test started, so no other window manager is reported, whoever else uses the machine.
 TEST_F(SetupChecksDesktop, ThisDisplaysProgramsOnly) {
     RunningPrograms programs(display(), ::getuid());
-    auto rows = readSetupChecks(*desktop, [&] { return programs.names(); }, Config{});
+    const ProgramList list = [&] { return programs.names(); };
+    auto rows = readSetupChecks(*desktop, list, Config{});
     EXPECT_EQ(rows[1].title, "No other window manager running");
 }
 

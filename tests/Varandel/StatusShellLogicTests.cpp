@@ -13,10 +13,8 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
-#include <iterator>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -368,10 +366,11 @@ class AppRobustnessPrograms : public ::testing::Test {
 
     static std::string status(uid_t user) {
         return "Name:\tx\nUmask:\t0022\nState:\tS (sleeping)\nUid:\t" + std::to_string(user) + "\t" +
-               std::to_string(user) + "\t" + std::to_string(user) + "\t" + std::to_string(user) + "\nGid:\t0\n";
+               std::to_string(user) + "\t" + std::to_string(user) + "\t" + std::to_string(user) +
+               "\nGid:\t0\n";
     }
-    void process(const std::string& pid, uid_t user, const std::string& environment, const std::string& cmdline,
-                 const std::filesystem::path& where = {}) {
+    void process(const std::string& pid, uid_t user, const std::string& environment,
+                 const std::string& cmdline, const std::filesystem::path& where = {}) {
         const auto folder = where.empty() ? root / pid : where;
         std::filesystem::create_directories(folder);
         std::ofstream(folder / "status", std::ios::binary) << status(user);
@@ -398,16 +397,17 @@ class AppRobustnessPrograms : public ::testing::Test {
 TEST_F(AppRobustnessPrograms, OnlyThisUsersProgramsOnThisDisplayAreRead) {
     const std::string onDisplay = zeros({"HOME=/home/u", "DISPLAY=:7"});
     process("200", me, onDisplay, zeros({"/usr/bin/i3", "-c", "/etc/i3/config"}));
-    process("31", me, zeros({"DISPLAY=:7.0"}), zeros({"/usr/bin/python3", "-u", "/usr/bin/libinput-gestures"}));
+    process("31", me, zeros({"DISPLAY=:7.0"}),
+            zeros({"/usr/bin/python3", "-u", "/usr/bin/libinput-gestures"}));
     process("7", me, "", ""); // a kernel thread
     process("1000", me, zeros({"DISPLAY=unix:7"}), zeros({"picom"}));
-    process("400", me + 1, onDisplay, zeros({"openbox"}));               // another user
-    process("401", me, zeros({"DISPLAY=:8"}), zeros({"fluxbox"}));      // another display
-    process("402", me, zeros({"LANG=C"}), zeros({"xmonad"}));           // no display
-    process("500", me, onDisplay, "");                                  // ended while read:
-    std::filesystem::remove(root / "500" / "cmdline");                  // its command line
-    std::filesystem::create_directories(root / "500" / "cmdline");      // no longer reads
-    std::filesystem::create_directories(root / "501");                  // ended after the listing
+    process("400", me + 1, onDisplay, zeros({"openbox"}));         // another user
+    process("401", me, zeros({"DISPLAY=:8"}), zeros({"fluxbox"})); // another display
+    process("402", me, zeros({"LANG=C"}), zeros({"xmonad"}));      // no display
+    process("500", me, onDisplay, "");                             // ended while read:
+    std::filesystem::remove(root / "500" / "cmdline");             // its command line
+    std::filesystem::create_directories(root / "500" / "cmdline"); // no longer reads
+    std::filesystem::create_directories(root / "501");             // ended after the listing
 
     varandel::RunningPrograms programs(":7", me, root);
     EXPECT_EQ(programs.names(), (std::vector<std::string>{"libinput-gestures", "i3", "picom"}));
@@ -468,14 +468,8 @@ TEST_F(AppRobustnessPrograms, RunningProgramsAreFoundOnTheirDisplayInProc) {
     const pid_t there = start("fluxbox", ":4243");
     ASSERT_GT(here, 0);
     ASSERT_GT(there, 0);
-    // A spawned child has run its program once its command line reads as the program's.
-    auto ran = [](pid_t pid) {
-        std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
-        std::string line((std::istreambuf_iterator<char>(in)), {});
-        return line.find("600") != std::string::npos;
-    };
-    while (!ran(here) || !ran(there)) std::this_thread::yield();
-
+    // posix_spawn returns once the child runs its program (glibc's waits for the exec), so /proc
+    // shows each by its name from here on.
     varandel::RunningPrograms programs(":4242.0", me);
     auto names = programs.names();
     EXPECT_EQ(std::count(names.begin(), names.end(), "openbox"), 1);

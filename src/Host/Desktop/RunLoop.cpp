@@ -25,7 +25,8 @@ void runGuarded(const RunLoop::Work& work, const char* source) {
     try {
         work();
     } catch (const std::exception& e) {
-        LogSink::shared().write(LogLevel::error, "host", "runloop", std::string(source) + " threw: " + e.what());
+        LogSink::shared().write(LogLevel::error, "host", "runloop",
+                                std::string(source) + " threw: " + e.what());
     } catch (...) {
         LogSink::shared().write(LogLevel::error, "host", "runloop",
                                 std::string(source) + " threw something that is no exception");

@@ -65,7 +65,8 @@ std::string outputSince(const std::filesystem::path& file, off_t offset) {
             text.append(chunk, static_cast<std::size_t>(n));
     }
     ::close(descriptor);
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
     return text;
 }
 
@@ -102,7 +103,8 @@ std::optional<brevant::Commands::Launch> launchApp() {
         // A file that has grown large starts over; what the app says now is what matters.
         struct stat existing {};
         const bool large = ::stat(output->c_str(), &existing) == 0 && existing.st_size > (1 << 20);
-        outputFd = ::open(output->c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | (large ? O_TRUNC : 0), 0600);
+        outputFd =
+            ::open(output->c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | (large ? O_TRUNC : 0), 0600);
         if (outputFd >= 0) offset = ::lseek(outputFd, 0, SEEK_END);
     }
     posix_spawn_file_actions_t files;
@@ -122,7 +124,8 @@ std::optional<brevant::Commands::Launch> launchApp() {
     sigemptyset(&nothing);
     posix_spawnattr_setsigdefault(&attributes, &everything);
     posix_spawnattr_setsigmask(&attributes, &nothing);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    posix_spawnattr_setflags(&attributes,
+                             POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     std::vector<char*> arguments{const_cast<char*>(path.c_str()), nullptr};
     pid_t pid = 0;
     const int failed = posix_spawn(&pid, path.c_str(), &files, &attributes, arguments.data(), environ);

@@ -2,8 +2,8 @@
 
 #include "Varandel/SetupChecks.h"
 
-#include <filesystem>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>

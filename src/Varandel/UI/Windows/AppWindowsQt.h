@@ -59,8 +59,9 @@ struct AppWindowsOptions {
 
 // The app's four windows: at most one of each, made on first use and kept for the whole process,
 // each with the one X window it was made with: showing, hiding and floating change that window,
-// and the next what's-new or crash note replaces the content of its window. The reading windows are fitted to their content and capped by the screen. When the last of
-// them closes while the app is active, focus goes back to the managed window that had it.
+// and the next what's-new or crash note replaces the content of its window. The reading windows
+// are fitted to their content and capped by the screen. When the last of them closes while the app
+// is active, focus goes back to the managed window that had it.
 class AppWindowsQt : public QObject, public AppWindows {
     Q_OBJECT
   public:
