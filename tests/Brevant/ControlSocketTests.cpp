@@ -11,10 +11,13 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace brevant {
 namespace {
@@ -220,6 +223,61 @@ TEST_F(ControlSocketTest, ControlSocketOfAnotherInstanceIsNeverRemoved) {
     EXPECT_EQ(Commands::claimInstance(), controlsocket::Instance::first);
     Commands::stopListening();
     EXPECT_FALSE(fs::exists(fs::symlink_status(socket)));
+}
+
+// The command-line side after it started the app: it watches the app it started while the socket
+// does not answer, and an app that ended badly is reported with what it said, at once, instead of
+// being asked for again and again. The app here is played by the launcher's answers: what each wait
+// for its end gives, and on which wait another app starts serving the socket.
+using DetachedLaunchClient = ControlSocketTest;
+
+TEST_F(DetachedLaunchClient, AnAppThatEndsBadlyIsReportedAtOnceWithWhatItSaid) {
+    const auto answered = Commands::Outcome(Commands::Reply(Commands::Ok{"x"}));
+    const struct {
+        const char* name;
+        bool started;
+        std::vector<std::optional<int>> ends; // by wait; later waits find it running
+        int servesAtWait;                     // 0: no app ever serves
+        std::string said;
+        Commands::Outcome expected;
+        int waits;
+    } cases[] = {
+        {"could not be started", false, {}, 0, "", Commands::NotRunning{}, 0},
+        {"ends with a failure",
+         true,
+         {1},
+         0,
+         "varandel: cannot reach the X display: DISPLAY is unset",
+         Commands::NotRunning{"varandel: cannot reach the X display: DISPLAY is unset"},
+         1},
+        {"ended by a signal", true, {std::nullopt, 137}, 0, "", Commands::NotRunning{}, 2},
+        {"ends well, as another app holds the place", true, {0}, 1, "", answered, 1},
+        {"ends badly while another app comes up", true, {1}, 1, "lost", answered, 1},
+        {"starts slowly", true, {std::nullopt, std::nullopt, std::nullopt}, 3, "", answered, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int waits = 0;
+        Commands::setLauncher([&]() -> std::optional<Commands::Launch> {
+            if (!c.started) return std::nullopt;
+            Commands::Launch launch;
+            launch.waitForEnd = [&](double seconds) -> std::optional<int> {
+                EXPECT_GT(seconds, 0.0);
+                ++waits;
+                if (waits == c.servesAtWait) {
+                    EXPECT_TRUE(Commands::listen(inlineExecutor()));
+                }
+                return waits <= static_cast<int>(c.ends.size()) ? c.ends[waits - 1] : std::nullopt;
+            };
+            launch.output = [&] { return c.said; };
+            return launch;
+        });
+        EXPECT_EQ(Commands::ask(Commands::Request{"echo", {"x"}, std::nullopt, std::nullopt}, true, 10),
+                  c.expected);
+        EXPECT_EQ(waits, c.waits);
+        Commands::setLauncher({});
+        Commands::stopListening();
+    }
 }
 
 TEST_F(ControlSocketTest, ControlSocketClosesOnAnotherUserWithoutAReply) {
