@@ -205,7 +205,7 @@ void WindowTracker::forget(const ManagedWindow& window) {
 // ---- Minimized and restored -------------------------------------------------------------------
 
 void WindowTracker::letGoOfFocus(const ManagedWindow& window) {
-    // A window in the Dock or of a hidden app holds no focus. The system usually reports the window
+    // A minimized window, or one of a hidden app, holds no focus. The system usually reports the window
     // it focuses instead; when it has none to focus it reports nothing, and the focus must not be
     // left on a window nobody sees.
     if (manager.focusedID() != window.id) return;
