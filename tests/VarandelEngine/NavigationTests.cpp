@@ -111,7 +111,7 @@ TEST(NavigationHistory, AnEmptyHistoryIsFilledFromTheStackingOrder) {
     two.wm().setFocusedID(std::nullopt);
     // A floating window counts; a minimized one does not.
     two.wm().windows.at(two.w()[2])->state = ManagedWindow::State::minimized;
-    two.wm().strips.at(keyOf(kMain)).remove(two.w()[2]); // in the Dock, out of its strip
+    two.wm().strips.at(keyOf(kMain)).remove(two.w()[2]); // minimized, out of its strip
     std::vector<WindowID> usable;
     for (WindowID id : two.e.system().stackingOrder())
         if (id != two.w()[2]) usable.push_back(id);

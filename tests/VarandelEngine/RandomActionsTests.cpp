@@ -51,7 +51,7 @@ TEST(RandomActions, TheRunsThatFoundFaultsNowKeepEveryPromise) {
         int steps;
     };
     const Case cases[] = {
-        {"the only window minimized kept the focus from the Dock", 1, 1109},
+        {"the only window minimized kept the focus", 1, 1109},
         {"a display gone: the focused window ended on a level not shown and kept the focus", 4, 320},
         {"a display without strips gone: the full-screen window kept its key on it", 50, 1025},
     };
@@ -63,7 +63,7 @@ TEST(RandomActions, TheRunsThatFoundFaultsNowKeepEveryPromise) {
     }
 }
 
-// A window in the Dock, or of a hidden app, holds no focus: when the system has nothing else to
+// A minimized window, or one of a hidden app, holds no focus: when the system has nothing else to
 // focus, the manager names no window rather than the one that went away.
 TEST(RandomActions, AWindowMinimizedOrHiddenTakesTheFocusAlongWhenNothingElseGetsIt) {
     struct Case {

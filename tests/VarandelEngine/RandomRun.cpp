@@ -181,7 +181,7 @@ class Runner {
         }
         if (kind <= 71) {
             // A user clicks a window that shows: a minimized one is restored first, as the system
-            // does when one is picked from the Dock or a window list.
+            // does when one is picked from a taskbar or a window list.
             auto id = someWindow();
             if (!id) return "focus nothing";
             if (e.system().window(*id)->minimized) {

@@ -332,7 +332,7 @@ void TestWindowSystem::raise(const WindowHandle& window, ProcessID pid) {
     record({.what = "raise", .pid = pid, .window = id});
     if (!id || !windows_.contains(*id) || !answers(pid)) return;
     raiseInStack(*id);
-    // Raising brings a window forward; one in the Dock stays there and takes no focus.
+    // Raising brings a window forward; a minimized one stays so and takes no focus.
     if (!windows_.at(*id).minimized) focusedByApp_[pid] = *id;
 }
 
@@ -515,7 +515,7 @@ void TestWindowSystem::userMinimize(WindowID id, bool minimized) {
     if (!w || w->minimized == minimized) return;
     const bool hadFocus = focusedWindowNow() == id;
     w->minimized = minimized;
-    // A window in the Dock holds no focus: its app no longer names it as its focused window.
+    // A minimized window holds no focus: its app no longer names it as its focused window.
     if (auto f = focusedByApp_.find(w->pid); minimized && f != focusedByApp_.end() && f->second == id)
         focusedByApp_.erase(f);
     emitWindow(minimized ? WindowEvent::minimized : WindowEvent::restored, id);
