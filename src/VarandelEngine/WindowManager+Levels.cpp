@@ -73,6 +73,18 @@ std::u32string folded(std::string_view text) {
     return out;
 }
 
+// The order a reader expects of names: letters without their case, and Latin-1's accented letters
+// among their plain ones ("Ébauche" with the E's, not after "Zeta"), the same on every machine.
+std::u32string sortKey(std::string_view text) {
+    static constexpr char32_t plain[] = U"aaaaaaaceeeeiiiidnooooo\u00F7ouuuuyty"; // U+00E0...U+00FF
+    std::u32string key = folded(text);
+    for (char32_t& c : key) {
+        if (c >= 0xE0 && c <= 0xFF) c = plain[c - 0xE0];
+        else if (c == 0xDF) c = U's';
+    }
+    return key;
+}
+
 std::string trimmed(std::string_view text) {
     std::size_t begin = 0, end = 0;
     bool any = false;
@@ -438,8 +450,10 @@ std::vector<std::string> WindowManager::stripNames() const {
     std::set<std::string> met;
     for (const auto& [key, strip] : strips)
         if (strip.name && met.insert(*strip.name).second) names.push_back(*strip.name);
-    std::stable_sort(names.begin(), names.end(),
-                     [](const std::string& a, const std::string& b) { return folded(a) < folded(b); });
+    // Names equal but for case or accents keep the order they were met in.
+    std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        return sortKey(a) < sortKey(b);
+    });
     return names;
 }
 

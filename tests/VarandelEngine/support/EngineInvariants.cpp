@@ -171,7 +171,10 @@ std::vector<std::string> focusFaults(const WindowManager& m, std::optional<Windo
         out.push_back("focus: " + name + " has the focus but is in no strip");
         return out;
     }
-    if (!m.isActive(*window.key))
+    // After a switch to another Space the focus waits on the shown level of the Space left, to be
+    // shown again on the way back; the desktop reports where the focus goes once it goes anywhere.
+    const bool waitsOnASpaceLeft = !m.isShown(window.key->space) && window.key->level == m.shownLevel(*window.key);
+    if (!m.isActive(*window.key) && !waitsOnASpaceLeft)
         out.push_back("focus: " + name + " has the focus but its strip " + keyText(*window.key) +
                       " is not on screen");
     return out;

@@ -27,7 +27,8 @@ std::string describe(const Strip& strip);
 std::vector<std::string> placeFaults(const WindowManager& manager);
 
 // The focused window is tracked, and a tiled one lies in a strip on screen (the shown level of the
-// shown Space of a display that is tiled). Two states are not faults: focus on a window the manager
+// shown Space of a display that is tiled, or the shown level of a Space the user switched away
+// from, where it waits for the way back). Two states are not faults: focus on a window the manager
 // leaves alone (a dialog, say) while the system really has it focused (`systemFocus`) or has nothing
 // focused (it reports where focus goes, never that it went nowhere), and any focus while the
 // Overview is open or the timeline pinned, which settle focus as they close.
