@@ -22,9 +22,9 @@ class FocusOverlayDesktop : public overlaytest::OverlayDesktopTest {
     }
 
     void startTiling(const std::vector<xcb_window_t>& windows) {
-        ASSERT_TRUE(watcher().waitUntil([&] {
-            return std::all_of(windows.begin(), windows.end(), [&](xcb_window_t w) { return managed(w); });
-        }));
+        ASSERT_TRUE(syncApp());
+        ASSERT_TRUE(std::all_of(windows.begin(), windows.end(), [&](xcb_window_t w) { return managed(w); }))
+            << "the window server did not take every window on";
         live = Live::build(desktop, std::make_shared<host::InMemoryDefaults>(), folder / "session.json",
                            [this](const Live& l) {
                                overlays = ui::makeOverlays(l.desktop, l.input, l.scheduler);
@@ -62,26 +62,36 @@ TEST_F(FocusOverlayDesktop, TheBorderStandsDirectlyBelowTheFocusedWindowAndFollo
     const xcb_window_t a = app->open("a", "title=A w=400 h=300");
     const xcb_window_t b = app->open("b", "title=B w=400 h=300");
     startTiling({a, b});
-    ASSERT_TRUE(pump([&] { return live.manager->focusedTiledWindow().has_value(); })) << "nothing focused";
+    ASSERT_TRUE(syncApp());
+    ASSERT_TRUE(live.manager->focusedTiledWindow().has_value()) << "nothing focused";
     WindowID focused = *live.manager->focusedTiledWindow();
-    ASSERT_TRUE(pump([&] { return borderAround(focused); }))
+    ASSERT_TRUE(borderAround(focused))
         << "no border below #" << focused << ": " << overlays->focus().report();
     EXPECT_EQ(overlays->focus().report(), "around #" + std::to_string(focused) + ", border");
 
     // The focused column moves across the strip: the border goes with it and stays below it.
     const Rect before = frameOf(focused);
     live.manager->perform(before.x() < 300 ? Action::moveRight : Action::moveLeft);
-    ASSERT_TRUE(pump([&] { return frameOf(focused).x() != before.x() && borderAround(focused); }))
+    ASSERT_TRUE(syncApp());
+    ASSERT_NE(frameOf(focused).x(), before.x()) << "the window did not move";
+    ASSERT_TRUE(borderAround(focused))
         << "the border did not follow the window: " << frameOf(focused).x() << " from " << before.x()
         << ", border at " << desktoptest::geometryOf(x(), borderPanel()).x() << ", behind " << behind(focused)
         << " vs " << borderPanel() << ", " << overlays->focus().report();
 
-    // The user focuses the other window: the border moves to it.
+    // The focus moves to the other window by other means than a click (a keyboard, a tool): the
+    // app, which gave the focus a moment ago, takes a change no click explains for the window
+    // handing it back, and follows it once it confirms its own request, on a timer of its own. The
+    // loop runs until then, with a guard; then the border is looked at once the app has caught up.
     const WindowID other = focused == a ? b : a;
     ASSERT_TRUE(desktop->focus(other));
-    ASSERT_TRUE(pump([&] { return live.manager->focusedTiledWindow() == other && borderAround(other); }))
-        << overlays->focus().report() << "; focused " << live.manager->focusedTiledWindow().value_or(0)
-        << " other " << other << " at " << frameOf(other).x();
+    ASSERT_TRUE(pump([&] { return live.manager->focusedTiledWindow() == other; }))
+        << "the focus change was never followed";
+    ASSERT_TRUE(syncApp());
+    EXPECT_EQ(live.manager->focusedTiledWindow(), std::optional<WindowID>(other));
+    ASSERT_TRUE(borderAround(other)) << overlays->focus().report() << "; focused "
+                                     << live.manager->focusedTiledWindow().value_or(0) << " other " << other
+                                     << " at " << frameOf(other).x();
 }
 
 } // namespace

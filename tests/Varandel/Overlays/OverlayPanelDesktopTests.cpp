@@ -16,14 +16,16 @@ TEST_F(OverlayPanelDesktop, APanelIsNeverManagedAndStandsDirectlyBelowTheWindowI
     auto app = client();
     const xcb_window_t a = app->open("a", "title=A x=100 y=100 w=300 h=200");
     const xcb_window_t b = app->open("b", "title=B x=500 y=100 w=300 h=200");
-    ASSERT_TRUE(watcher().waitUntil([&] { return managed(a) && managed(b); }));
+    ASSERT_TRUE(syncApp());
+    ASSERT_TRUE(managed(a) && managed(b));
     auto toolkit = ui::makeOverlayToolkit();
     auto panel = toolkit->makeBorderPanel(PanelSettings::focusDecoration(false));
     panel->setFrame({87, 87, 326, 226});
     panel->orderBelow(a);
     const xcb_window_t number = panel->windowNumber();
-    ASSERT_TRUE(pump([&] { return viewable(number) && behind(a) == number; }))
-        << "the panel never stood directly below the window";
+    ASSERT_TRUE(syncApp());
+    ASSERT_TRUE(viewable(number) && behind(a) == number)
+        << "the panel does not stand directly below the window";
     EXPECT_EQ(desktoptest::geometryOf(x(), number), (host::Rect{87, 87, 326, 226}));
     auto managedNow = desktop->windowServer()->managedWindows();
     EXPECT_EQ(std::count(managedNow.begin(), managedNow.end(), number), 0)
@@ -31,14 +33,16 @@ TEST_F(OverlayPanelDesktop, APanelIsNeverManagedAndStandsDirectlyBelowTheWindowI
     EXPECT_FALSE(managed(number));
 
     panel->orderBelow(b);
-    ASSERT_TRUE(pump([&] { return behind(b) == number; }));
+    ASSERT_TRUE(syncApp());
+    ASSERT_EQ(behind(b), number);
     panel->orderOut();
-    ASSERT_TRUE(pump([&] { return !viewable(number); }));
+    ASSERT_TRUE(syncApp());
+    ASSERT_FALSE(viewable(number));
     EXPECT_FALSE(panel->isVisible());
 
     // Below a window that is gone: the panel stays hidden rather than covering everything.
     app->command("destroy b");
-    ASSERT_TRUE(watcher().waitUntil([&] { return !host::readWindow(x(), b, host::readAttributes).exists; }));
+    ASSERT_FALSE(host::readWindow(x(), b, host::readAttributes).exists) << "the client destroyed it";
     panel->orderBelow(b);
     EXPECT_FALSE(panel->isVisible());
     x().sync();
@@ -48,17 +52,18 @@ TEST_F(OverlayPanelDesktop, APanelIsNeverManagedAndStandsDirectlyBelowTheWindowI
 TEST_F(OverlayPanelDesktop, AClickThroughPanelLetsAClickReachTheWindowUnderIt) {
     auto app = client();
     const xcb_window_t a = app->open("a", "title=A x=100 y=100 w=300 h=200");
-    ASSERT_TRUE(watcher().waitUntil([&] { return managed(a); }));
+    ASSERT_TRUE(syncApp());
+    ASSERT_TRUE(managed(a));
     auto toolkit = ui::makeOverlayToolkit();
     auto panel = toolkit->makeDropPanel(PanelSettings::dropPreview());
     panel->setFrame({150, 150, 200, 100});
     panel->orderFront();
     const xcb_window_t number = panel->windowNumber();
-    ASSERT_TRUE(pump([&] {
-        auto order = stackingOrder();
-        return viewable(number) && !order.empty() && order.front() == number &&
-               desktoptest::geometryOf(x(), number) == host::Rect{150, 150, 200, 100};
-    })) << "the panel never stood in front over the window";
+    ASSERT_TRUE(syncApp());
+    const auto order = stackingOrder();
+    ASSERT_TRUE(viewable(number) && !order.empty() && order.front() == number)
+        << "the panel does not stand in front over the window";
+    EXPECT_EQ(desktoptest::geometryOf(x(), number), (host::Rect{150, 150, 200, 100}));
 
     desktoptest::FakeInput input(x());
     input.moveTo(250, 200);
@@ -92,7 +97,8 @@ TEST_F(OverlayPanelDesktop, APanelThatTakesKeysIsGivenTheKeyboardAndOthersAreNot
     panel.setTopLeftFrame({100, 100, 200, 100});
     panel.orderFront();
     const xcb_window_t number = panel.number();
-    ASSERT_TRUE(pump([&] { return viewable(number); }));
+    ASSERT_TRUE(syncApp());
+    ASSERT_TRUE(viewable(number));
     ASSERT_TRUE(panel.makeKey());
     auto focusNow = [&] {
         xcb_get_input_focus_reply_t* r =
@@ -101,11 +107,13 @@ TEST_F(OverlayPanelDesktop, APanelThatTakesKeysIsGivenTheKeyboardAndOthersAreNot
         std::free(r);
         return w;
     };
-    ASSERT_TRUE(pump([&] { return focusNow() == number; }));
+    ASSERT_TRUE(syncApp());
+    ASSERT_EQ(focusNow(), number);
     desktoptest::FakeInput input(x());
     input.keyDown(0x61); // a
     input.keyUp(0x61);
-    EXPECT_TRUE(pump([&] { return catcher->keys > 0; })) << "the key did not reach the panel";
+    ASSERT_TRUE(syncApp());
+    EXPECT_EQ(catcher->keys, 1) << "the key did not reach the panel";
 }
 
 } // namespace
