@@ -303,12 +303,16 @@ TEST_F(MacDesktop, DisplaysWithVisibleFramesAndTheFrameRate) {
     EXPECT_EQ(displays[1].uuid, "SIDE");
     EXPECT_EQ(displays[1].visible, Rect(800, 0, 480, 800));
     EXPECT_EQ(varandel::Coords::flipHeight(displays), 800);
-    // The shared desktop answers the same.
-    host::Desktop::setShared(desktop);
-    EXPECT_EQ(varandel::Displays::all(), displays);
-    desktop->warpPointer({300, 200});
-    EXPECT_EQ(varandel::Coords::mouse(), (varandel::Point{300, 200}));
-    host::Desktop::setShared(nullptr);
+    // The shared desktop answers the same; it is the process's for this block only.
+    {
+        struct Shared {
+            explicit Shared(std::shared_ptr<host::Desktop> d) { host::Desktop::setShared(std::move(d)); }
+            ~Shared() { host::Desktop::setShared(nullptr); }
+        } shared(desktop);
+        EXPECT_EQ(varandel::Displays::all(), displays);
+        desktop->warpPointer({300, 200});
+        EXPECT_EQ(varandel::Coords::mouse(), (varandel::Point{300, 200}));
+    }
     // The virtual screen names no refresh rate: frames follow 60 Hz.
     host::RunLoop loop;
     varandel::MacScheduler scheduler(host::MainQueue::shared(), loop, desktop);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <unistd.h>
 
 using desktoptest::DesktopTest;
@@ -67,9 +68,10 @@ class DesktopFixture : public DesktopTest {
     }
     // Every X event so far has been turned into notifications.
     void catchUp() {
-        std::atomic<bool> caught{false};
-        desktop->hub().whenCaughtUp([&] { caught = true; });
-        ASSERT_TRUE(watcher().waitUntil([&] { return caught.load(); }));
+        // Shared with the hub's loop, which may still set it after a wait that gave up.
+        auto caught = std::make_shared<std::atomic<bool>>(false);
+        desktop->hub().whenCaughtUp([caught] { *caught = true; });
+        ASSERT_TRUE(watcher().waitUntil([caught] { return caught->load(); }));
     }
 
     Recorder<WorkspaceNotification> workspace;
