@@ -1,8 +1,8 @@
 #include "Varandel/SyncResponder.h"
 
 #include "Host/Desktop/RunLoop.h"
-#include "Varandel/Mac/FrameWriter.h"
-#include "Varandel/Mac/MacScheduler.h"
+#include "Varandel/X11/FrameWriter.h"
+#include "Varandel/X11/X11Scheduler.h"
 
 #include <atomic>
 
@@ -120,7 +120,7 @@ void SyncResponder::afterToolkit(bool toolkitMoving) {
     if (now.size() != marks_.queueTasks.size()) quiet = false;
     const host::WindowServer* server = desktop_->windowServer();
     const bool moving =
-        toolkitMoving || MacScheduler::framesRunning() > 0 || (server && server->holdsAnyWindow());
+        toolkitMoving || X11Scheduler::framesRunning() > 0 || (server && server->holdsAnyWindow());
     if ((quiet && !moving) || host::monotonicSeconds() - started_ > maxSeconds) {
         finish();
         return;

@@ -22,8 +22,6 @@
 #include "Varandel/AppReports.h"
 #include "Varandel/CommandServer.h"
 #include "Varandel/Live.h"
-#include "Varandel/Mac/Hotkeys.h"
-#include "Varandel/Mac/SkyLight.h"
 #include "Varandel/MainLoop.h"
 #include "Varandel/Overlays/KeyClaimStack.h"
 #include "Varandel/Practice.h"
@@ -35,6 +33,8 @@
 #include "Varandel/UI/Overlays/MakeOverlays.h"
 #include "Varandel/UI/QtMainLoop.h"
 #include "Varandel/UI/ScreenReaderStatus.h"
+#include "Varandel/X11/Desktops.h"
+#include "Varandel/X11/Hotkeys.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -297,7 +297,7 @@ int main(int argc, char** argv) {
     screenReader.reset();
     live = varandel::Live{};
     mainLoop.reset();
-    varandel::SkyLight::setDesktop(nullptr);
+    varandel::Desktops::setDesktop(nullptr);
     host::Desktop::setShared(nullptr);
     desktop.reset();
     return status;

@@ -5,9 +5,9 @@
 #include "Host/Desktop/support/AppSync.h"
 #include "Host/Desktop/support/DesktopTest.h"
 #include "Host/Foundation/Queues.h"
-#include "Varandel/Mac/SkyLight.h"
 #include "Varandel/MainLoop.h"
 #include "Varandel/SyncResponder.h"
+#include "Varandel/X11/Desktops.h"
 #include "VarandelCore/Geometry.h"
 #include "VarandelEngine/WindowManager.h"
 
@@ -39,7 +39,7 @@ class AppDesktopTest : public desktoptest::DesktopTest {
         desktop = host::Desktop::open(options, &error);
         ASSERT_TRUE(desktop) << error;
         ASSERT_TRUE(desktop->windowServer()->waitUntilGranted(true, 10.0)) << "the screen was not ours";
-        SkyLight::setDesktop(desktop);
+        Desktops::setDesktop(desktop);
         responder = SyncResponder::listen(desktop);
         appSync = std::make_unique<desktoptest::AppSync>(display());
     }
@@ -47,7 +47,7 @@ class AppDesktopTest : public desktoptest::DesktopTest {
     // Lets the desktop go, and with it the screen, for another window manager to take.
     void releaseDesktop() {
         responder.reset();
-        SkyLight::setDesktop(nullptr);
+        Desktops::setDesktop(nullptr);
         desktop.reset();
     }
 

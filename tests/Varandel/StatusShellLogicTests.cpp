@@ -1,11 +1,11 @@
 // The status menu, status model, welcome texts, setup checks and window fitting, without Qt.
 #include "AppCoreTestSupport.h"
-#include "Varandel/Mac/SetupFactsReader.h"
 #include "Varandel/Practice.h"
 #include "Varandel/SetupChecks.h"
 #include "Varandel/StatusMenuModel.h"
 #include "Varandel/StatusModel.h"
 #include "Varandel/WelcomeContent.h"
+#include "Varandel/X11/SetupFactsReader.h"
 
 #include <filesystem>
 #include <fstream>

@@ -25,15 +25,15 @@ struct WorkspaceNotification;
 
 // Notification names, as observers register them.
 namespace notifications {
-inline constexpr const char* windowCreated = "AXWindowCreated";
-inline constexpr const char* focusedWindowChanged = "AXFocusedWindowChanged";
-inline constexpr const char* mainWindowChanged = "AXMainWindowChanged";
-inline constexpr const char* elementDestroyed = "AXUIElementDestroyed";
-inline constexpr const char* windowMoved = "AXWindowMoved";
-inline constexpr const char* windowResized = "AXWindowResized";
-inline constexpr const char* windowMiniaturized = "AXWindowMiniaturized";
-inline constexpr const char* windowDeminiaturized = "AXWindowDeminiaturized";
-inline constexpr const char* titleChanged = "AXTitleChanged";
+inline constexpr const char* windowCreated = "windowCreated";
+inline constexpr const char* focusedWindowChanged = "focusedWindowChanged";
+inline constexpr const char* mainWindowChanged = "mainWindowChanged";
+inline constexpr const char* elementDestroyed = "elementDestroyed";
+inline constexpr const char* windowMoved = "windowMoved";
+inline constexpr const char* windowResized = "windowResized";
+inline constexpr const char* windowMiniaturized = "windowMiniaturized";
+inline constexpr const char* windowDeminiaturized = "windowDeminiaturized";
+inline constexpr const char* titleChanged = "titleChanged";
 } // namespace notifications
 
 // One thing that happened to one window of one app.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Varandel/Mac/WindowPreviews.h"
+#include "Varandel/X11/WindowPreviews.h"
 #include "VarandelCore/Geometry.h"
 #include "VarandelEngine/Windows/WindowRecords.h"
 

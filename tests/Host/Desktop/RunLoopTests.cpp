@@ -105,7 +105,7 @@ TEST(RunLoop, ThreadsRunTheirLoopUnderTheirName) {
     std::lock_guard lock(seen->m);
     EXPECT_EQ(seen->name, "varandel.test-l"); // the system keeps 15 bytes
     EXPECT_TRUE(seen->current);
-    EXPECT_EQ(RunLoopThread::accessibility().name(), "varandel.ax-events");
+    EXPECT_EQ(RunLoopThread::accessibility().name(), "varandel.app-events");
     EXPECT_EQ(RunLoopThread::input().name(), "varandel.input");
     EXPECT_EQ(&RunLoopThread::accessibility(), &RunLoopThread::accessibility());
 }

@@ -1,6 +1,5 @@
 #include "Varandel/UI/Overlays/MakeOverlays.h"
 
-#include "Varandel/Mac/Displays.h"
 #include "Varandel/Overlays/DesktopWindowList.h"
 #include "Varandel/Overlays/EdgeChildren.h"
 #include "Varandel/Overlays/OverviewChild.h"
@@ -13,6 +12,7 @@
 #include "Varandel/UI/Overlays/SnapshotImages.h"
 #include "Varandel/UI/Overview/OverviewHookup.h"
 #include "Varandel/UI/StripBar/StripBarPanels.h"
+#include "Varandel/X11/Displays.h"
 
 #include <QApplication>
 #include <QPalette>

@@ -9,11 +9,11 @@
 #include "Brevant/UI/SettingsWindow.h"
 #include "Brevant/UI/ShortcutViews.h"
 #include "Varandel/AppAbout.h"
-#include "Varandel/Mac/SetupFactsReader.h"
 #include "Varandel/Practice.h"
 #include "Varandel/Settings.h"
 #include "Varandel/UI/Windows/WelcomeView.h"
 #include "Varandel/WelcomeContent.h"
+#include "Varandel/X11/SetupFactsReader.h"
 
 #include <QApplication>
 #include <QCloseEvent>

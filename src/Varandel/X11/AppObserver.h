@@ -14,7 +14,7 @@ class Desktop;
 
 namespace varandel {
 
-// The observer kept for one connected app. Its notifications arrive on the "varandel.ax-events"
+// The observer kept for one connected app. Its notifications arrive on the "varandel.app-events"
 // thread and go to the handler with (notification name, the element concerned, the app's pid).
 // The handler must not block; the window system's hands each event on to the main thread, which
 // looks the app up by pid, so no callback ever reaches an observer that was released: callbacks
@@ -23,7 +23,7 @@ namespace varandel {
 class AppObserver {
   public:
     using Handler =
-        std::function<void(const std::string& notification, const host::AXElement& element, ProcessID pid)>;
+        std::function<void(const std::string& notification, const host::Element& element, ProcessID pid)>;
 
     // Registered on the app element.
     static const std::vector<std::string>& appNotifications();
@@ -40,16 +40,16 @@ class AppObserver {
 
     ProcessID pid() const { return pid_; }
     // The app's element, with a messaging time-out of 0.5 seconds.
-    const host::AXElement& app() const { return app_; }
+    const host::Element& app() const { return app_; }
     // Starts the window notifications for one window; errors (already registered, window gone) are
     // ignored, so watching twice is harmless.
-    void watch(const host::AXElement& window);
+    void watch(const host::Element& window);
 
   private:
     AppObserver() = default;
     ProcessID pid_ = 0;
-    host::AXElement app_;
-    std::shared_ptr<host::AXObserver> observer_;
+    host::Element app_;
+    std::shared_ptr<host::ElementObserver> observer_;
     std::shared_ptr<host::RunLoopSource> source_;
 };
 

@@ -1,4 +1,4 @@
-#include "Varandel/Mac/FrameWriter.h"
+#include "Varandel/X11/FrameWriter.h"
 
 #include <chrono>
 #include <cmath>
@@ -14,7 +14,7 @@ double steadySeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-constexpr std::string_view kEnhancedInterface = "AXEnhancedUserInterface";
+constexpr std::string_view kEnhancedInterface = "enhancedUserInterface";
 
 // A queue is released by whoever drops the last reference, which may be a job finishing on that
 // very queue. A queue cannot join its own thread, so the release then goes to the main queue.
@@ -37,17 +37,17 @@ std::vector<FrameWriter*>& writers() {
 
 } // namespace
 
-std::shared_ptr<FrameWriter> FrameWriter::create(std::shared_ptr<AXCalls> ax) {
-    return create(std::move(ax), Timing{}, steadySeconds);
+std::shared_ptr<FrameWriter> FrameWriter::create(std::shared_ptr<ElementCalls> calls) {
+    return create(std::move(calls), Timing{}, steadySeconds);
 }
 
-std::shared_ptr<FrameWriter> FrameWriter::create(std::shared_ptr<AXCalls> ax, Timing timing, Clock clock) {
+std::shared_ptr<FrameWriter> FrameWriter::create(std::shared_ptr<ElementCalls> calls, Timing timing, Clock clock) {
     return std::shared_ptr<FrameWriter>(
-        new FrameWriter(std::move(ax), timing, clock ? std::move(clock) : steadySeconds));
+        new FrameWriter(std::move(calls), timing, clock ? std::move(clock) : steadySeconds));
 }
 
-FrameWriter::FrameWriter(std::shared_ptr<AXCalls> ax, Timing timing, Clock clock)
-    : ax_(std::move(ax)), timing_(timing), clock_(std::move(clock)) {
+FrameWriter::FrameWriter(std::shared_ptr<ElementCalls> calls, Timing timing, Clock clock)
+    : calls_(std::move(calls)), timing_(timing), clock_(std::move(clock)) {
     std::lock_guard lock(writersMutex);
     writers().push_back(this);
 }
@@ -74,7 +74,7 @@ std::shared_ptr<host::SerialQueue> FrameWriter::queue(ProcessID pid) {
         // A new app's first job must not wait for a thread to start: it gets the queue started
         // earlier for whichever app came next, and another is started for the app after it once
         // that first job is on its way (see keepSpare).
-        entry = spare_ ? std::move(spare_) : makeQueue("varandel.ax");
+        entry = spare_ ? std::move(spare_) : makeQueue("varandel.writer");
     }
     return entry;
 }
@@ -89,7 +89,7 @@ void FrameWriter::keepSpare() {
         auto self = weak.lock();
         if (!self) return;
         self->spareComing_ = false;
-        if (!self->spare_) self->spare_ = makeQueue("varandel.ax");
+        if (!self->spare_) self->spare_ = makeQueue("varandel.writer");
     });
 }
 
@@ -111,7 +111,7 @@ void FrameWriter::schedule(const std::shared_ptr<host::SerialQueue>& queue, Wind
 
 void FrameWriter::write(WindowID id, ProcessID pid, const WindowHandle& window, Rect frame, bool writeSize) {
     auto& app = apps_[pid];
-    if (!app) app = ax_->application(pid);
+    if (!app) app = calls_->application(pid);
     auto appQueue = queue(pid);
 
     bool wasPending = false;
@@ -128,7 +128,7 @@ void FrameWriter::write(WindowID id, ProcessID pid, const WindowHandle& window, 
     }
     if (wasPending) return;
     // A new window waiting to be shown goes to its place before the app queues get round to it.
-    ax_->placeAhead(window.object, frame, writeSize);
+    calls_->placeAhead(window.object, frame, writeSize);
     schedule(appQueue, id, 0);
     keepSpare();
 }
@@ -147,9 +147,9 @@ void FrameWriter::flush(WindowID id) {
     const bool enhanced = isEnhanced(job);
     // Apps with the enhanced interface on animate every change themselves, slowly; it is turned
     // off for the write and back on afterwards.
-    if (enhanced) ax_->setBoolAttribute(job.app, kEnhancedInterface, false);
+    if (enhanced) calls_->setBoolAttribute(job.app, kEnhancedInterface, false);
     auto restoreEnhanced = [&] {
-        if (enhanced) ax_->setBoolAttribute(job.app, kEnhancedInterface, true);
+        if (enhanced) calls_->setBoolAttribute(job.app, kEnhancedInterface, true);
     };
 
     const double start = clock_();
@@ -164,7 +164,7 @@ void FrameWriter::flush(WindowID id) {
         sizedAt_[id] = start;
     }
 
-    const AXCalls::FrameResult written = ax_->writeFrame(job.element, job.frame, job.writeSize);
+    const ElementCalls::FrameResult written = calls_->writeFrame(job.element, job.frame, job.writeSize);
     if (!written.placed) {
         retry(id, job);
         restoreEnhanced();
@@ -191,14 +191,14 @@ void FrameWriter::flush(WindowID id) {
         }
     } else if (previous) {
         recordedSize = *previous;
-    } else if (auto read = ax_->size(job.element)) {
+    } else if (auto read = calls_->size(job.element)) {
         recordedSize = *read;
     }
 
     Point recordedOrigin = job.frame.origin;
     // A window that kept another height may have been moved to keep its bottom edge in place.
     if (std::fabs(recordedSize.height - job.frame.height()) > timing_.heightSlack) {
-        if (auto read = ax_->position(job.element)) recordedOrigin = *read;
+        if (auto read = calls_->position(job.element)) recordedOrigin = *read;
     }
 
     bool postNotice = false;
@@ -236,7 +236,7 @@ bool FrameWriter::isEnhanced(const Job& job) {
         if (it != enhanced_.end() && clock_() - it->second.checked < timing_.enhancedFor)
             return it->second.on;
     }
-    const bool on = ax_->boolAttribute(job.app, kEnhancedInterface).value_or(false);
+    const bool on = calls_->boolAttribute(job.app, kEnhancedInterface).value_or(false);
     std::lock_guard guard(lock_);
     enhanced_[job.pid] = Enhanced{on, clock_()};
     return on;

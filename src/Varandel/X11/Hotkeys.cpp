@@ -1,4 +1,4 @@
-#include "Varandel/Mac/Hotkeys.h"
+#include "Varandel/X11/Hotkeys.h"
 
 #include "Brevant/KeyCodes.h"
 #include "Brevant/KeyNames.h"

@@ -1,4 +1,4 @@
-#include "Varandel/Mac/WindowPreviews.h"
+#include "Varandel/X11/WindowPreviews.h"
 
 #include "Host/Foundation/Queues.h"
 

@@ -1,4 +1,4 @@
-#include "Varandel/Mac/SkyLight.h"
+#include "Varandel/X11/Desktops.h"
 
 #include "Host/Desktop/Desktop.h"
 
@@ -14,33 +14,33 @@ constexpr std::uint32_t maximumDesktops = 64;
 constexpr std::uint32_t everyDesktop = 0xFFFFFFFFu;
 } // namespace
 
-std::shared_ptr<host::Desktop> SkyLight::desktop() {
+std::shared_ptr<host::Desktop> Desktops::desktop() {
     std::lock_guard lock(mutex);
     return chosen ? chosen : host::Desktop::shared();
 }
 
-void SkyLight::setDesktop(std::shared_ptr<host::Desktop> desktop) {
+void Desktops::setDesktop(std::shared_ptr<host::Desktop> desktop) {
     std::lock_guard lock(mutex);
     chosen = std::move(desktop);
 }
 
-bool SkyLight::isAvailable() {
+bool Desktops::isAvailable() {
     auto d = desktop();
     return d && d->publishesDesktops();
 }
 
-SpaceID SkyLight::activeSpace() {
+SpaceID Desktops::activeSpace() {
     auto d = desktop();
     if (!d || !d->publishesDesktops()) return 0;
     auto current = d->currentDesktop();
     return current ? SpaceID(*current) + 1 : 0;
 }
 
-SpaceID SkyLight::currentSpace(const std::string&) {
+SpaceID Desktops::currentSpace(const std::string&) {
     return activeSpace();
 }
 
-std::vector<SpaceID> SkyLight::spaces(WindowID window) {
+std::vector<SpaceID> Desktops::spaces(WindowID window) {
     auto d = desktop();
     if (!d || !d->publishesDesktops(window)) return {};
     auto on = d->desktopOf(window);
@@ -56,7 +56,7 @@ std::vector<SpaceID> SkyLight::spaces(WindowID window) {
     return {SpaceID(*on) + 1};
 }
 
-bool SkyLight::focus(ProcessID pid, WindowID window) {
+bool Desktops::focus(ProcessID pid, WindowID window) {
     auto d = desktop();
     if (!d || pid <= 0 || window == 0) return false;
     // Like asking for the process first: a window that is not this app's is refused.

@@ -1,4 +1,4 @@
-#include "Varandel/Mac/ScrollTap.h"
+#include "Varandel/X11/ScrollTap.h"
 
 #include <algorithm>
 #include <cmath>

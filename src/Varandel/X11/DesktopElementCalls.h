@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Host/Desktop/Desktop.h"
-#include "Varandel/Mac/AXCalls.h"
+#include "Varandel/X11/ElementCalls.h"
 
 #include <memory>
 
@@ -12,9 +12,9 @@ namespace varandel {
 // the window's minimum and maximum, and here it is also rounded down to the window's resize steps
 // (a terminal's character cells), so the size read back, not the size asked, is what the engine
 // learns.
-class DesktopAXCalls final : public AXCalls {
+class DesktopElementCalls final : public ElementCalls {
   public:
-    explicit DesktopAXCalls(std::shared_ptr<host::Desktop> desktop);
+    explicit DesktopElementCalls(std::shared_ptr<host::Desktop> desktop);
 
     Element application(ProcessID pid) override;
     bool setPosition(const Element& element, Point origin) override;

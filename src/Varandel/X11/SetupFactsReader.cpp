@@ -1,8 +1,8 @@
-#include "Varandel/Mac/SetupFactsReader.h"
+#include "Varandel/X11/SetupFactsReader.h"
 
 #include "Host/Desktop/Desktop.h"
 #include "Host/Desktop/XConnection.h"
-#include "Varandel/Mac/DesktopSetupReader.h"
+#include "Varandel/X11/DesktopSetupReader.h"
 
 #include <xcb/xcb.h>
 

@@ -2,7 +2,7 @@
 
 #include "Host/Desktop/Desktop.h"
 #include "Host/Desktop/EventHub.h"
-#include "Varandel/Mac/FrameWriter.h"
+#include "Varandel/X11/FrameWriter.h"
 #include "VarandelEngine/Platform/WindowSystem.h"
 
 #include <functional>
@@ -21,13 +21,13 @@ class AppObserver;
 //
 // Everything is called on the main thread; completions and events arrive there, through the main
 // queue (host::MainQueue) or the main run loop.
-class MacWindowSystem final : public WindowSystem, public std::enable_shared_from_this<MacWindowSystem> {
+class X11WindowSystem final : public WindowSystem, public std::enable_shared_from_this<X11WindowSystem> {
   public:
-    static std::shared_ptr<MacWindowSystem> create(std::shared_ptr<FrameWriter> writer,
+    static std::shared_ptr<X11WindowSystem> create(std::shared_ptr<FrameWriter> writer,
                                                    std::shared_ptr<host::Desktop> desktop);
-    ~MacWindowSystem() override;
-    MacWindowSystem(const MacWindowSystem&) = delete;
-    MacWindowSystem& operator=(const MacWindowSystem&) = delete;
+    ~X11WindowSystem() override;
+    X11WindowSystem(const X11WindowSystem&) = delete;
+    X11WindowSystem& operator=(const X11WindowSystem&) = delete;
 
     bool isTrusted() const override;
     bool reduceMotion() const override;
@@ -76,7 +76,7 @@ class MacWindowSystem final : public WindowSystem, public std::enable_shared_fro
     bool isStarted() const { return static_cast<bool>(events_); }
 
   private:
-    MacWindowSystem(std::shared_ptr<FrameWriter> writer, std::shared_ptr<host::Desktop> desktop);
+    X11WindowSystem(std::shared_ptr<FrameWriter> writer, std::shared_ptr<host::Desktop> desktop);
 
     void deliver(const SystemEvent& event);
     // Work for one app, on its queue; at once on this thread when it asks nobody anything.

@@ -1,11 +1,11 @@
-#include "Varandel/Mac/MacWindowSystem.h"
+#include "Varandel/X11/X11WindowSystem.h"
 
 #include "Host/Desktop/Accessibility.h"
 #include "Host/Foundation/Queues.h"
-#include "Varandel/Mac/AX.h"
-#include "Varandel/Mac/AppObserver.h"
-#include "Varandel/Mac/Displays.h"
-#include "Varandel/Mac/SkyLight.h"
+#include "Varandel/X11/AppObserver.h"
+#include "Varandel/X11/Desktops.h"
+#include "Varandel/X11/Displays.h"
+#include "Varandel/X11/Elements.h"
 #include "VarandelCore/Parking.h"
 
 #include <chrono>
@@ -36,7 +36,7 @@ std::optional<WindowEvent> eventFor(const std::string& name, const host::Desktop
     return std::nullopt;
 }
 
-std::vector<WindowFacts> readAllFacts(const std::vector<host::AXElement>& elements) {
+std::vector<WindowFacts> readAllFacts(const std::vector<host::Element>& elements) {
     std::vector<WindowFacts> list;
     for (const auto& e : elements)
         if (auto facts = readWindowFacts(e)) list.push_back(std::move(*facts));
@@ -45,15 +45,15 @@ std::vector<WindowFacts> readAllFacts(const std::vector<host::AXElement>& elemen
 
 } // namespace
 
-std::shared_ptr<MacWindowSystem> MacWindowSystem::create(std::shared_ptr<FrameWriter> writer,
+std::shared_ptr<X11WindowSystem> X11WindowSystem::create(std::shared_ptr<FrameWriter> writer,
                                                          std::shared_ptr<host::Desktop> desktop) {
-    return std::shared_ptr<MacWindowSystem>(new MacWindowSystem(std::move(writer), std::move(desktop)));
+    return std::shared_ptr<X11WindowSystem>(new X11WindowSystem(std::move(writer), std::move(desktop)));
 }
 
-MacWindowSystem::MacWindowSystem(std::shared_ptr<FrameWriter> writer, std::shared_ptr<host::Desktop> desktop)
+X11WindowSystem::X11WindowSystem(std::shared_ptr<FrameWriter> writer, std::shared_ptr<host::Desktop> desktop)
     : writer_(std::move(writer)), desktop_(std::move(desktop)) {}
 
-MacWindowSystem::~MacWindowSystem() {
+X11WindowSystem::~X11WindowSystem() {
     for (auto id : tokens_)
         desktop_->hub().removeListener(id);
     for (auto& [pid, quit] : quits_) {
@@ -64,23 +64,23 @@ MacWindowSystem::~MacWindowSystem() {
 
 // ---- Trust, motion, start and stop -------------------------------------------------------------
 
-bool MacWindowSystem::isTrusted() const {
+bool X11WindowSystem::isTrusted() const {
     return desktop_->isTrusted();
 }
 
 // The X desktop has no system-wide setting to reduce motion.
-bool MacWindowSystem::reduceMotion() const {
+bool X11WindowSystem::reduceMotion() const {
     return false;
 }
 
-void MacWindowSystem::start(EventHandler handler) {
+void X11WindowSystem::start(EventHandler handler) {
     events_ = std::move(handler);
-    host::setMessagingTimeout(host::AXElement::systemWide(desktop_), messagingTimeout);
+    host::setMessagingTimeout(host::Element::systemWide(desktop_), messagingTimeout);
     desktop_->hub().attach(host::RunLoopThread::accessibility().runLoop());
     // New windows are placed before they are shown: the window server maps each once its first
     // frame is written (or after a tenth of a second).
     if (auto* server = desktop_->windowServer()) server->holdNewWindows(true);
-    std::weak_ptr<MacWindowSystem> weak = weak_from_this();
+    std::weak_ptr<X11WindowSystem> weak = weak_from_this();
     tokens_.push_back(desktop_->hub().addWorkspaceListener(
         host::RunLoop::main(), [weak](const host::WorkspaceNotification& n) {
             auto self = weak.lock();
@@ -111,7 +111,7 @@ void MacWindowSystem::start(EventHandler handler) {
         }));
 }
 
-void MacWindowSystem::stop() {
+void X11WindowSystem::stop() {
     if (auto* server = desktop_->windowServer()) server->holdNewWindows(false);
     for (auto id : tokens_)
         desktop_->hub().removeListener(id);
@@ -125,23 +125,23 @@ void MacWindowSystem::stop() {
     events_ = nullptr;
 }
 
-void MacWindowSystem::deliver(const SystemEvent& event) {
+void X11WindowSystem::deliver(const SystemEvent& event) {
     if (events_) events_(event);
 }
 
 // ---- Connecting apps ---------------------------------------------------------------------------
 
-bool MacWindowSystem::isConnected(ProcessID pid) {
+bool X11WindowSystem::isConnected(ProcessID pid) {
     return observers_.count(pid) > 0;
 }
 
-void MacWindowSystem::connect(ProcessID pid, ConnectCompletion completion) {
-    std::weak_ptr<MacWindowSystem> weak = weak_from_this();
+void X11WindowSystem::connect(ProcessID pid, ConnectCompletion completion) {
+    std::weak_ptr<X11WindowSystem> weak = weak_from_this();
     auto desktop = desktop_;
     auto work = [weak, desktop, pid, completion = std::move(completion)]() mutable {
         // Runs on the accessibility thread: it only compares the name, asks the button and hands
         // the event to the main queue, where the window system is looked up.
-        auto handler = [weak, desktop](const std::string& name, const host::AXElement& element,
+        auto handler = [weak, desktop](const std::string& name, const host::Element& element,
                                        ProcessID from) {
             auto event = eventFor(name, *desktop);
             if (!event) return;
@@ -152,7 +152,8 @@ void MacWindowSystem::connect(ProcessID pid, ConnectCompletion completion) {
         };
         auto observation = AppObserver::create(desktop, pid, std::move(handler));
         std::optional<std::vector<WindowFacts>> list;
-        if (observation) list = readAllFacts(ax::elements(observation->app(), host::attributes::windows));
+        if (observation)
+            list = readAllFacts(readAttribute::elements(observation->app(), host::attributes::windows));
         host::MainQueue::shared().async(
             [weak, pid, observation, list = std::move(list), completion = std::move(completion)]() mutable {
                 auto self = weak.lock();
@@ -170,7 +171,7 @@ void MacWindowSystem::connect(ProcessID pid, ConnectCompletion completion) {
     runForApp(pid, std::move(work));
 }
 
-void MacWindowSystem::runForApp(ProcessID pid, std::function<void()> work) {
+void X11WindowSystem::runForApp(ProcessID pid, std::function<void()> work) {
     // A new app whose one window our window server has just read asks nobody anything: that is
     // done here rather than a trip to the app's queue and back.
     if (!writer_->hasQueue(pid) && desktop_->knowsAppWithoutAsking(pid))
@@ -179,17 +180,17 @@ void MacWindowSystem::runForApp(ProcessID pid, std::function<void()> work) {
         writer_->async(pid, std::move(work));
 }
 
-void MacWindowSystem::disconnect(ProcessID pid) {
+void X11WindowSystem::disconnect(ProcessID pid) {
     observers_.erase(pid);
     unwatchQuit(pid);
 }
 
 // An app's end shows as its process descriptor becoming readable.
-void MacWindowSystem::watchQuit(ProcessID pid) {
+void X11WindowSystem::watchQuit(ProcessID pid) {
     if (pid <= 0) return;
     const int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
     if (fd < 0) return; // no such process here
-    std::weak_ptr<MacWindowSystem> weak = weak_from_this();
+    std::weak_ptr<X11WindowSystem> weak = weak_from_this();
     QuitWatch quit;
     quit.pidfd = fd;
     quit.watch = host::RunLoop::main().watchFd(fd, [weak, pid] {
@@ -201,7 +202,7 @@ void MacWindowSystem::watchQuit(ProcessID pid) {
     quits_[pid] = quit;
 }
 
-void MacWindowSystem::unwatchQuit(ProcessID pid) {
+void X11WindowSystem::unwatchQuit(ProcessID pid) {
     auto it = quits_.find(pid);
     if (it == quits_.end()) return;
     host::RunLoop::main().unwatchFd(it->second.watch);
@@ -209,7 +210,7 @@ void MacWindowSystem::unwatchQuit(ProcessID pid) {
     quits_.erase(it);
 }
 
-void MacWindowSystem::watch(const WindowHandle& window, ProcessID pid) {
+void X11WindowSystem::watch(const WindowHandle& window, ProcessID pid) {
     auto it = observers_.find(pid);
     if (it == observers_.end()) return;
     runForApp(pid, [observation = it->second, element = elementOf(window)] {
@@ -225,61 +226,61 @@ AppInfo infoOf(const host::RunningApp& app) {
 }
 } // namespace
 
-std::vector<AppInfo> MacWindowSystem::runningApps() {
+std::vector<AppInfo> X11WindowSystem::runningApps() {
     std::vector<AppInfo> apps;
     for (const auto& app : desktop_->runningApps())
         apps.push_back(infoOf(app));
     return apps;
 }
 
-std::optional<AppInfo> MacWindowSystem::app(ProcessID pid) {
+std::optional<AppInfo> X11WindowSystem::app(ProcessID pid) {
     auto app = desktop_->app(pid);
     if (!app) return std::nullopt;
     return infoOf(*app);
 }
 
-std::optional<ProcessID> MacWindowSystem::frontmostApp() const {
+std::optional<ProcessID> X11WindowSystem::frontmostApp() const {
     return desktop_->frontmostApp();
 }
 
-void MacWindowSystem::activate(ProcessID pid) {
+void X11WindowSystem::activate(ProcessID pid) {
     desktop_->activate(pid);
 }
 
-void MacWindowSystem::setHidden(ProcessID pid, bool hidden) {
+void X11WindowSystem::setHidden(ProcessID pid, bool hidden) {
     desktop_->setHidden(pid, hidden);
 }
 
-void MacWindowSystem::launch(const std::string& bundleID) {
+void X11WindowSystem::launch(const std::string& bundleID) {
     desktop_->launch(bundleID);
 }
 
 // ---- Displays and Spaces -----------------------------------------------------------------------
 
-std::vector<Display> MacWindowSystem::displays() {
+std::vector<Display> X11WindowSystem::displays() {
     return Displays::all(*desktop_);
 }
 
-bool MacWindowSystem::supportsSpaces() const {
-    return SkyLight::isAvailable();
+bool X11WindowSystem::supportsSpaces() const {
+    return Desktops::isAvailable();
 }
 
-SpaceID MacWindowSystem::currentSpace(const std::string& displayUUID) {
-    return SkyLight::currentSpace(displayUUID);
+SpaceID X11WindowSystem::currentSpace(const std::string& displayUUID) {
+    return Desktops::currentSpace(displayUUID);
 }
 
-std::vector<SpaceID> MacWindowSystem::spaces(WindowID window) {
-    return SkyLight::spaces(window);
+std::vector<SpaceID> X11WindowSystem::spaces(WindowID window) {
+    return Desktops::spaces(window);
 }
 
 // ---- The window list ---------------------------------------------------------------------------
 
-std::optional<WindowID> MacWindowSystem::frontWindow(ProcessID pid) {
+std::optional<WindowID> X11WindowSystem::frontWindow(ProcessID pid) {
     // Asked whenever an app comes forward: only that app's windows are read, however many are open.
     return desktop_->frontWindowOf(pid);
 }
 
-std::optional<WindowID> MacWindowSystem::topWindow(Point at) {
+std::optional<WindowID> X11WindowSystem::topWindow(Point at) {
     const ProcessID self = getpid();
     for (const auto& w : desktop_->windowList(host::WindowListOption::onScreenOnly))
         if (w.layer == host::layers::normal && w.ownerPid != self && w.bounds.contains({at.x, at.y}))
@@ -287,14 +288,14 @@ std::optional<WindowID> MacWindowSystem::topWindow(Point at) {
     return std::nullopt;
 }
 
-std::vector<WindowID> MacWindowSystem::stackingOrder() {
+std::vector<WindowID> X11WindowSystem::stackingOrder() {
     std::vector<WindowID> order;
     for (const auto& w : desktop_->windowList(host::WindowListOption::all))
         if (w.layer == host::layers::normal) order.push_back(w.number);
     return order;
 }
 
-std::vector<WindowFrame> MacWindowSystem::onScreenFrames() {
+std::vector<WindowFrame> X11WindowSystem::onScreenFrames() {
     std::vector<WindowFrame> frames;
     for (const auto& w : desktop_->windowList(host::WindowListOption::onScreenOnly))
         if (w.layer == host::layers::normal)
@@ -303,14 +304,14 @@ std::vector<WindowFrame> MacWindowSystem::onScreenFrames() {
     return frames;
 }
 
-bool MacWindowSystem::focus(WindowID window, ProcessID pid) {
-    return SkyLight::focus(pid, window);
+bool X11WindowSystem::focus(WindowID window, ProcessID pid) {
+    return Desktops::focus(pid, window);
 }
 
 // ---- Questions to one app, answered on the main queue ------------------------------------------
 
 template <class Answer>
-void MacWindowSystem::ask(ProcessID pid, std::function<Answer()> work,
+void X11WindowSystem::ask(ProcessID pid, std::function<Answer()> work,
                           std::function<void(Answer)> completion) {
     writer_->async(pid, [work = std::move(work), completion = std::move(completion)]() mutable {
         Answer answer = work();
@@ -321,49 +322,55 @@ void MacWindowSystem::ask(ProcessID pid, std::function<Answer()> work,
     });
 }
 
-void MacWindowSystem::windows(ProcessID pid, WindowsCompletion completion) {
+void X11WindowSystem::windows(ProcessID pid, WindowsCompletion completion) {
     auto it = observers_.find(pid);
     if (it == observers_.end()) {
         if (completion) completion({});
         return;
     }
     ask<std::vector<WindowFacts>>(
-        pid, [app = it->second->app()] { return readAllFacts(ax::elements(app, host::attributes::windows)); },
+        pid,
+        [app = it->second->app()] {
+            return readAllFacts(readAttribute::elements(app, host::attributes::windows));
+        },
         std::move(completion));
 }
 
-void MacWindowSystem::facts(const WindowHandle& window, ProcessID pid, FactsCompletion completion) {
+void X11WindowSystem::facts(const WindowHandle& window, ProcessID pid, FactsCompletion completion) {
     ask<std::optional<WindowFacts>>(
         pid, [e = elementOf(window)] { return e.isNull() ? std::nullopt : readWindowFacts(e); },
         std::move(completion));
 }
 
-void MacWindowSystem::frame(const WindowHandle& window, ProcessID pid, FrameCompletion completion) {
+void X11WindowSystem::frame(const WindowHandle& window, ProcessID pid, FrameCompletion completion) {
     ask<std::optional<Rect>>(
         pid,
         [e = elementOf(window)]() -> std::optional<Rect> {
-            auto origin = ax::position(e);
+            auto origin = readAttribute::position(e);
             if (!origin) return std::nullopt; // the size is not asked when the position cannot be read
-            auto size = ax::size(e);
+            auto size = readAttribute::size(e);
             if (!size) return std::nullopt;
             return Rect(*origin, *size);
         },
         std::move(completion));
 }
 
-void MacWindowSystem::title(const WindowHandle& window, ProcessID pid, TitleCompletion completion) {
+void X11WindowSystem::title(const WindowHandle& window, ProcessID pid, TitleCompletion completion) {
     ask<std::optional<std::string>>(
-        pid, [e = elementOf(window)] { return ax::string(e, host::attributes::title); },
+        pid, [e = elementOf(window)] { return readAttribute::string(e, host::attributes::title); },
         std::move(completion));
 }
 
-void MacWindowSystem::isFullScreen(const WindowHandle& window, ProcessID pid, FlagCompletion completion) {
+void X11WindowSystem::isFullScreen(const WindowHandle& window, ProcessID pid, FlagCompletion completion) {
     ask<bool>(
-        pid, [e = elementOf(window)] { return ax::boolean(e, host::attributes::fullScreen).value_or(false); },
+        pid,
+        [e = elementOf(window)] {
+            return readAttribute::boolean(e, host::attributes::fullScreen).value_or(false);
+        },
         std::move(completion));
 }
 
-void MacWindowSystem::focusedWindow(ProcessID pid, FocusedCompletion completion) {
+void X11WindowSystem::focusedWindow(ProcessID pid, FocusedCompletion completion) {
     auto it = observers_.find(pid);
     if (it == observers_.end()) {
         if (completion) completion(std::nullopt, std::nullopt);
@@ -373,9 +380,9 @@ void MacWindowSystem::focusedWindow(ProcessID pid, FocusedCompletion completion)
     ask<Answer>(
         pid,
         [app = it->second->app()]() -> Answer {
-            auto focused = ax::element(app, host::attributes::focusedWindow);
+            auto focused = readAttribute::element(app, host::attributes::focusedWindow);
             if (!focused) return {std::nullopt, std::nullopt};
-            return {handleFor(*focused), ax::windowNumber(*focused)};
+            return {handleFor(*focused), readAttribute::windowNumber(*focused)};
         },
         [completion = std::move(completion)](Answer answer) {
             if (completion) completion(std::move(answer.first), answer.second);
@@ -384,28 +391,28 @@ void MacWindowSystem::focusedWindow(ProcessID pid, FocusedCompletion completion)
 
 // ---- Actions -----------------------------------------------------------------------------------
 
-void MacWindowSystem::raise(const WindowHandle& window, ProcessID pid) {
+void X11WindowSystem::raise(const WindowHandle& window, ProcessID pid) {
     std::weak_ptr<FrameWriter> weakWriter = writer_;
     writer_->async(pid, [weakWriter, e = elementOf(window), pid] {
         auto writer = weakWriter.lock();
         if (!writer) return;
         const double start = writer->now();
-        if (host::setAttributeValue(e, host::attributes::main, true) != host::AXError::success)
+        if (host::setAttributeValue(e, host::attributes::main, true) != host::ElementError::success)
             writer->noteUnanswered(pid);
         host::performAction(e, host::actions::raise);
         if (writer->now() - start > writer->timing().sluggishAfter) writer->noteSluggish(pid);
     });
 }
 
-void MacWindowSystem::setFrame(const WindowHandle& window, ProcessID pid, Rect frame) {
-    writer_->async(pid, [ax = writer_->ax(), element = window.object, frame] {
+void X11WindowSystem::setFrame(const WindowHandle& window, ProcessID pid, Rect frame) {
+    writer_->async(pid, [calls = writer_->calls(), element = window.object, frame] {
         if (!element) return;
-        ax->setSize(element, frame.size);
-        ax->setPosition(element, frame.origin);
+        calls->setSize(element, frame.size);
+        calls->setPosition(element, frame.origin);
     });
 }
 
-void MacWindowSystem::releaseAll(const std::vector<WindowRelease>& windows, double timeout) {
+void X11WindowSystem::releaseAll(const std::vector<WindowRelease>& windows, double timeout) {
     if (windows.empty()) return;
     struct Group {
         std::mutex mutex;
@@ -415,22 +422,23 @@ void MacWindowSystem::releaseAll(const std::vector<WindowRelease>& windows, doub
     auto group = std::make_shared<Group>();
     group->left = windows.size();
     for (const auto& w : windows) {
-        writer_->queue(w.pid)->async([group, ax = writer_->ax(), element = w.window.object, area = w.area] {
-            if (element) {
-                auto origin = ax->position(element);
-                auto size = origin ? ax->size(element) : std::nullopt;
-                if (origin && size) {
-                    const Rect frame(*origin, *size);
-                    const Rect fitted = Parking::fit(frame, area);
-                    if (!(fitted == frame)) {
-                        ax->setSize(element, fitted.size);
-                        ax->setPosition(element, fitted.origin);
+        writer_->queue(w.pid)->async(
+            [group, calls = writer_->calls(), element = w.window.object, area = w.area] {
+                if (element) {
+                    auto origin = calls->position(element);
+                    auto size = origin ? calls->size(element) : std::nullopt;
+                    if (origin && size) {
+                        const Rect frame(*origin, *size);
+                        const Rect fitted = Parking::fit(frame, area);
+                        if (!(fitted == frame)) {
+                            calls->setSize(element, fitted.size);
+                            calls->setPosition(element, fitted.origin);
+                        }
                     }
                 }
-            }
-            std::lock_guard guard(group->mutex);
-            if (--group->left == 0) group->done.notify_all();
-        });
+                std::lock_guard guard(group->mutex);
+                if (--group->left == 0) group->done.notify_all();
+            });
     }
     std::unique_lock wait(group->mutex);
     const double limit = std::isfinite(timeout) && timeout > 0 ? timeout : 0;

@@ -1,4 +1,4 @@
-#include "Varandel/Mac/MacScheduler.h"
+#include "Varandel/X11/X11Scheduler.h"
 
 #include "Host/Desktop/Desktop.h"
 #include "Host/Desktop/Monitors.h"
@@ -10,24 +10,24 @@
 
 namespace varandel {
 
-void MacScheduler::Task::cancel() {
+void X11Scheduler::Task::cancel() {
     if (!stop_) return;
     auto stop = std::move(stop_);
     stop_ = nullptr;
     stop();
 }
 
-MacScheduler::MacScheduler()
+X11Scheduler::X11Scheduler()
     : queue_(host::MainQueue::shared()), loop_(host::RunLoop::main()), sharedScreen_(true) {}
 
-MacScheduler::MacScheduler(host::MainQueue& queue, host::RunLoop& loop, std::shared_ptr<host::Desktop> screen)
+X11Scheduler::X11Scheduler(host::MainQueue& queue, host::RunLoop& loop, std::shared_ptr<host::Desktop> screen)
     : queue_(queue), loop_(loop), screen_(std::move(screen)) {}
 
-double MacScheduler::now() const {
+double X11Scheduler::now() const {
     return host::monotonicSeconds();
 }
 
-std::shared_ptr<ScheduledTask> MacScheduler::after(double delay, Work work) {
+std::shared_ptr<ScheduledTask> X11Scheduler::after(double delay, Work work) {
     // A work item that a cancel before it starts keeps from running; work already running finishes.
     auto cancelled = std::make_shared<std::atomic<bool>>(false);
     auto item = [cancelled, work = std::move(work)] {
@@ -40,7 +40,7 @@ std::shared_ptr<ScheduledTask> MacScheduler::after(double delay, Work work) {
     return std::make_shared<Task>([cancelled] { cancelled->store(true); });
 }
 
-std::shared_ptr<ScheduledTask> MacScheduler::every(double interval, Work work) {
+std::shared_ptr<ScheduledTask> X11Scheduler::every(double interval, Work work) {
     if (!(interval >= minimumInterval)) interval = minimumInterval;
     if (!std::isfinite(interval)) interval = 1e9;
     // The flag also guards the pass in which the timer is due while being cancelled.
@@ -55,7 +55,7 @@ std::shared_ptr<ScheduledTask> MacScheduler::every(double interval, Work work) {
     });
 }
 
-double MacScheduler::frameInterval() const {
+double X11Scheduler::frameInterval() const {
     std::shared_ptr<host::Desktop> screen = sharedScreen_ ? host::Desktop::shared() : screen_;
     if (!screen) return 1.0 / 120.0;
     auto rate = host::primaryRefreshRate(screen->x());
@@ -67,11 +67,11 @@ namespace {
 std::atomic<int> runningFrameClocks{0};
 } // namespace
 
-int MacScheduler::framesRunning() {
+int X11Scheduler::framesRunning() {
     return runningFrameClocks;
 }
 
-std::shared_ptr<ScheduledTask> MacScheduler::frames(Work work) {
+std::shared_ptr<ScheduledTask> X11Scheduler::frames(Work work) {
     auto ticks = std::static_pointer_cast<Task>(every(frameInterval(), std::move(work)));
     ++runningFrameClocks;
     // Counted until cancelled; cancel() stops a task once, whoever calls it first.

@@ -16,7 +16,7 @@ namespace varandel {
 // The engine's clock and timers. Everything it runs, runs on the main thread: one-shot work on the
 // main queue, repeating timers and frame callbacks on the main run loop. Every call is made on the
 // main thread.
-class MacScheduler final : public Scheduler {
+class X11Scheduler final : public Scheduler {
   public:
     // The handle of scheduled work: one stop callback, called once by the first cancel().
     class Task final : public ScheduledTask {
@@ -30,8 +30,8 @@ class MacScheduler final : public Scheduler {
 
     // The main queue and main run loop of the process unless given; the desktop whose primary
     // display sets the frame rate (none: no screen to follow).
-    MacScheduler();
-    MacScheduler(host::MainQueue& queue, host::RunLoop& loop, std::shared_ptr<host::Desktop> screen);
+    X11Scheduler();
+    X11Scheduler(host::MainQueue& queue, host::RunLoop& loop, std::shared_ptr<host::Desktop> screen);
 
     // Monotonic seconds; only differences mean anything.
     double now() const override;

@@ -13,18 +13,18 @@ namespace varandel {
 // each waiting at most the messaging time-out. Elements are the objects inside window handles, and
 // the application elements `application` makes. The desktop build answers through the X server;
 // tests put a scripted app in its place to reach failures and delays a real app rarely shows.
-class AXCalls {
+class ElementCalls {
   public:
     using Element = std::shared_ptr<const WindowElement>;
 
-    virtual ~AXCalls() = default;
+    virtual ~ElementCalls() = default;
 
     // The application element of a process.
     virtual Element application(ProcessID pid) = 0;
-    // "AXPosition" and "AXSize" written; false when the call failed or the value could not be made.
+    // "position" and "size" written; false when the call failed or the value could not be made.
     virtual bool setPosition(const Element& element, Point origin) = 0;
     virtual bool setSize(const Element& element, Size size) = 0;
-    // "AXPosition" and "AXSize" read; none when unreadable.
+    // "position" and "size" read; none when unreadable.
     virtual std::optional<Point> position(const Element& element) = 0;
     virtual std::optional<Size> size(const Element& element) = 0;
     // A whole frame, as the frame writer writes it: the size (when asked) before the position, the

@@ -1,8 +1,8 @@
-#include "Varandel/Mac/AppObserver.h"
+#include "Varandel/X11/AppObserver.h"
 
 #include "Host/Desktop/Desktop.h"
 #include "Host/Desktop/EventHub.h"
-#include "Varandel/Mac/RunLoopThread.h"
+#include "Varandel/X11/RunLoopThread.h"
 
 namespace varandel {
 
@@ -30,23 +30,25 @@ std::shared_ptr<AppObserver> AppObserver::create(std::shared_ptr<host::Desktop> 
     if (!desktop || !handler) return nullptr;
     std::shared_ptr<AppObserver> o(new AppObserver());
     o->pid_ = pid;
-    o->app_ = host::AXElement::application(desktop, pid);
+    o->app_ = host::Element::application(desktop, pid);
     host::setMessagingTimeout(o->app_, messagingTimeout);
 
     // The callback holds the handler and the pid only, never the observer it belongs to.
-    auto callback = [handler = std::move(handler), pid](host::AXObserver&, const host::AXElement& element,
+    auto callback = [handler = std::move(handler), pid](host::ElementObserver&, const host::Element& element,
                                                         const std::string& notification) {
         handler(notification, element, pid);
     };
-    if (host::AXObserver::create(desktop, pid, std::move(callback), o->observer_) != host::AXError::success ||
+    if (host::ElementObserver::create(desktop, pid, std::move(callback), o->observer_) !=
+            host::ElementError::success ||
         !o->observer_)
         return nullptr;
     o->source_ = o->observer_->runLoopSource();
 
     int registered = 0;
     for (const std::string& name : appNotifications()) {
-        host::AXError e = o->observer_->addNotification(o->app_, name);
-        if (e == host::AXError::success || e == host::AXError::notificationAlreadyRegistered) ++registered;
+        host::ElementError e = o->observer_->addNotification(o->app_, name);
+        if (e == host::ElementError::success || e == host::ElementError::notificationAlreadyRegistered)
+            ++registered;
     }
     if (registered == 0) return nullptr; // released without ever joining a run loop
 
@@ -58,7 +60,7 @@ AppObserver::~AppObserver() {
     if (source_) RunLoopThread::accessibility().runLoop().removeSource(source_);
 }
 
-void AppObserver::watch(const host::AXElement& window) {
+void AppObserver::watch(const host::Element& window) {
     if (!observer_) return;
     // One look at the window for all of them: this runs on the app's queue ahead of the writes
     // that place a new window.

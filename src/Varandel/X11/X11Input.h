@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Host/Desktop/InputListener.h"
-#include "Varandel/Mac/ScrollTap.h"
-#include "Varandel/Mac/SwipeTracker.h"
+#include "Varandel/X11/ScrollTap.h"
+#include "Varandel/X11/SwipeTracker.h"
 #include "VarandelEngine/Platform/InputSource.h"
 
 #include <cstdint>
@@ -37,12 +37,12 @@ std::shared_ptr<InputTaps> desktopInputTaps(std::shared_ptr<host::InputListener>
 // The engine's input source on the desktop: mouse buttons, modifiers, keys and pointer moves from
 // the desktop's listener, wheel chords through the scroll tap, trackpad swipes through the swipe
 // tracker; every event reaches the engine on the main thread through one callback.
-class MacInput final : public InputSource, public std::enable_shared_from_this<MacInput> {
+class X11Input final : public InputSource, public std::enable_shared_from_this<X11Input> {
   public:
     using MainPoster = ScrollTap::MainPoster;
     // `toMain` hands work to the main thread in order (the main queue unless given); `clock` gives
     // monotonic seconds.
-    static std::shared_ptr<MacInput> create(std::shared_ptr<InputTaps> taps, MainPoster toMain = {},
+    static std::shared_ptr<X11Input> create(std::shared_ptr<InputTaps> taps, MainPoster toMain = {},
                                             std::function<double()> clock = {});
 
     void start(Handler handler) override;
@@ -66,7 +66,7 @@ class MacInput final : public InputSource, public std::enable_shared_from_this<M
     bool chordScrolls() const { return scrollTap_->hasTap(); }
 
   private:
-    MacInput(std::shared_ptr<InputTaps> taps, MainPoster toMain, std::function<double()> clock);
+    X11Input(std::shared_ptr<InputTaps> taps, MainPoster toMain, std::function<double()> clock);
     void wire();
     void onInputThread(const host::InputNotice& notice);
     void onMain(const host::InputNotice& notice, std::optional<std::uint64_t> dragCount);

@@ -1,19 +1,19 @@
 #include "Host/Desktop/RunLoop.h"
 #include "Host/Foundation/Queues.h"
-#include "Varandel/Mac/MacScheduler.h"
+#include "Varandel/X11/X11Scheduler.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
-using varandel::MacScheduler;
+using varandel::X11Scheduler;
 
 namespace {
 
 // The scheduler over the process's main queue and a run loop of the test's own, both run here by
 // hand: the main queue is drained on every pass of the loop, as the app's main loop does.
-class MacSchedulerTest : public ::testing::Test {
+class X11SchedulerTest : public ::testing::Test {
   protected:
     void SetUp() override { host::MainQueue::shared().clear(); }
     void TearDown() override { host::MainQueue::shared().clear(); }
@@ -32,10 +32,10 @@ class MacSchedulerTest : public ::testing::Test {
     }
 
     host::RunLoop loop;
-    MacScheduler scheduler{host::MainQueue::shared(), loop, nullptr};
+    X11Scheduler scheduler{host::MainQueue::shared(), loop, nullptr};
 };
 
-TEST_F(MacSchedulerTest, WorkWithoutDelayRunsOnALaterTurnNeverInsideTheCall) {
+TEST_F(X11SchedulerTest, WorkWithoutDelayRunsOnALaterTurnNeverInsideTheCall) {
     std::vector<double> delays = {0.0, -1.0, std::nan("")};
     int ran = 0;
     for (double d : delays)
@@ -45,7 +45,7 @@ TEST_F(MacSchedulerTest, WorkWithoutDelayRunsOnALaterTurnNeverInsideTheCall) {
     EXPECT_EQ(ran, 3);
 }
 
-TEST_F(MacSchedulerTest, CancelledWorkNeverRunsAndCancellingTwiceIsHarmless) {
+TEST_F(X11SchedulerTest, CancelledWorkNeverRunsAndCancellingTwiceIsHarmless) {
     int kept = 0, dropped = 0;
     auto keep = scheduler.after(0.01, [&] { ++kept; });
     auto drop = scheduler.after(0.01, [&] { ++dropped; });
@@ -63,7 +63,7 @@ TEST_F(MacSchedulerTest, CancelledWorkNeverRunsAndCancellingTwiceIsHarmless) {
     EXPECT_EQ(unowned, 1);
 }
 
-TEST_F(MacSchedulerTest, RepeatingWorkStartsOneIntervalLaterAndStopsWhenCancelled) {
+TEST_F(X11SchedulerTest, RepeatingWorkStartsOneIntervalLaterAndStopsWhenCancelled) {
     int count = 0;
     const double start = scheduler.now();
     double first = -1;
@@ -80,7 +80,7 @@ TEST_F(MacSchedulerTest, RepeatingWorkStartsOneIntervalLaterAndStopsWhenCancelle
     task->cancel(); // a second time: nothing
 }
 
-TEST_F(MacSchedulerTest, ABadIntervalIsRaisedToTheMinimumInsteadOfSpinning) {
+TEST_F(X11SchedulerTest, ABadIntervalIsRaisedToTheMinimumInsteadOfSpinning) {
     for (double interval : {0.0, -5.0, std::nan("")}) {
         int count = 0;
         const double start = scheduler.now();
@@ -91,12 +91,12 @@ TEST_F(MacSchedulerTest, ABadIntervalIsRaisedToTheMinimumInsteadOfSpinning) {
         EXPECT_EQ(count, 0) << interval;
         ASSERT_TRUE(runUntil([&] { return count >= 2; })) << interval;
         // Due one minimum interval later, not on the pass right after the call.
-        EXPECT_GE(first, MacScheduler::minimumInterval) << interval;
+        EXPECT_GE(first, X11Scheduler::minimumInterval) << interval;
         task->cancel();
     }
 }
 
-TEST_F(MacSchedulerTest, FramesWithoutAScreenFollowA120HertzTimer) {
+TEST_F(X11SchedulerTest, FramesWithoutAScreenFollowA120HertzTimer) {
     EXPECT_DOUBLE_EQ(scheduler.frameInterval(), 1.0 / 120.0);
     int count = 0;
     auto task = scheduler.frames([&] { ++count; });
@@ -108,7 +108,7 @@ TEST_F(MacSchedulerTest, FramesWithoutAScreenFollowA120HertzTimer) {
     EXPECT_EQ(count, stopped);
 }
 
-TEST_F(MacSchedulerTest, NowIsMonotonic) {
+TEST_F(X11SchedulerTest, NowIsMonotonic) {
     double a = scheduler.now(), b = scheduler.now();
     EXPECT_LE(a, b);
 }

@@ -17,7 +17,7 @@ namespace varandel {
 // the desktops a window manager publishes (_NET_CURRENT_DESKTOP, _NET_WM_DESKTOP); a Space id is
 // the desktop's index plus one, so 0 keeps meaning "unknown". Every answer is empty (0, an empty
 // list, false) when there is no desktop to ask or it publishes no desktops. Nothing here logs.
-namespace SkyLight {
+namespace Desktops {
 // The desktop asked; host::Desktop::shared() unless set (tests set their own).
 std::shared_ptr<host::Desktop> desktop();
 void setDesktop(std::shared_ptr<host::Desktop> desktop);
@@ -34,6 +34,6 @@ std::vector<SpaceID> spaces(WindowID window);
 // Makes the window the focused one and its app the active one, raising that window only. False
 // when the window is gone, not on screen, takes no input or is not the app's.
 bool focus(ProcessID pid, WindowID window);
-} // namespace SkyLight
+} // namespace Desktops
 
 } // namespace varandel

@@ -1,4 +1,4 @@
-#include "Varandel/Mac/SwipeTracker.h"
+#include "Varandel/X11/SwipeTracker.h"
 
 #include "VarandelEngine/WindowManager.h"
 

@@ -1,4 +1,4 @@
-#include "Varandel/Mac/Displays.h"
+#include "Varandel/X11/Displays.h"
 
 #include "Host/Desktop/Desktop.h"
 

@@ -1,4 +1,4 @@
-#include "Varandel/Mac/DesktopSetupReader.h"
+#include "Varandel/X11/DesktopSetupReader.h"
 
 #include "Host/Desktop/Desktop.h"
 #include "Host/Desktop/XConnection.h"

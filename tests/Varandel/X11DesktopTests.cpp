@@ -2,11 +2,11 @@
 #include "Host/Desktop/EventHub.h"
 #include "Host/Desktop/support/DesktopTest.h"
 #include "Host/Foundation/Queues.h"
-#include "Varandel/Mac/AX.h"
-#include "Varandel/Mac/AppObserver.h"
-#include "Varandel/Mac/Displays.h"
-#include "Varandel/Mac/MacScheduler.h"
-#include "Varandel/Mac/SkyLight.h"
+#include "Varandel/X11/AppObserver.h"
+#include "Varandel/X11/Desktops.h"
+#include "Varandel/X11/Displays.h"
+#include "Varandel/X11/Elements.h"
+#include "Varandel/X11/X11Scheduler.h"
 
 #include <atomic>
 #include <deque>
@@ -16,14 +16,14 @@ using desktoptest::Recorder;
 using desktoptest::TestClient;
 using varandel::AppObserver;
 using varandel::Rect;
-namespace SkyLight = varandel::SkyLight;
+namespace Desktops = varandel::Desktops;
 using varandel::SpaceID;
 namespace WindowClassifier = varandel::WindowClassifier;
 using varandel::WindowFacts;
 
 namespace {
 
-class MacDesktop : public DesktopTest {
+class X11Desktop : public DesktopTest {
   protected:
     void SetUp() override {
         DesktopTest::SetUp();
@@ -34,15 +34,15 @@ class MacDesktop : public DesktopTest {
         desktop = host::Desktop::open(options, &error);
         ASSERT_TRUE(desktop) << error;
         ASSERT_TRUE(desktop->windowServer()->waitUntilGranted(true, 10.0));
-        SkyLight::setDesktop(desktop);
+        Desktops::setDesktop(desktop);
     }
     void TearDown() override {
         observers.clear();
-        SkyLight::setDesktop(nullptr);
+        Desktops::setDesktop(nullptr);
         desktop.reset();
         DesktopTest::TearDown();
     }
-    host::AXElement window(xcb_window_t w) { return host::AXElement::window(desktop, w); }
+    host::Element window(xcb_window_t w) { return host::Element::window(desktop, w); }
     bool viewable(xcb_window_t w) { return host::readWindow(x(), w, host::readAttributes).viewable(); }
     // The flag is shared with the hub's loop, which may still set it after a wait that gave up.
     void catchUp() {
@@ -59,7 +59,7 @@ class MacDesktop : public DesktopTest {
     };
     std::shared_ptr<AppObserver> observe(varandel::ProcessID pid, Recorder<Seen>& into) {
         auto o = AppObserver::create(
-            desktop, pid, [&into](const std::string& n, const host::AXElement& e, varandel::ProcessID p) {
+            desktop, pid, [&into](const std::string& n, const host::Element& e, varandel::ProcessID p) {
                 into.push({n, e.windowID(), p, host::currentThreadName()});
             });
         if (o) observers.push_back(o);
@@ -81,7 +81,7 @@ class MacDesktop : public DesktopTest {
     std::vector<std::shared_ptr<AppObserver>> observers;
 };
 
-TEST_F(MacDesktop, WindowFactsAreReadFieldByField) {
+TEST_F(X11Desktop, WindowFactsAreReadFieldByField) {
     auto c = client();
     c->command("desktops 2 0");
     struct Case {
@@ -133,18 +133,18 @@ TEST_F(MacDesktop, WindowFactsAreReadFieldByField) {
     EXPECT_EQ(full->frame, Rect(0, 0, 1280, 800));
 }
 
-TEST_F(MacDesktop, NoWindowNumberMeansNoFacts) {
+TEST_F(X11Desktop, NoWindowNumberMeansNoFacts) {
     auto c = client();
     xcb_window_t w = c->open("w", "pid=3200");
     ASSERT_TRUE(watcher().waitUntil([&] { return viewable(w); }));
     c->command("destroy w");
     EXPECT_FALSE(varandel::readWindowFacts(window(w)).has_value()); // closed
     EXPECT_FALSE(varandel::readWindowFacts(window(0)).has_value());
-    EXPECT_FALSE(varandel::readWindowFacts(host::AXElement::application(desktop, 3200)).has_value());
-    EXPECT_FALSE(varandel::readWindowFacts(host::AXElement()).has_value());
+    EXPECT_FALSE(varandel::readWindowFacts(host::Element::application(desktop, 3200)).has_value());
+    EXPECT_FALSE(varandel::readWindowFacts(host::Element()).has_value());
 }
 
-TEST_F(MacDesktop, OnTopFollowsTheLayerOfTheWindowList) {
+TEST_F(X11Desktop, OnTopFollowsTheLayerOfTheWindowList) {
     auto c = client();
     struct Case {
         std::string options;
@@ -160,59 +160,59 @@ TEST_F(MacDesktop, OnTopFollowsTheLayerOfTheWindowList) {
     EXPECT_FALSE(WindowClassifier::isOnTop(*desktop, 0x7ffffff0)); // not in the list
 }
 
-TEST_F(MacDesktop, ReadersGiveTheEmptyValueForAnyFailure) {
+TEST_F(X11Desktop, ReadersGiveTheEmptyValueForAnyFailure) {
     auto c = client();
     xcb_window_t w = c->open("w", "pid=3400 title=Readers");
     ASSERT_TRUE(watcher().waitUntil([&] { return viewable(w); }));
     auto e = window(w);
-    EXPECT_EQ(varandel::ax::string(e, "AXTitle"), "Readers");
-    EXPECT_EQ(varandel::ax::string(e, "AXMinimized"), std::nullopt); // a value of another kind
-    EXPECT_EQ(varandel::ax::boolean(e, "AXTitle"), std::nullopt);
-    EXPECT_EQ(varandel::ax::boolean(e, "AXNothing"), std::nullopt);
-    EXPECT_TRUE(varandel::ax::elements(e, "AXTitle").empty());
-    EXPECT_EQ(varandel::ax::elements(host::AXElement::application(desktop, 3400), "AXWindows").size(), 1u);
-    EXPECT_EQ(varandel::ax::position(e), (varandel::Point{10, 10}));
-    EXPECT_EQ(varandel::ax::size(e), (varandel::Size{200, 150}));
+    EXPECT_EQ(varandel::readAttribute::string(e, "title"), "Readers");
+    EXPECT_EQ(varandel::readAttribute::string(e, "minimized"), std::nullopt); // a value of another kind
+    EXPECT_EQ(varandel::readAttribute::boolean(e, "title"), std::nullopt);
+    EXPECT_EQ(varandel::readAttribute::boolean(e, "nothing"), std::nullopt);
+    EXPECT_TRUE(varandel::readAttribute::elements(e, "title").empty());
+    EXPECT_EQ(varandel::readAttribute::elements(host::Element::application(desktop, 3400), "windows").size(),
+              1u);
+    EXPECT_EQ(varandel::readAttribute::position(e), (varandel::Point{10, 10}));
+    EXPECT_EQ(varandel::readAttribute::size(e), (varandel::Size{200, 150}));
     c->command("destroy w");
-    EXPECT_EQ(varandel::ax::position(e), std::nullopt);
-    EXPECT_EQ(varandel::ax::size(e), std::nullopt);
-    EXPECT_EQ(varandel::ax::windowNumber(e), std::nullopt);
+    EXPECT_EQ(varandel::readAttribute::position(e), std::nullopt);
+    EXPECT_EQ(varandel::readAttribute::size(e), std::nullopt);
+    EXPECT_EQ(varandel::readAttribute::windowNumber(e), std::nullopt);
 }
 
-TEST_F(MacDesktop, AppObserversDeliverOnTheEventThreadWithThePid) {
+TEST_F(X11Desktop, AppObserversDeliverOnTheEventThreadWithThePid) {
     Recorder<Seen>& seen = recorder();
     auto c = client();
     auto o = observe(3500, seen);
     ASSERT_TRUE(o);
     EXPECT_EQ(o->pid(), 3500);
-    EXPECT_EQ(o->app(), host::AXElement::application(desktop, 3500));
+    EXPECT_EQ(o->app(), host::Element::application(desktop, 3500));
     xcb_window_t w = c->open("w", "pid=3500");
-    ASSERT_TRUE(seen.waitFor(has("AXWindowCreated", w)));
-    EXPECT_TRUE(seen.waitFor(has("AXFocusedWindowChanged", w)));
-    EXPECT_TRUE(seen.waitFor(has("AXMainWindowChanged", w)));
+    ASSERT_TRUE(seen.waitFor(has("windowCreated", w)));
+    EXPECT_TRUE(seen.waitFor(has("focusedWindowChanged", w)));
+    EXPECT_TRUE(seen.waitFor(has("mainWindowChanged", w)));
     o->watch(window(w));
     o->watch(window(w)); // twice: harmless
     c->command("move w 100 120");
-    ASSERT_TRUE(seen.waitFor(has("AXWindowMoved", w)));
+    ASSERT_TRUE(seen.waitFor(has("windowMoved", w)));
     c->command("title w Again");
-    ASSERT_TRUE(seen.waitFor(has("AXTitleChanged", w)));
+    ASSERT_TRUE(seen.waitFor(has("titleChanged", w)));
     catchUp();
     auto items = seen.items();
     EXPECT_EQ(
-        std::count_if(items.begin(), items.end(), [](const Seen& s) { return s.name == "AXWindowMoved"; }),
-        1);
+        std::count_if(items.begin(), items.end(), [](const Seen& s) { return s.name == "windowMoved"; }), 1);
     for (const Seen& s : items) {
         EXPECT_EQ(s.pid, 3500);
-        EXPECT_EQ(s.thread, "varandel.ax-eve");
+        EXPECT_EQ(s.thread, "varandel.app-ev");
     }
     // Other apps' windows are not this observer's business.
     xcb_window_t other = c->open("other", "pid=3501");
     ASSERT_TRUE(watcher().waitUntil([&] { return viewable(other); }));
     catchUp();
-    EXPECT_FALSE(has("AXWindowCreated", other)(seen.items()));
+    EXPECT_FALSE(has("windowCreated", other)(seen.items()));
 }
 
-TEST_F(MacDesktop, AReleasedObserverIsNeverCalledAgain) {
+TEST_F(X11Desktop, AReleasedObserverIsNeverCalledAgain) {
     Recorder<Seen>& released = recorder();
     Recorder<Seen>& witness = recorder();
     auto c = client();
@@ -223,49 +223,49 @@ TEST_F(MacDesktop, AReleasedObserverIsNeverCalledAgain) {
     gone->watch(window(w));
     stays->watch(window(w));
     c->command("move w 30 30");
-    ASSERT_TRUE(released.waitFor(has("AXWindowMoved", w)));
+    ASSERT_TRUE(released.waitFor(has("windowMoved", w)));
     // Released while notifications keep coming: from then on nothing reaches it.
     observers.erase(observers.begin());
     gone.reset();
     released.clear();
     for (int i = 0; i < 5; ++i)
         c->command("move w " + std::to_string(40 + i) + " 40");
-    ASSERT_TRUE(witness.waitFor(has("AXWindowMoved", w)));
+    ASSERT_TRUE(witness.waitFor(has("windowMoved", w)));
     catchUp();
     EXPECT_TRUE(released.items().empty());
 }
 
-TEST_F(MacDesktop, AnObserverNeedsAHandler) {
+TEST_F(X11Desktop, AnObserverNeedsAHandler) {
     EXPECT_EQ(AppObserver::create(desktop, 3700, nullptr), nullptr);
     EXPECT_EQ(AppObserver::create(nullptr, 3700,
-                                  [](const std::string&, const host::AXElement&, varandel::ProcessID) {}),
+                                  [](const std::string&, const host::Element&, varandel::ProcessID) {}),
               nullptr);
-    EXPECT_EQ(AppObserver::create(desktop, 0,
-                                  [](const std::string&, const host::AXElement&, varandel::ProcessID) {}),
-              nullptr);
+    EXPECT_EQ(
+        AppObserver::create(desktop, 0, [](const std::string&, const host::Element&, varandel::ProcessID) {}),
+        nullptr);
 }
 
-TEST_F(MacDesktop, SpacesAreThePublishedDesktops) {
+TEST_F(X11Desktop, SpacesAreThePublishedDesktops) {
     auto c = client();
     xcb_window_t w = c->open("w", "pid=3800 desktop=2");
     ASSERT_TRUE(watcher().waitUntil([&] { return viewable(w); }));
-    EXPECT_FALSE(SkyLight::isAvailable());
-    EXPECT_EQ(SkyLight::activeSpace(), 0u);
-    EXPECT_TRUE(SkyLight::spaces(w).empty());
+    EXPECT_FALSE(Desktops::isAvailable());
+    EXPECT_EQ(Desktops::activeSpace(), 0u);
+    EXPECT_TRUE(Desktops::spaces(w).empty());
     c->command("desktops 3 1");
-    EXPECT_TRUE(SkyLight::isAvailable());
-    EXPECT_EQ(SkyLight::activeSpace(), 2u);
-    EXPECT_EQ(SkyLight::currentSpace("screen"), 2u);
-    EXPECT_EQ(SkyLight::currentSpace("no such display"), 2u);
-    EXPECT_EQ(SkyLight::spaces(w), (std::vector<SpaceID>{3}));
+    EXPECT_TRUE(Desktops::isAvailable());
+    EXPECT_EQ(Desktops::activeSpace(), 2u);
+    EXPECT_EQ(Desktops::currentSpace("screen"), 2u);
+    EXPECT_EQ(Desktops::currentSpace("no such display"), 2u);
+    EXPECT_EQ(Desktops::spaces(w), (std::vector<SpaceID>{3}));
     c->command("desktop w 4294967295");
-    EXPECT_EQ(SkyLight::spaces(w), (std::vector<SpaceID>{1, 2, 3}));
+    EXPECT_EQ(Desktops::spaces(w), (std::vector<SpaceID>{1, 2, 3}));
     c->command("desktops 3 0");
-    EXPECT_EQ(SkyLight::activeSpace(), 1u);
+    EXPECT_EQ(Desktops::activeSpace(), 1u);
     c->command("no-desktops");
 }
 
-TEST_F(MacDesktop, FocusingAWindowThatCannotBeFocusedAnswersFalse) {
+TEST_F(X11Desktop, FocusingAWindowThatCannotBeFocusedAnswersFalse) {
     auto c = client();
     xcb_window_t mine = c->open("mine", "pid=3900");
     xcb_window_t other = c->open("other", "pid=3901");
@@ -280,14 +280,14 @@ TEST_F(MacDesktop, FocusingAWindowThatCannotBeFocusedAnswersFalse) {
     };
     for (const Case& k : {Case{3900, mine, true}, Case{3901, mine, false}, Case{3900, iconic, false},
                           Case{3900, gone, false}, Case{0, other, false}, Case{3901, other, true}}) {
-        EXPECT_EQ(SkyLight::focus(k.pid, k.window), k.focused) << k.pid << " " << k.window;
+        EXPECT_EQ(Desktops::focus(k.pid, k.window), k.focused) << k.pid << " " << k.window;
         if (k.focused) {
             EXPECT_EQ(desktop->activeWindow(), k.window);
         }
     }
 }
 
-TEST_F(MacDesktop, DisplaysWithVisibleFramesAndTheFrameRate) {
+TEST_F(X11Desktop, DisplaysWithVisibleFramesAndTheFrameRate) {
     ASSERT_TRUE(desktoptest::setMonitors(
         x(), {{"MAIN", host::Rect(0, 0, 800, 800), true}, {"SIDE", host::Rect(800, 0, 480, 800)}}));
     auto c = client();
@@ -315,7 +315,7 @@ TEST_F(MacDesktop, DisplaysWithVisibleFramesAndTheFrameRate) {
     }
     // The virtual screen names no refresh rate: frames follow 60 Hz.
     host::RunLoop loop;
-    varandel::MacScheduler scheduler(host::MainQueue::shared(), loop, desktop);
+    varandel::X11Scheduler scheduler(host::MainQueue::shared(), loop, desktop);
     EXPECT_DOUBLE_EQ(scheduler.frameInterval(), 1.0 / 60.0);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Host/Foundation/Queues.h"
-#include "Varandel/Mac/AXCalls.h"
+#include "Varandel/X11/ElementCalls.h"
 #include "VarandelEngine/Platform/FrameWriting.h"
 
 #include <cstdint>
@@ -38,8 +38,9 @@ class FrameWriter final : public FrameWriting, public std::enable_shared_from_th
 
     using Clock = std::function<double()>; // seconds; only differences count
 
-    static std::shared_ptr<FrameWriter> create(std::shared_ptr<AXCalls> ax);
-    static std::shared_ptr<FrameWriter> create(std::shared_ptr<AXCalls> ax, Timing timing, Clock clock);
+    static std::shared_ptr<FrameWriter> create(std::shared_ptr<ElementCalls> calls);
+    static std::shared_ptr<FrameWriter> create(std::shared_ptr<ElementCalls> calls, Timing timing,
+                                               Clock clock);
     ~FrameWriter() override;
     FrameWriter(const FrameWriter&) = delete;
     FrameWriter& operator=(const FrameWriter&) = delete;
@@ -59,7 +60,7 @@ class FrameWriter final : public FrameWriting, public std::enable_shared_from_th
     void drain() override;
 
     // ---- For the window system ----
-    // The app's serial queue ("varandel.ax"), given on first use; one is kept started ahead.
+    // The app's serial queue ("varandel.writer"), given on first use; one is kept started ahead.
     std::shared_ptr<host::SerialQueue> queue(ProcessID pid);
     void async(ProcessID pid, std::function<void()> work);
     // No queue was started for the app yet: nothing for it can be waiting or under way.
@@ -68,7 +69,7 @@ class FrameWriter final : public FrameWriting, public std::enable_shared_from_th
     void noteUnanswered(ProcessID pid);
     void noteSluggish(ProcessID pid);
 
-    const std::shared_ptr<AXCalls>& ax() const { return ax_; }
+    const std::shared_ptr<ElementCalls>& calls() const { return calls_; }
     const Timing& timing() const { return timing_; }
     double now() const { return clock_(); }
 
@@ -82,8 +83,8 @@ class FrameWriter final : public FrameWriting, public std::enable_shared_from_th
     struct Job {
         ProcessID pid = 0;
         std::shared_ptr<host::SerialQueue> queue;
-        AXCalls::Element element;
-        AXCalls::Element app;
+        ElementCalls::Element element;
+        ElementCalls::Element app;
         Rect frame;
         bool writeSize = false;
         int attempts = 0;
@@ -94,7 +95,7 @@ class FrameWriter final : public FrameWriting, public std::enable_shared_from_th
         double checked = 0;
     };
 
-    FrameWriter(std::shared_ptr<AXCalls> ax, Timing timing, Clock clock);
+    FrameWriter(std::shared_ptr<ElementCalls> calls, Timing timing, Clock clock);
     void flush(WindowID id);
     bool isEnhanced(const Job& job);
     void retry(WindowID id, Job job);
@@ -102,7 +103,7 @@ class FrameWriter final : public FrameWriting, public std::enable_shared_from_th
     // Starts the queue for the next new app, if the last one was handed out.
     void keepSpare();
 
-    const std::shared_ptr<AXCalls> ax_;
+    const std::shared_ptr<ElementCalls> calls_;
     const Timing timing_;
     const Clock clock_;
 
@@ -110,7 +111,7 @@ class FrameWriter final : public FrameWriting, public std::enable_shared_from_th
     std::map<ProcessID, std::shared_ptr<host::SerialQueue>> queues_;
     std::shared_ptr<host::SerialQueue> spare_; // started ahead for the next app that needs one
     bool spareComing_ = false;                 // its start is waiting on the main queue
-    std::map<ProcessID, AXCalls::Element> apps_;
+    std::map<ProcessID, ElementCalls::Element> apps_;
 
     mutable std::mutex lock_;
     std::map<WindowID, Job> pending_;

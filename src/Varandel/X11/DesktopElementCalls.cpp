@@ -1,6 +1,6 @@
-#include "Varandel/Mac/DesktopAXCalls.h"
+#include "Varandel/X11/DesktopElementCalls.h"
 
-#include "Varandel/Mac/AXHandle.h"
+#include "Varandel/X11/ElementHandle.h"
 
 #include <cmath>
 
@@ -26,20 +26,21 @@ host::FrameChange fittedThere(xcb_window_t window, Rect frame, bool size) {
 
 } // namespace
 
-DesktopAXCalls::DesktopAXCalls(std::shared_ptr<host::Desktop> desktop) : desktop_(std::move(desktop)) {}
+DesktopElementCalls::DesktopElementCalls(std::shared_ptr<host::Desktop> desktop)
+    : desktop_(std::move(desktop)) {}
 
-AXCalls::Element DesktopAXCalls::application(ProcessID pid) {
-    return std::make_shared<AXHandleElement>(host::AXElement::application(desktop_, pid));
+ElementCalls::Element DesktopElementCalls::application(ProcessID pid) {
+    return std::make_shared<ElementHandle>(host::Element::application(desktop_, pid));
 }
 
-bool DesktopAXCalls::setPosition(const Element& element, Point origin) {
-    const host::AXElement e = unwrapElement(element.get());
+bool DesktopElementCalls::setPosition(const Element& element, Point origin) {
+    const host::Element e = unwrapElement(element.get());
     if (e.isNull()) return false;
     return host::setAttributeValue(e, host::attributes::position, host::Point{origin.x, origin.y}) ==
-           host::AXError::success;
+           host::ElementError::success;
 }
 
-Size DesktopAXCalls::steppedSize(Size asked, const std::vector<std::uint32_t>& hints) {
+Size DesktopElementCalls::steppedSize(Size asked, const std::vector<std::uint32_t>& hints) {
     if (hints.size() < 17 || !std::isfinite(asked.width) || !std::isfinite(asked.height)) return asked;
     const std::uint32_t flags = hints[0];
     if (!(flags & hintIncrements)) return asked;
@@ -61,22 +62,23 @@ Size DesktopAXCalls::steppedSize(Size asked, const std::vector<std::uint32_t>& h
     return {step(std::round(asked.width), baseW, stepW), step(std::round(asked.height), baseH, stepH)};
 }
 
-bool DesktopAXCalls::setSize(const Element& element, Size size) {
-    const host::AXElement e = unwrapElement(element.get());
+bool DesktopElementCalls::setSize(const Element& element, Size size) {
+    const host::Element e = unwrapElement(element.get());
     if (e.isNull()) return false;
-    if (e.kind() == host::AXElement::Kind::window && desktop_) {
+    if (e.kind() == host::Element::Kind::window && desktop_) {
         const auto hints = host::propertyWords(desktop_->x(), e.windowID(), XCB_ATOM_WM_NORMAL_HINTS,
                                                XCB_ATOM_WM_SIZE_HINTS);
         size = steppedSize(size, hints);
     }
     return host::setAttributeValue(e, host::attributes::size, host::Size{size.width, size.height}) ==
-           host::AXError::success;
+           host::ElementError::success;
 }
 
-AXCalls::FrameResult DesktopAXCalls::writeFrame(const Element& element, Rect frame, bool writeSize) {
-    const host::AXElement e = unwrapElement(element.get());
-    if (e.isNull() || e.kind() != host::AXElement::Kind::window || !desktop_)
-        return AXCalls::writeFrame(element, frame, writeSize);
+ElementCalls::FrameResult DesktopElementCalls::writeFrame(const Element& element, Rect frame,
+                                                          bool writeSize) {
+    const host::Element e = unwrapElement(element.get());
+    if (e.isNull() || e.kind() != host::Element::Kind::window || !desktop_)
+        return ElementCalls::writeFrame(element, frame, writeSize);
     if (!host::toXPosition(frame.x()) || !host::toXPosition(frame.y())) return {};
     host::WindowServer* server = desktop_->windowServer();
     const bool fitsThere = server && server->isGranted();
@@ -84,7 +86,8 @@ AXCalls::FrameResult DesktopAXCalls::writeFrame(const Element& element, Rect fra
     if (writeSize && !fitsThere) {
         // The size the window takes, fitted here as our window server fits it, from one read of
         // the window's hints.
-        const host::SizeHints hints = host::readWindow(desktop_->x(), e.windowID(), host::readSizeHints).sizeHints;
+        const host::SizeHints hints =
+            host::readWindow(desktop_->x(), e.windowID(), host::readSizeHints).sizeHints;
         const host::Size wanted = host::fitToHints(host::Size{frame.width(), frame.height()}, hints);
         // A size that cannot be made is left out, as a refused size write would be; the
         // position still goes.
@@ -101,45 +104,47 @@ AXCalls::FrameResult DesktopAXCalls::writeFrame(const Element& element, Rect fra
     return result;
 }
 
-bool DesktopAXCalls::placeAhead(const Element& element, Rect frame, bool writeSize) {
-    const host::AXElement e = unwrapElement(element.get());
+bool DesktopElementCalls::placeAhead(const Element& element, Rect frame, bool writeSize) {
+    const host::Element e = unwrapElement(element.get());
     host::WindowServer* server = desktop_ ? desktop_->windowServer() : nullptr;
-    if (e.isNull() || e.kind() != host::AXElement::Kind::window || !server || !server->isGranted()) return false;
+    if (e.isNull() || e.kind() != host::Element::Kind::window || !server || !server->isGranted())
+        return false;
     return server->placeHeld(fittedThere(e.windowID(), frame, writeSize));
 }
 
-std::optional<Point> DesktopAXCalls::position(const Element& element) {
-    host::AXValue value;
+std::optional<Point> DesktopElementCalls::position(const Element& element) {
+    host::ElementValue value;
     if (host::copyAttributeValue(unwrapElement(element.get()), host::attributes::position, value) !=
-        host::AXError::success)
+        host::ElementError::success)
         return std::nullopt;
     auto p = std::get_if<host::Point>(&value);
     if (!p) return std::nullopt;
     return Point{p->x, p->y};
 }
 
-std::optional<Size> DesktopAXCalls::size(const Element& element) {
-    host::AXValue value;
+std::optional<Size> DesktopElementCalls::size(const Element& element) {
+    host::ElementValue value;
     if (host::copyAttributeValue(unwrapElement(element.get()), host::attributes::size, value) !=
-        host::AXError::success)
+        host::ElementError::success)
         return std::nullopt;
     auto s = std::get_if<host::Size>(&value);
     if (!s) return std::nullopt;
     return Size{s->width, s->height};
 }
 
-std::optional<bool> DesktopAXCalls::boolAttribute(const Element& element, std::string_view name) {
-    host::AXValue value;
-    if (host::copyAttributeValue(unwrapElement(element.get()), std::string(name), value) != host::AXError::success)
+std::optional<bool> DesktopElementCalls::boolAttribute(const Element& element, std::string_view name) {
+    host::ElementValue value;
+    if (host::copyAttributeValue(unwrapElement(element.get()), std::string(name), value) !=
+        host::ElementError::success)
         return std::nullopt;
     auto b = std::get_if<bool>(&value);
     if (!b) return std::nullopt;
     return *b;
 }
 
-bool DesktopAXCalls::setBoolAttribute(const Element& element, std::string_view name, bool value) {
+bool DesktopElementCalls::setBoolAttribute(const Element& element, std::string_view name, bool value) {
     return host::setAttributeValue(unwrapElement(element.get()), std::string(name), value) ==
-           host::AXError::success;
+           host::ElementError::success;
 }
 
 } // namespace varandel

@@ -1,4 +1,4 @@
-#include "Varandel/Mac/MacInput.h"
+#include "Varandel/X11/X11Input.h"
 
 #include "Host/Desktop/RunLoop.h"
 #include "Host/Foundation/Queues.h"
@@ -47,22 +47,22 @@ std::shared_ptr<InputTaps> desktopInputTaps(std::shared_ptr<host::InputListener>
     return std::make_shared<DesktopTaps>(std::move(listener));
 }
 
-std::shared_ptr<MacInput> MacInput::create(std::shared_ptr<InputTaps> taps, MainPoster toMain,
+std::shared_ptr<X11Input> X11Input::create(std::shared_ptr<InputTaps> taps, MainPoster toMain,
                                            std::function<double()> clock) {
     if (!toMain)
         toMain = [](std::function<void()> work) { host::MainQueue::shared().async(std::move(work)); };
     if (!clock) clock = host::monotonicSeconds;
-    std::shared_ptr<MacInput> input(new MacInput(std::move(taps), std::move(toMain), std::move(clock)));
+    std::shared_ptr<X11Input> input(new X11Input(std::move(taps), std::move(toMain), std::move(clock)));
     input->wire();
     return input;
 }
 
-MacInput::MacInput(std::shared_ptr<InputTaps> taps, MainPoster toMain, std::function<double()> clock)
+X11Input::X11Input(std::shared_ptr<InputTaps> taps, MainPoster toMain, std::function<double()> clock)
     : taps_(std::move(taps)), toMain_(std::move(toMain)), clock_(std::move(clock)),
       scrollTap_(ScrollTap::create(toMain_)) {}
 
-void MacInput::wire() {
-    std::weak_ptr<MacInput> weak = weak_from_this();
+void X11Input::wire() {
+    std::weak_ptr<X11Input> weak = weak_from_this();
     swipe_.onBegin = [weak] {
         if (auto self = weak.lock()) self->report(InputEvent::SwipeBegan{});
     };
@@ -81,13 +81,13 @@ void MacInput::wire() {
         });
 }
 
-void MacInput::report(const InputEvent& event) {
+void X11Input::report(const InputEvent& event) {
     if (events_) events_(event);
 }
 
 // The scroll tap decides here, on the input thread, so a busy main thread never holds up the
 // wheel; everything else goes to the main thread in the order it came.
-void MacInput::onInputThread(const host::InputNotice& notice) {
+void X11Input::onInputThread(const host::InputNotice& notice) {
     if (auto w = std::get_if<host::InputNotice::Wheel>(&notice.value)) {
         if (!scrollTap_->hasTap()) return;
         ScrollEventFields fields;
@@ -103,13 +103,13 @@ void MacInput::onInputThread(const host::InputNotice& notice) {
     std::optional<std::uint64_t> dragCount;
     if (auto b = std::get_if<host::InputNotice::ButtonDown>(&notice.value); b && b->button == 1 && taps_)
         dragCount = taps_->dragChangeCount();
-    std::weak_ptr<MacInput> weak = weak_from_this();
+    std::weak_ptr<X11Input> weak = weak_from_this();
     toMain_([weak, notice, dragCount] {
         if (auto self = weak.lock()) self->onMain(notice, dragCount);
     });
 }
 
-void MacInput::onMain(const host::InputNotice& notice, std::optional<std::uint64_t> dragCount) {
+void X11Input::onMain(const host::InputNotice& notice, std::optional<std::uint64_t> dragCount) {
     using N = host::InputNotice;
     if (auto b = std::get_if<N::ButtonDown>(&notice.value)) {
         if (!monitoring_ || (b->button != 1 && b->button != 3)) return;
@@ -139,7 +139,7 @@ void MacInput::onMain(const host::InputNotice& notice, std::optional<std::uint64
     }
 }
 
-void MacInput::start(Handler handler) {
+void X11Input::start(Handler handler) {
     events_ = std::move(handler);
     // Starting again without a stop keeps the one subscription there is.
     if (monitoring_ || !taps_) return;
@@ -147,7 +147,7 @@ void MacInput::start(Handler handler) {
     taps_->setButtonsAndModifiers(true);
 }
 
-void MacInput::stop() {
+void X11Input::stop() {
     if (monitoring_ && taps_) taps_->setButtonsAndModifiers(false);
     monitoring_ = false;
     watchKeys(false);
@@ -155,7 +155,7 @@ void MacInput::stop() {
     events_ = nullptr;
 }
 
-void MacInput::configure(const InputOptions& options) {
+void X11Input::configure(const InputOptions& options) {
     if (options.swipeFingers != swipeFingers_) {
         swipeFingers_ = options.swipeFingers;
         swipe_.stop(
@@ -188,27 +188,27 @@ void MacInput::configure(const InputOptions& options) {
     }
 }
 
-void MacInput::watchKeys(bool on) {
+void X11Input::watchKeys(bool on) {
     if (keyMonitor_ == on) return;
     keyMonitor_ = on;
     if (taps_) taps_->setKeys(on);
 }
 
-Point MacInput::pointer() const {
+Point X11Input::pointer() const {
     return taps_ ? taps_->pointer() : Point{};
 }
 
-int MacInput::pressedButtons() const {
+int X11Input::pressedButtons() const {
     return taps_ ? taps_->pressedButtons() : 0;
 }
 
-bool MacInput::isDraggingContent() const {
+bool X11Input::isDraggingContent() const {
     if (!taps_ || !dragCountAtPress_) return false;
     if (!(pressedButtons() & 1)) return false;
     return taps_->dragChangeCount() != *dragCountAtPress_;
 }
 
-void MacInput::warpPointer(Point to) {
+void X11Input::warpPointer(Point to) {
     if (!taps_ || !std::isfinite(to.x) || !std::isfinite(to.y)) return;
     taps_->warp(to);
 }
