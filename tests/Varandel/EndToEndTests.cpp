@@ -5,6 +5,7 @@
 #include "VarandelCore/Layout.h"
 #include "VarandelCore/Parking.h"
 #include "VarandelCore/SessionFile.h"
+#include "VarandelEngine/FocusController.h"
 
 #include <xcb/xcb.h>
 
@@ -40,8 +41,15 @@ class EndToEndTest : public AppDesktopTest {
         ASSERT_TRUE(std::all_of(windows.begin(), windows.end(), [&](xcb_window_t w) { return managed(w); }))
             << "the window server did not take the windows on";
         live = Live::build(desktop, std::make_shared<host::InMemoryDefaults>(), sessionFile());
+        followFocus();
         live.manager->start();
         ASSERT_TRUE(live.manager->running) << "tiling did not start";
+    }
+
+    // Answers wait for a focus the app gave to be confirmed, as the app's do.
+    void followFocus() {
+        responder->setSettling(
+            [this] { return live.manager && live.manager->focus().pendingFocus.has_value(); });
     }
 
     const Display& theDisplay() { return live.manager->displays.front(); }
@@ -273,6 +281,7 @@ TEST_F(EndToEndTest, EndToEndATerminatedRunSavesItsSessionAndTheNextRunRestoresT
     ASSERT_TRUE(desktop->windowServer()->waitUntilGranted(true, 5.0));
     responder = SyncResponder::listen(desktop);
     live = Live::build(desktop, std::make_shared<host::InMemoryDefaults>(), file);
+    followFocus();
     live.manager->start();
     ASSERT_TRUE(syncApp());
     EXPECT_TRUE(standAsLaidOut(windows));
