@@ -321,11 +321,13 @@ TEST_F(HotkeysDesktopTest, HotkeysAppShortcutsHeldByAnotherProgramAreTakenAndLog
     ASSERT_TRUE(connectHotkeys(desktop, live.manager));
     EXPECT_EQ(brevant::Hotkeys::shared().taken(), KeyComboSet{ctrlOptRight});
     const auto names = HotkeysDesktopTest::names();
-    EXPECT_EQ(std::count(names.begin(), names.end(), "focusRight"), 1) << "its other shortcut (⌃⌥L) works";
+    EXPECT_EQ(std::count(names.begin(), names.end(), "focusRight"), 1)
+        << "its other shortcut (Ctrl+Alt+L) works";
     bool logged = false;
     for (const auto& record : host::LogSink::shared().recent().since(-1e300))
-        logged = logged ||
-                 record.message == "These shortcuts are held by another program and do nothing here: ⌃⌥→.";
+        logged =
+            logged || record.message ==
+                          "These shortcuts are held by another program and do nothing here: Ctrl+Alt+Right.";
     EXPECT_TRUE(logged);
 }
 
@@ -358,14 +360,14 @@ TEST_F(HotkeysDesktopTest, HotkeysAppShortcutsFocusAndMoveColumns) {
     ASSERT_TRUE(syncApp());
     ASSERT_EQ(inputFocus(x()), order[0]);
 
-    // Control+Option+Right: focus right.
+    // Ctrl+Alt+Right: focus right.
     auto settle = [this] { return syncApp(); };
     pressChord(*input, {XKB_KEY_Control_L, XKB_KEY_Alt_L}, XKB_KEY_Right, settle);
     ASSERT_TRUE(syncApp());
     EXPECT_EQ(inputFocus(x()), order[1]) << "focus did not move right";
     EXPECT_EQ(live.manager->focusedID(), order[1]);
 
-    // Control+Option+Shift+Right: the focused column moves right, and its window with it.
+    // Ctrl+Alt+Shift+Right: the focused column moves right, and its window with it.
     pressChord(*input, {XKB_KEY_Control_L, XKB_KEY_Alt_L, XKB_KEY_Shift_L}, XKB_KEY_Right, settle);
     ASSERT_TRUE(syncApp());
     EXPECT_EQ(columnOrder(*live.manager), (std::vector<WindowID>{order[0], order[2], order[1]}));
@@ -476,7 +478,7 @@ TEST_F(HotkeysEndToEndTest, HotkeysFocusRightAndMoveRightShortcutsDriveTheRunnin
     ASSERT_TRUE(tiled()) << appOutput();
     auto settle = [this] { return sync->sync(); };
 
-    // Focus last, then focus first (Control+Option+Command+Right and Left): whichever column the
+    // Focus last, then focus first (Ctrl+Alt+Super+Right and Left): whichever column the
     // strip focused at launch, the first of them changes it and so gives the focus; the second
     // comes back to the first column.
     pressChord(*input, {XKB_KEY_Control_L, XKB_KEY_Alt_L, XKB_KEY_Super_L}, XKB_KEY_Right, settle);
@@ -489,13 +491,13 @@ TEST_F(HotkeysEndToEndTest, HotkeysFocusRightAndMoveRightShortcutsDriveTheRunnin
     ASSERT_EQ(inputFocus(watcher->x()), order[0]) << "focus-first did not focus the first column\n"
                                                   << appOutput();
 
-    // Focus right (Control+Option+Right): the second column.
+    // Focus right (Ctrl+Alt+Right): the second column.
     pressChord(*input, {XKB_KEY_Control_L, XKB_KEY_Alt_L}, XKB_KEY_Right, settle);
     ASSERT_TRUE(sync->sync()) << appOutput();
     EXPECT_EQ(leftToRight(), order);
     ASSERT_EQ(inputFocus(watcher->x()), order[1]) << "focus-right did not move the focus\n" << appOutput();
 
-    // Move right (Control+Option+Shift+Right): the second column changes places with the third and
+    // Move right (Ctrl+Alt+Shift+Right): the second column changes places with the third and
     // keeps the focus, which tells it from move-left.
     pressChord(*input, {XKB_KEY_Control_L, XKB_KEY_Alt_L, XKB_KEY_Shift_L}, XKB_KEY_Right, settle);
     ASSERT_TRUE(sync->sync()) << appOutput();

@@ -3,6 +3,8 @@
 
 #include "Host/Desktop/WindowServer.h"
 
+#include "Host/Desktop/Stacking.h"
+
 #include "Host/Desktop/Monitors.h"
 #include "Host/Desktop/RunLoop.h"
 #include "Host/Desktop/WindowRecord.h"
@@ -507,13 +509,23 @@ bool WindowServer::raise(xcb_window_t window, double timeout) {
     auto result = std::make_shared<bool>(false);
     bool ran = runCommand(
         [this, window, result] {
+            // Straight below the windows kept in front (docks, overlay panels) when there are any.
+            const auto kept = stacking::keptBackToFront();
+            const bool below = !kept.empty() && std::find(kept.begin(), kept.end(), window) == kept.end();
+            const std::uint32_t belowKept[] = {below ? kept.front() : 0u, std::uint32_t(XCB_STACK_MODE_BELOW)};
             const std::uint32_t above = XCB_STACK_MODE_ABOVE;
             xcb_generic_error_t* e = xcb_request_check(
-                x_->raw(),
-                xcb_configure_window_checked(x_->raw(), window, XCB_CONFIG_WINDOW_STACK_MODE, &above));
+                x_->raw(), below ? xcb_configure_window_checked(x_->raw(), window,
+                                                                XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE,
+                                                                belowKept)
+                                 : xcb_configure_window_checked(x_->raw(), window, XCB_CONFIG_WINDOW_STACK_MODE,
+                                                                &above));
             *result = e == nullptr;
             std::free(e);
-            if (*result) stackingDirty_ = true;
+            if (*result) {
+                stackingDirty_ = true;
+                keepLayers();
+            }
             flushDirty();
         },
         timeout);

@@ -55,12 +55,12 @@ bool replaceRule(Config& config, int index, const std::string& ruleID, const App
 std::vector<std::string> offeredStripNames(const std::vector<std::string>& managerNames,
                                            const std::vector<AppRule>& rules);
 
-// The scratchpad shortcut as symbols (⌃⌥S), or "Its shortcut" without one.
+// The scratchpad shortcut as it is shown (Ctrl+Alt+P), or "Its shortcut" without one.
 std::string scratchpadKeys(const Config& config);
 std::string scratchpadFooter(const Config& config);
 
 // A row's two lines. A title row: "Windows with “x” in their title" over the app's name; an app
-// row: the app's name over its bundle identifier, or "Not installed on this Mac".
+// row: the app's name over its bundle identifier, or "Not installed on this computer".
 std::string ruleTitle(const AppRule& rule, const std::string& appName);
 std::string ruleSubtitle(const AppRule& rule, const std::string& appName, bool installed);
 inline constexpr std::string_view kAnyStrip = "The one you're on";
@@ -77,7 +77,7 @@ inline constexpr std::string_view kRulesFooter =
     "Use ＋ on an app for only the windows whose title contains some text, such as a browser's Picture in "
     "Picture; those windows follow that rule instead of the app's.";
 inline constexpr std::string_view kAutomatic = "Fixed-size windows such as Calculator, dialogs, sheets and "
-                                               "Varandel's own windows always float. Press ⌃⌥T "
+                                               "Varandel's own windows always float. Press Ctrl+Alt+T "
                                                "to float or tile any single window.";
 
 // The rule edits over the store: each reads the current configuration and writes back once, only

@@ -160,7 +160,7 @@ void AppWindowsQt::showSettings(SettingsPane pane) {
     if (!settings_) {
         auto factory = options_.settingsPane;
         settingsFrame_ = new brevant::ui::SettingsWindow(
-            settingsPanes(), 200, [factory](int index, QWidget* parent) -> QWidget* {
+            settingsPanes(), AppWindowSizes::sidebarWidth, [factory](int index, QWidget* parent) -> QWidget* {
                 if (!factory) return nullptr;
                 return factory(kSettingsPaneNames.entries[static_cast<std::size_t>(index)].first, parent);
             });
