@@ -266,7 +266,8 @@ TEST_F(JumpLabelsOverlayDesktop, EscapeClosesWithoutAJumpAndStillWorksForTheOver
 
     type(escapeKey);
     ASSERT_TRUE(syncApp());
-    EXPECT_EQ(earlierOverlayClosed, 2) << "Escape no longer reaches the overlay that claimed it before the labels";
+    EXPECT_EQ(earlierOverlayClosed, 2)
+        << "Escape no longer reaches the overlay that claimed it before the labels";
 }
 
 // The edge tabs of the same controller, in its own panels on the server.

@@ -3,6 +3,7 @@
 #include "Varandel/Live.h"
 #include "Varandel/Overlays/FocusOverlay.h"
 #include "Varandel/UI/Overlays/MakeOverlays.h"
+#include "VarandelEngine/FocusController.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,9 @@ class FocusOverlayDesktop : public overlaytest::OverlayDesktopTest {
                            });
         ASSERT_TRUE(overlays);
         ASSERT_EQ(overlays->manager.lock(), live.manager);
+        // Answers wait for a focus the app gave to be confirmed, as the app's do.
+        responder->setSettling(
+            [this] { return live.manager && live.manager->focus().pendingFocus.has_value(); });
         live.manager->config.focusBorder = true;
         live.manager->start();
         ASSERT_TRUE(live.manager->running);
@@ -80,15 +84,12 @@ TEST_F(FocusOverlayDesktop, TheBorderStandsDirectlyBelowTheFocusedWindowAndFollo
         << " vs " << borderPanel() << ", " << overlays->focus().report();
 
     // The focus moves to the other window by other means than a click (a keyboard, a tool): the
-    // app, which gave the focus a moment ago, takes a change no click explains for the window
-    // handing it back, and follows it once it confirms its own request, on a timer of its own. The
-    // loop runs until then, with a guard; then the border is looked at once the app has caught up.
+    // app, whose own focus request was confirmed before it answered, follows the change.
     const WindowID other = focused == a ? b : a;
     ASSERT_TRUE(desktop->focus(other));
-    ASSERT_TRUE(pump([&] { return live.manager->focusedTiledWindow() == other; }))
-        << "the focus change was never followed";
     ASSERT_TRUE(syncApp());
-    EXPECT_EQ(live.manager->focusedTiledWindow(), std::optional<WindowID>(other));
+    ASSERT_EQ(live.manager->focusedTiledWindow(), std::optional<WindowID>(other))
+        << "the focus change was not followed";
     ASSERT_TRUE(borderAround(other)) << overlays->focus().report() << "; focused "
                                      << live.manager->focusedTiledWindow().value_or(0) << " other " << other
                                      << " at " << frameOf(other).x();

@@ -125,7 +125,8 @@ TEST_F(DropPreviewOverlayShapesLive, TheDropPreviewIsCutToItsRoundedGlassAndDraw
     using namespace overlaylive;
     auto app = client();
     const xcb_window_t a = app->open("a", "title=A x=100 y=100 w=400 h=300");
-    ASSERT_TRUE(watcher().waitUntil([&] { return managed(a); }));
+    ASSERT_TRUE(syncApp());
+    ASSERT_TRUE(managed(a));
     ASSERT_FALSE(host::stacking::compositorRunning(x().raw(), 0));
     auto toolkit = ui::makeOverlayToolkit();
     auto panel = toolkit->makeDropPanel(PanelSettings::dropPreview());
@@ -133,11 +134,10 @@ TEST_F(DropPreviewOverlayShapesLive, TheDropPreviewIsCutToItsRoundedGlassAndDraw
     panel->setFrame({150, 150, 200, 100});
     panel->orderFront();
     const xcb_window_t number = panel->windowNumber();
-    Image shown;
-    ASSERT_TRUE(pump([&] {
-        shown = grab(x().raw(), x().root(), 150, 150, 200, 100);
-        return viewable(number) && !shown.empty() && shown.at(100, 50).is(0x171758, 6);
-    })) << "the preview never showed its tinted glass";
+    ASSERT_TRUE(syncApp());
+    ASSERT_TRUE(viewable(number)) << "the preview is not on screen";
+    const Image shown = grab(x().raw(), x().root(), 150, 150, 200, 100);
+    ASSERT_FALSE(shown.empty());
     // The glass (0.12, 0.12, 0.13) opaque under a wash of blue at 0.25: (23, 23, 88) in the middle.
     EXPECT_TRUE(shown.at(100, 50).is(0x171758, 3)) << shown.at(100, 50).r << " " << shown.at(100, 50).g << " "
                                                    << shown.at(100, 50).b;
