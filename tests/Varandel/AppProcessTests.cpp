@@ -109,8 +109,8 @@ TEST_F(ServerLoss, KillingTheServerEndsTheAppWithAnErrorAndLeavesTheSessionFileA
     startApp();
     ASSERT_TRUE(syncApp());
     ASSERT_TRUE(tiled()) << appOutput();
-    // The columns change places, the app's last change: focus first (Control+Option+Command+Left),
-    // then move right (Control+Option+Shift+Right).
+    // The columns change places, the app's last change: focus first (Ctrl+Alt+Super+Left),
+    // then move right (Ctrl+Alt+Shift+Right).
     auto sync = [this] { return syncApp(); };
     ASSERT_TRUE(input.chord({XKB_KEY_Control_L, XKB_KEY_Alt_L, XKB_KEY_Super_L}, XKB_KEY_Left, sync));
     ASSERT_TRUE(syncApp());
