@@ -6,7 +6,7 @@ varandel_strict(varandel_test_portal)
 
 varandel_test(VarandelAppLiveTests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/AppLiveTests.cpp
-  DEPS HostDesktop HostFoundation DesktopTestSupport Json
+  DEPS HostDesktop DesktopTestSupport Json
   LABELS desktop)
 target_compile_definitions(VarandelAppLiveTests PRIVATE VARANDEL_BINARY="$<TARGET_FILE:varandel>"
   VARANDEL_APP_BINARY="$<TARGET_FILE:varandel-app>" VARANDEL_TEST_PORTAL="$<TARGET_FILE:varandel_test_portal>"

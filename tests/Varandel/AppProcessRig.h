@@ -8,7 +8,6 @@
 #include "Host/Desktop/support/Spawn.h"
 #include "Host/Desktop/support/TestClient.h"
 #include "Host/Desktop/support/XvfbServer.h"
-#include "Host/Foundation/MainBundle.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +43,7 @@ class AppProcessRig : public ::testing::Test {
         // The configuration the app starts with, in its user defaults, private as the app keeps them.
         const auto defaults = home / ".config" / VARANDEL_BUNDLE_IDENTIFIER / "defaults.json";
         std::filesystem::create_directories(defaults.parent_path());
-        std::ofstream(defaults) << startingDefaults(appConfig()) << "\n";
+        std::ofstream(defaults) << defaultsFile(appConfig());
         std::filesystem::permissions(defaults, std::filesystem::perms::owner_read |
                                                    std::filesystem::perms::owner_write);
         watcher = std::make_unique<desktoptest::XWatcher>(server.display());
@@ -61,16 +60,15 @@ class AppProcessRig : public ::testing::Test {
         std::filesystem::remove_all(home, ignored);
     }
 
+    // The user defaults holding `config`, with every release's notes seen: the "What's new" window
+    // an update opens would otherwise stand over the tiled windows, as the welcome window would.
+    static std::string defaultsFile(const std::string& config) {
+        return "{\"whatsNewSeenVersion\": \"999\", \"config\": " + config + "}\n";
+    }
+
     // The configuration the app starts with: the welcome window, which a first start opens and
     // gives the focus, is done with, so the tiled windows keep theirs.
     virtual std::string appConfig() const { return R"({"hasCompletedOnboarding": true})"; }
-
-    // The user defaults the app starts with: the configuration, and this build's notes seen, so no
-    // what's-new window of the app's own opens over the test's windows.
-    static std::string startingDefaults(const std::string& config) {
-        const auto version = host::MainBundle::infoString("CFBundleShortVersionString");
-        return "{\"whatsNewSeenVersion\": \"" + version.value_or("") + "\", \"config\": " + config + "}";
-    }
 
     // What the app and the command line run with: the private server and the home folder.
     std::map<std::string, std::string> environment() const {

@@ -48,11 +48,11 @@ class OverlayLiveRig : public apptest::AppProcessRig {
     xcb_connection_t* c() { return watcher->x().raw(); }
     xcb_window_t root() { return watcher->x().root(); }
 
-    // The settings the app starts with, this build's notes seen.
+    // The settings the app starts with (merged over the demo's: onboarding done).
     void writeConfig(const std::string& config) {
         const auto folder = home / ".config" / VARANDEL_BUNDLE_IDENTIFIER;
         std::filesystem::create_directories(folder);
-        std::ofstream(folder / "defaults.json") << startingDefaults(config);
+        std::ofstream(folder / "defaults.json") << defaultsFile(config);
     }
 
     void paintRoot() {
