@@ -213,10 +213,6 @@ TEST_F(X11InputDesktopTest, KeysArriveOnlyWhileWatchedAndModifierKeysAreNotKeys)
 TEST_F(X11InputDesktopTest, AGrabHeldByAnotherClientIsReportedAndNeverFatal) {
     auto other = host::XConnection::open(display());
     ASSERT_TRUE(other);
-    // A window of the other client's own, gone once the server has seen the client leave.
-    const xcb_window_t mark = xcb_generate_id(other->raw());
-    xcb_create_window(other->raw(), XCB_COPY_FROM_PARENT, mark, other->root(), 0, 0, 1, 1, 0,
-                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
     xcb_grab_button(other->raw(), 0, other->root(), XCB_EVENT_MASK_BUTTON_PRESS, XCB_GRAB_MODE_ASYNC,
                     XCB_GRAB_MODE_ASYNC, XCB_WINDOW_NONE, XCB_NONE, 5,
                     XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_2);
@@ -231,11 +227,11 @@ TEST_F(X11InputDesktopTest, AGrabHeldByAnotherClientIsReportedAndNeverFatal) {
             logged = true;
     EXPECT_TRUE(logged);
 
-    other.reset(); // its grabs go with it, once the server has seen that client leave
-    // The server drops the other client's grabs with its windows, when it reads the disconnect,
-    // which no round trip of ours waits for: its window going tells.
-    ASSERT_TRUE(watcher().waitUntil([&] { return desktoptest::geometryOf(x(), mark).isEmpty(); }))
-        << "the server never let the other client go";
+    // The other client lets go by ungrabbing, answered, before it hangs up: a connection that only
+    // closes is let go of whenever the server gets to it.
+    xcb_ungrab_button(other->raw(), 5, other->root(), XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_2);
+    ASSERT_TRUE(other->sync());
+    other.reset();
     input->configure({std::nullopt, false, true});
     EXPECT_TRUE(input->chordScrolls());
     EXPECT_EQ(listener->heldGrabs(), 32) << "four buttons, with and without Shift, in four lock states";
