@@ -4,5 +4,6 @@ varandel_test(VarandelCommandLineTests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/CommandLineTests.cpp ${CMAKE_CURRENT_SOURCE_DIR}/AppCommandsTests.cpp
   DEPS VarandelAppCore)
 target_compile_definitions(VarandelCommandLineTests PRIVATE VARANDEL_BINARY="$<TARGET_FILE:varandel>"
-  VARANDEL_DESKTOP_ENTRY="${PROJECT_SOURCE_DIR}/src/Varandel/varandel.desktop")
+  VARANDEL_DESKTOP_ENTRY="${PROJECT_SOURCE_DIR}/src/Varandel/varandel.desktop"
+  VARANDEL_STATIC_CLIENT=$<BOOL:$<TARGET_PROPERTY:varandel,VARANDEL_STATIC_CLIENT>>)
 add_dependencies(VarandelCommandLineTests varandel)

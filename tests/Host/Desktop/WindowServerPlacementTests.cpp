@@ -7,6 +7,7 @@
 #include "Host/Desktop/support/DesktopTest.h"
 
 #include <algorithm>
+#include <memory>
 #include <mutex>
 
 using desktoptest::DesktopTest;
@@ -218,16 +219,25 @@ TEST_F(WindowServerHolding, AHeldWindowIsPlacedAheadOnce) {
 TEST_F(WindowServerHolding, AHeldWindowsRecordIsHandedOutUntilItIsChangedOrPlaced) {
     auto fresh = std::make_shared<host::FreshRecords>();
     startGranted(30.0, fresh);
-    std::vector<xcb_window_t> told;
-    std::mutex toldMutex;
-    server->setTakenOnHandler([&](xcb_window_t w) {
-        std::lock_guard lock(toldMutex);
-        told.push_back(w);
+    // The server's thread calls back after it stored the record: the test waits for both. What
+    // the callback writes to is shared with it, so it stays valid however the test ends.
+    struct Told {
+        std::mutex mutex;
+        std::vector<xcb_window_t> windows;
+        std::vector<xcb_window_t> now() {
+            std::lock_guard lock(mutex);
+            return windows;
+        }
+    };
+    auto told = std::make_shared<Told>();
+    server->setTakenOnHandler([told](xcb_window_t w) {
+        std::lock_guard lock(told->mutex);
+        told->windows.push_back(w);
     });
     server->holdNewWindows(true);
     auto app = client();
     const xcb_window_t first = app->open("first", "x=10 y=10 w=300 h=200 pid=4100");
-    ASSERT_TRUE(watcher().waitUntil([&] { return fresh->has(first); }));
+    ASSERT_TRUE(watcher().waitUntil([&] { return fresh->has(first) && !told->now().empty(); }));
     const auto kept = fresh->find(first, host::readAll);
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->title, "first");
@@ -239,10 +249,7 @@ TEST_F(WindowServerHolding, AHeldWindowsRecordIsHandedOutUntilItIsChangedOrPlace
     ASSERT_TRUE(fresh->desktops(first));
     EXPECT_EQ(fresh->desktops(first)->count, 1u);
     EXPECT_EQ(fresh->desktops(first)->current, 0u);
-    {
-        std::lock_guard lock(toldMutex);
-        EXPECT_EQ(told, std::vector<xcb_window_t>{first});
-    }
+    EXPECT_EQ(told->now(), std::vector<xcb_window_t>{first});
 
     app->command("title first renamed");
     EXPECT_TRUE(watcher().waitUntil([&] { return !fresh->has(first); })) << "the client changed it";
