@@ -20,9 +20,9 @@
 #include "Host/Foundation/UserDefaults.h"
 #include "Varandel/AppDesktopTest.h"
 #include "Varandel/Live.h"
-#include "Varandel/Mac/Hotkeys.h"
-#include "Varandel/Mac/SkyLight.h"
 #include "Varandel/MainLoop.h"
+#include "Varandel/X11/Desktops.h"
+#include "Varandel/X11/Hotkeys.h"
 #include "VarandelCore/Layout.h"
 #include "VarandelCore/Parking.h"
 #include "Json/Json.h"
@@ -137,7 +137,7 @@ struct Scene {
             watcher.join();
         }
         client.reset();
-        varandel::SkyLight::setDesktop(nullptr);
+        varandel::Desktops::setDesktop(nullptr);
         desktop.reset();
         std::error_code ec;
         std::filesystem::remove_all(folder, ec);

@@ -18,8 +18,8 @@
 #include "Host/Foundation/Queues.h"
 #include "Host/Foundation/UserDefaults.h"
 #include "Varandel/Live.h"
-#include "Varandel/Mac/SkyLight.h"
 #include "Varandel/MainLoop.h"
+#include "Varandel/X11/Desktops.h"
 #include "VarandelCore/Layout.h"
 #include "VarandelCore/Parking.h"
 #include "Json/Json.h"
@@ -124,7 +124,7 @@ struct Scene {
             watcher.join();
         }
         client.reset();
-        varandel::SkyLight::setDesktop(nullptr);
+        varandel::Desktops::setDesktop(nullptr);
         desktop.reset();
         std::error_code ec;
         std::filesystem::remove_all(folder, ec);

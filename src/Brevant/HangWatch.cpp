@@ -47,8 +47,12 @@ std::shared_ptr<HangWatch> HangWatch::make() {
     return std::shared_ptr<HangWatch>(new HangWatch());
 }
 
-void HangWatch::setUptimeForTesting(std::function<double()> uptime) {
-    uptime_ = uptime ? std::move(uptime) : std::function<double()>(systemUptime);
+void HangWatch::setClockForTesting(std::shared_ptr<host::ManualClock> clock) {
+    clock_ = std::move(clock);
+    if (clock_)
+        uptime_ = [clock = clock_.get()] { return clock->seconds(); };
+    else
+        uptime_ = systemUptime;
 }
 
 void HangWatch::setSamplerForTesting(std::function<std::vector<std::string>()> sampler) {
@@ -64,7 +68,7 @@ void HangWatch::start() {
     if (!sampler_) host::StackSampler::prepare();
     lastBeat_ = uptime_(); // no check runs yet, so no lock is needed
     startedAt_ = lastBeat_;
-    queue_ = std::make_unique<host::SerialQueue>(AppIdentity::current().bundleID + ".hangwatch");
+    queue_ = std::make_unique<host::SerialQueue>(AppIdentity::current().bundleID + ".hangwatch", clock_);
     schedule(1);
 }
 

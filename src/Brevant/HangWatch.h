@@ -8,8 +8,9 @@
 #include <vector>
 
 namespace host {
+class ManualClock;
 class SerialQueue;
-}
+} // namespace host
 
 namespace brevant {
 
@@ -40,9 +41,10 @@ class HangWatch : public std::enable_shared_from_this<HangWatch> {
     // directly.
     void check();
 
-    // Seconds since boot, monotonic; the sampler gives the main thread's frame lines. Tests put
-    // their own in place before start().
-    void setUptimeForTesting(std::function<double()> uptime);
+    // The watch's time, for its gaps and its checks alike, and the sampler that gives the main
+    // thread's frame lines. Tests put their own in place before start(): moving the clock on
+    // runs the checks that fall due.
+    void setClockForTesting(std::shared_ptr<host::ManualClock> clock);
     void setSamplerForTesting(std::function<std::vector<std::string>()> sampler);
     // The heartbeat as the main thread runs it.
     void beatForTesting();
@@ -58,6 +60,7 @@ class HangWatch : public std::enable_shared_from_this<HangWatch> {
     std::vector<std::string> sampleMainThread() const;
 
     std::function<double()> uptime_;
+    std::shared_ptr<host::ManualClock> clock_;
     std::function<std::vector<std::string>()> sampler_;
     std::unique_ptr<host::SerialQueue> queue_;
     double startedAt_ = 0;

@@ -14,9 +14,9 @@ struct Word {
 
 constexpr std::array<Word, 17> kWords{{
     {U'\u2303', "Control"},
-    {U'\u2325', "Option"},
+    {U'\u2325', "Alt"},
     {U'\u21E7', "Shift"},
-    {U'\u2318', "Command"},
+    {U'\u2318', "Super"},
     {U'\u2190', "Left Arrow"},
     {U'\u2192', "Right Arrow"},
     {U'\u2191', "Up Arrow"},

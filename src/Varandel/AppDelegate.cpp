@@ -1,7 +1,7 @@
 #include "Varandel/AppDelegate.h"
 
 #include "BrevantCore/Log.h"
-#include "Varandel/Mac/Hotkeys.h"
+#include "Varandel/X11/Hotkeys.h"
 
 namespace varandel {
 

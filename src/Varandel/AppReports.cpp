@@ -4,8 +4,8 @@
 #include "BrevantCore/LastRun.h"
 #include "Varandel/AppDiagnostics.h"
 #include "Varandel/Live.h"
-#include "Varandel/Mac/DesktopSetupReader.h"
-#include "Varandel/Mac/MacWindowSystem.h"
+#include "Varandel/X11/DesktopSetupReader.h"
+#include "Varandel/X11/X11WindowSystem.h"
 #include "VarandelCore/StripCoding.h"
 #include "VarandelEngine/WindowManager.h"
 
@@ -35,7 +35,7 @@ void beginRunRecord() {
 
 void configureDiagnostics(const Live& live, const std::shared_ptr<host::Desktop>& desktop) {
     std::weak_ptr<WindowManager> manager = live.manager;
-    std::weak_ptr<MacWindowSystem> system = live.system;
+    std::weak_ptr<X11WindowSystem> system = live.system;
     std::weak_ptr<host::Desktop> weakDesktop = desktop;
     AppDiagnostics::configure([manager, system, weakDesktop](std::function<void(AppReportFacts)> done) {
         AppReportFacts facts;

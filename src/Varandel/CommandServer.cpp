@@ -3,9 +3,9 @@
 #include "Brevant/Commands.h"
 #include "Host/Foundation/Queues.h"
 #include "Varandel/AppCommands.h"
-#include "Varandel/Mac/MacInput.h"
 #include "Varandel/Settings.h"
 #include "Varandel/WindowManagerCommands.h"
+#include "Varandel/X11/X11Input.h"
 
 #include <memory>
 
@@ -13,7 +13,7 @@ namespace varandel {
 
 void prepareCommands(Live& live, std::weak_ptr<AppWindows> windows) {
     AppCommands::add();
-    std::weak_ptr<MacInput> input = std::dynamic_pointer_cast<MacInput>(live.input);
+    std::weak_ptr<X11Input> input = std::dynamic_pointer_cast<X11Input>(live.input);
     AppCommands::setTarget(std::make_shared<WindowManagerCommands>(
         live.manager,
         [input] {

@@ -3,15 +3,15 @@
 #include "BrevantCore/Log.h"
 #include "Host/Desktop/RunLoop.h"
 #include "Host/Foundation/Queues.h"
-#include "Varandel/Mac/DesktopAXCalls.h"
-#include "Varandel/Mac/Hotkeys.h"
-#include "Varandel/Mac/MacInput.h"
-#include "Varandel/Mac/MacScheduler.h"
-#include "Varandel/Mac/SkyLight.h"
 #include "Varandel/Overlays/EdgeTabPointerTaps.h"
 #include "Varandel/Overlays/Overlays.h"
 #include "Varandel/PointerInput.h"
 #include "Varandel/Settings.h"
+#include "Varandel/X11/DesktopElementCalls.h"
+#include "Varandel/X11/Desktops.h"
+#include "Varandel/X11/Hotkeys.h"
+#include "Varandel/X11/X11Input.h"
+#include "Varandel/X11/X11Scheduler.h"
 #include "VarandelEngine/Platform/QuietOverlays.h"
 
 namespace varandel {
@@ -57,13 +57,13 @@ Live Live::build(std::shared_ptr<host::Desktop> desktop, std::shared_ptr<host::U
                  std::optional<std::filesystem::path> sessionFile, OverlaysMaker makeOverlays) {
     Live live;
     live.desktop = desktop;
-    live.writer = FrameWriter::create(std::make_shared<DesktopAXCalls>(desktop));
+    live.writer = FrameWriter::create(std::make_shared<DesktopElementCalls>(desktop));
     live.scheduler =
-        std::make_shared<MacScheduler>(host::MainQueue::shared(), host::RunLoop::main(), desktop);
+        std::make_shared<X11Scheduler>(host::MainQueue::shared(), host::RunLoop::main(), desktop);
     Config config = storedConfig(*defaults);
     // The Space and focus calls ask this desktop.
-    SkyLight::setDesktop(desktop);
-    live.system = MacWindowSystem::create(live.writer, desktop);
+    Desktops::setDesktop(desktop);
+    live.system = X11WindowSystem::create(live.writer, desktop);
     // Input is heard on its own thread over a connection of its own; a server without XInput 2
     // leaves the pointer readable and warpable but delivers no events. The edge tabs hear the
     // pointer's moves through the same taps, without taking them from the engine.
@@ -71,7 +71,7 @@ Live Live::build(std::shared_ptr<host::Desktop> desktop, std::shared_ptr<host::U
             host::InputListener::open(desktop->x().displayName(), host::RunLoopThread::input().runLoop())) {
         auto taps = EdgeTabPointerTaps::create(desktopInputTaps(std::move(listener)));
         live.edgePointer = taps;
-        live.input = MacInput::create(taps);
+        live.input = X11Input::create(taps);
     } else {
         live.input = std::make_shared<PointerInput>(desktop);
     }

@@ -3,8 +3,8 @@
 #include "Brevant/SettingsStore.h"
 #include "Host/Desktop/Desktop.h"
 #include "Host/Foundation/UserDefaults.h"
-#include "Varandel/Mac/FrameWriter.h"
-#include "Varandel/Mac/MacWindowSystem.h"
+#include "Varandel/X11/FrameWriter.h"
+#include "Varandel/X11/X11WindowSystem.h"
 #include "VarandelEngine/Config.h"
 #include "VarandelEngine/SessionStore.h"
 #include "VarandelEngine/WindowManager.h"
@@ -26,7 +26,7 @@ struct Live {
     std::shared_ptr<host::Desktop> desktop;
     std::shared_ptr<FrameWriter> writer;
     std::shared_ptr<Scheduler> scheduler;
-    std::shared_ptr<MacWindowSystem> system;
+    std::shared_ptr<X11WindowSystem> system;
     std::shared_ptr<InputSource> input;
     // The pointer's moves for the edge tabs, over the input source's own taps; none without them.
     std::shared_ptr<EdgeTabPointer> edgePointer;

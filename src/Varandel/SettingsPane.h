@@ -31,7 +31,7 @@ inline constexpr EnumNames<SettingsPane, 9> kSettingsPaneTitles{{{
     {SettingsPane::shortcuts, "Shortcuts"},
     {SettingsPane::rules, "Window Rules"},
     {SettingsPane::displays, "Displays"},
-    {SettingsPane::setup, "Mac Setup"},
+    {SettingsPane::setup, "Desktop Setup"},
     {SettingsPane::about, "About"},
 }}};
 

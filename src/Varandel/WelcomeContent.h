@@ -67,6 +67,7 @@ inline constexpr double welcomeWidth = 620;
 inline constexpr double whatsNewWidth = 620;
 inline constexpr double crashNoteWidth = 600;
 inline constexpr double settingsWidth = 780;
+inline constexpr int sidebarWidth = 190; // the settings window's list of panes
 inline constexpr double settingsHeight = 580;
 inline constexpr double noScreenCap = 760;
 inline constexpr double screenMargin = 40;

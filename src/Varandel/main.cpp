@@ -22,18 +22,19 @@
 #include "Varandel/AppReports.h"
 #include "Varandel/CommandServer.h"
 #include "Varandel/Live.h"
-#include "Varandel/Mac/Hotkeys.h"
-#include "Varandel/Mac/SkyLight.h"
 #include "Varandel/MainLoop.h"
 #include "Varandel/Overlays/KeyClaimStack.h"
 #include "Varandel/Practice.h"
 #include "Varandel/ReleaseNotes.h"
 #include "Varandel/Settings.h"
 #include "Varandel/StatusModel.h"
+#include "Varandel/SyncResponder.h"
 #include "Varandel/UI/AppShellQt.h"
 #include "Varandel/UI/Overlays/MakeOverlays.h"
 #include "Varandel/UI/QtMainLoop.h"
 #include "Varandel/UI/ScreenReaderStatus.h"
+#include "Varandel/X11/Desktops.h"
+#include "Varandel/X11/Hotkeys.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -272,15 +273,19 @@ int main(int argc, char** argv) {
     };
 
     // The launch sequence runs on the first turn of the event loop, as a finished launch does;
-    // commands that arrive meanwhile wait on the main queue until it has returned.
+    // commands that arrive meanwhile wait on the main queue until it has returned. So do sync
+    // requests: a client's first answer comes once the launch has done its part.
+    std::shared_ptr<varandel::SyncResponder> syncResponder;
     QTimer::singleShot(0, [&] {
         delegate.applicationDidFinishLaunching();
         if (live.manager->running) std::cerr << "varandel: tiling the windows of " << display << "\n";
+        syncResponder = varandel::SyncResponder::listen(desktop, varandel::ui::syncToolkit);
     });
     QApplication::exec();
     qInstallMessageHandler(varandel::qtMessages);
 
     varandel::onDesktopLost = nullptr;
+    syncResponder.reset();
     loop.unwatchFd(watch);
     close(stopSignals);
     // Delayed engine work still queued holds windows' elements, and with them the desktop; dropped
@@ -292,7 +297,7 @@ int main(int argc, char** argv) {
     screenReader.reset();
     live = varandel::Live{};
     mainLoop.reset();
-    varandel::SkyLight::setDesktop(nullptr);
+    varandel::Desktops::setDesktop(nullptr);
     host::Desktop::setShared(nullptr);
     desktop.reset();
     return status;

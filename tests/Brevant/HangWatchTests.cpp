@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <regex>
 #include <thread>
@@ -23,38 +24,42 @@ class HangWatchTest : public ReportTest {
     }
 };
 
-// The main loop blocked for 3.5 s: one line when the watch notices, one when the loop answers
-// again, and the hang archived with the main thread's frames.
+// The main thread silent for 3.5 s of the watch's clock: one line when the check at 3 s finds the
+// gap, one when the main thread has answered and the next check runs, and the hang archived with
+// the main thread's frames, sampled while this thread waits for the clock to move.
 TEST_F(HangWatchTest, BlockedMainLoopIsLoggedTwiceAndArchivedWithItsStack) {
+    auto clock = std::make_shared<host::ManualClock>(100);
     auto watch = HangWatch::make();
+    watch->setClockForTesting(clock);
     watch->start();
     ASSERT_TRUE(watch->isStarted());
-
-    // Wait for a heartbeat to arrive, so the block begins right after the main thread answered.
     auto& queue = host::MainQueue::shared();
-    ASSERT_TRUE(queue.waitForWork(std::chrono::seconds(10)));
-    queue.drain();
 
-    {
-        std::mutex m;
-        std::condition_variable never;
-        std::unique_lock lock(m);
-        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(3500);
-        while (never.wait_until(lock, until) != std::cv_status::timeout) {
-        }
-    }
-
-    // The watch logs the end of the hang, then archives it.
-    ASSERT_TRUE(pumpUntil([&] { return !LastRun::recentHangs().empty(); }));
+    // The checks at 1 s and 2 s find gaps under the threshold; each asks the main thread for a
+    // heartbeat, which waits, unanswered.
+    clock->advance(1);
+    clock->advance(1);
+    EXPECT_TRUE(messages("lifecycle").empty());
+    EXPECT_EQ(queue.pending(), 2u);
+    // The check at 3 s finds the hang and samples this thread, waiting inside advance().
+    clock->advance(1);
     auto lines = messages("lifecycle");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_THAT(lines[0], MatchesRegex("the main thread hasn't answered for 3\\.0 s; stuck in .+"));
+    ASSERT_TRUE(LastRun::current()->hang.has_value());
+    EXPECT_FALSE(LastRun::current()->hang->seconds.has_value());
+
+    // The main thread answers at 3.5 s, and the check at 4 s hears of it.
+    clock->advance(0.5);
+    EXPECT_EQ(queue.drain(), 3);
+    clock->advance(0.5);
+    lines = messages("lifecycle");
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_THAT(lines[0], MatchesRegex("the main thread hasn't answered for [0-9]+\\.[0-9] s; stuck in .+"));
-    EXPECT_THAT(lines[1], MatchesRegex("the main thread answers again after [0-9]+\\.[0-9] s"));
+    EXPECT_EQ(lines[1], "the main thread answers again after 3.5 s");
 
     auto hangs = LastRun::recentHangs();
     ASSERT_EQ(hangs.size(), 1u);
-    ASSERT_TRUE(hangs[0].seconds.has_value());
-    EXPECT_GE(*hangs[0].seconds, 2.5);
+    EXPECT_EQ(hangs[0].seconds, 3.5);
     ASSERT_FALSE(hangs[0].stack.empty());
     EXPECT_LE(hangs[0].stack.size(), 48u);
     EXPECT_EQ(lines[0].substr(lines[0].find("stuck in ") + 9), hangs[0].stack.front());
@@ -62,7 +67,7 @@ TEST_F(HangWatchTest, BlockedMainLoopIsLoggedTwiceAndArchivedWithItsStack) {
     for (const auto& frame : hangs[0].stack)
         EXPECT_THAT(frame, MatchesRegex("(.+  .+ \\+ [0-9]+)|(.+  0x[0-9a-f]+)")) << frame;
     EXPECT_FALSE(LastRun::current()->hang.has_value());
-    // The walk went past the wait this thread was blocked in, up to the test itself.
+    // The walk went past the wait this thread was in, up to the test itself.
     EXPECT_THAT(hangs[0].stack,
                 ::testing::Contains(::testing::HasSubstr(
                     "BlockedMainLoopIsLoggedTwiceAndArchivedWithItsStack_Test::TestBody() + ")));
@@ -74,21 +79,21 @@ class HangWatchTicks : public HangWatchTest {
     void SetUp() override {
         HangWatchTest::SetUp();
         watch = HangWatch::make();
-        watch->setUptimeForTesting([this] { return now; });
+        watch->setClockForTesting(clock);
         watch->setSamplerForTesting([this] { return stack; });
         watch->beatForTesting();
     }
     // The main thread answered at the current time.
     void beat() { watch->beatForTesting(); }
 
-    double now = 100;
+    std::shared_ptr<host::ManualClock> clock = std::make_shared<host::ManualClock>(100);
     std::vector<std::string> stack{"varandel  0x1f00", "libc.so.6  poll + 79"};
     std::shared_ptr<HangWatch> watch;
 };
 
 TEST_F(HangWatchTicks, GapsUnderTheThresholdSayNothing) {
     for (double step : {1.0, 1.0, 2.4, 0.5}) {
-        now += step;
+        clock->advance(step);
         watch->check();
         beat();
     }
@@ -101,7 +106,7 @@ TEST_F(HangWatchTicks, GapsUnderTheThresholdSayNothing) {
 // at the first tick after it returns; the length runs from the last answer to the first.
 TEST_F(HangWatchTicks, TenSecondBlockGivesExactlyTwoLines) {
     for (int tick = 1; tick <= 10; ++tick) {
-        now += 1;
+        clock->advance(1);
         watch->check();
         if (tick == 3) {
             EXPECT_THAT(messages("lifecycle"),
@@ -111,9 +116,9 @@ TEST_F(HangWatchTicks, TenSecondBlockGivesExactlyTwoLines) {
             EXPECT_FALSE(LastRun::current()->hang->seconds.has_value());
         }
     }
-    now += 0.25;
+    clock->advance(0.25);
     beat(); // the main thread is back 10.25 s after its last answer
-    now += 0.75;
+    clock->advance(0.75);
     watch->check();
     EXPECT_THAT(messages("lifecycle"),
                 ElementsAre("the main thread hasn't answered for 3.0 s; stuck in varandel  0x1f00",
@@ -127,7 +132,7 @@ TEST_F(HangWatchTicks, TenSecondBlockGivesExactlyTwoLines) {
 
 TEST_F(HangWatchTicks, AnEmptySampleIsStuckInAQuestionMark) {
     stack.clear();
-    now += 2.5;
+    clock->advance(2.5);
     watch->check();
     EXPECT_THAT(messages("lifecycle"), ElementsAre("the main thread hasn't answered for 2.5 s; stuck in ?"));
     ASSERT_TRUE(LastRun::current()->hang.has_value());

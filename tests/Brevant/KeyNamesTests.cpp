@@ -50,15 +50,15 @@ TEST_F(KeyNamesTest, DisplayUsesTheFixedNames) {
     };
     const Case cases[] = {
         {{53, 0}, "\u238B", "Escape"},
-        {{123, KeyCombo::control | KeyCombo::option}, "\u2303\u2325\u2190", "Control Option Left Arrow"},
-        {{49, KeyCombo::command}, "\u2318Space", "Command Space"},
+        {{123, KeyCombo::control | KeyCombo::option}, "\u2303\u2325\u2190", "Control Alt Left Arrow"},
+        {{49, KeyCombo::command}, "\u2318Space", "Super Space"},
         {{49, 0}, "Space", "Space"},
         {{122, KeyCombo::control}, "\u2303F1", "Control F1"},
         {{111, 0}, "F12", "F12"},
-        {{4, KeyCombo::control | KeyCombo::option}, "\u2303\u2325H", "Control Option H"},
+        {{4, KeyCombo::control | KeyCombo::option}, "\u2303\u2325H", "Control Alt H"},
         {{116, KeyCombo::command | KeyCombo::shift | KeyCombo::option | KeyCombo::control},
          "\u2303\u2325\u21E7\u2318\u21DE",
-         "Control Option Shift Command Page Up"},
+         "Control Alt Shift Super Page Up"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(KeyNames::display(c.combo), c.display) << c.combo.keyCode;

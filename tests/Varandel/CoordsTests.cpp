@@ -1,4 +1,4 @@
-#include "Varandel/Mac/Displays.h"
+#include "Varandel/X11/Displays.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@ using varandel::Rect;
 
 namespace {
 
-TEST(MacCoords, FlipAroundThePrimaryDisplaysHeight) {
+TEST(DisplayCoords, FlipAroundThePrimaryDisplaysHeight) {
     const std::vector<Display> one = {{1, "A", "A", Rect(0, 0, 1440, 900), Rect(0, 25, 1440, 875)}};
     const double h = Coords::flipHeight(one);
     EXPECT_EQ(h, 900);
@@ -28,12 +28,12 @@ TEST(MacCoords, FlipAroundThePrimaryDisplaysHeight) {
     EXPECT_EQ(Coords::flipped(Point{10, 890}, h), (Point{10, 10}));
 }
 
-TEST(MacCoords, WithoutDisplaysTheHeightIsZero) {
+TEST(DisplayCoords, WithoutDisplaysTheHeightIsZero) {
     EXPECT_EQ(Coords::flipHeight({}), 0);
     EXPECT_EQ(Coords::flipped(Rect(5, 10, 20, 30), 0), Rect(5, -40, 20, 30));
 }
 
-TEST(MacDisplays, RecordsKeepTheStableIdentifierOrNameTheNumber) {
+TEST(DisplayRecords, RecordsKeepTheStableIdentifierOrNameTheNumber) {
     host::DisplayInfo named;
     named.number = 77;
     named.identifier = "HDMI-1";

@@ -1,6 +1,6 @@
 #include "AppDesktopTest.h"
 
-#include "Varandel/Mac/DesktopSetupReader.h"
+#include "Varandel/X11/DesktopSetupReader.h"
 
 namespace varandel {
 

@@ -2,7 +2,7 @@
 #include "Host/Foundation/UserDefaults.h"
 #include "Varandel/AppDesktopTest.h"
 #include "Varandel/Live.h"
-#include "Varandel/Mac/Displays.h"
+#include "Varandel/X11/Displays.h"
 
 #include <xcb/xcb.h>
 

@@ -2,8 +2,8 @@
 // the main thread while the engine's input source keeps its own choice of events.
 #include "Host/Desktop/InputListener.h"
 #include "Varandel/AppDesktopTest.h"
-#include "Varandel/Mac/MacInput.h"
 #include "Varandel/Overlays/EdgeTabPointerTaps.h"
+#include "Varandel/X11/X11Input.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@ TEST_F(EdgeTabPanelDesktop, TheUsersPointerMovesReachTheTabsButNotAnInputSourceT
     ASSERT_TRUE(listener) << error;
     auto taps = EdgeTabPointerTaps::create(desktopInputTaps(listener));
     ASSERT_TRUE(taps);
-    auto input = MacInput::create(taps);
+    auto input = X11Input::create(taps);
     std::vector<InputEvent> events;
     input->start([&](const InputEvent& e) { events.push_back(e); });
 

@@ -10,6 +10,7 @@ varandel_test(VarandelWindowSystemTests
 
 varandel_test(VarandelEndToEndTests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/EndToEndTests.cpp ${CMAKE_CURRENT_SOURCE_DIR}/AppProcessTests.cpp
+          ${CMAKE_CURRENT_SOURCE_DIR}/TestSyncTests.cpp
   DEPS VarandelApp DesktopTestSupport
   LABELS desktop)
 target_compile_definitions(VarandelEndToEndTests PRIVATE VARANDEL_BINARY="$<TARGET_FILE:varandel>"

@@ -1,5 +1,5 @@
 #include "Host/Foundation/Queues.h"
-#include "Varandel/Mac/FrameWriter.h"
+#include "Varandel/X11/FrameWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -27,13 +27,15 @@ struct TestElement final : WindowElement {
     std::size_t hashValue() const override { return static_cast<std::size_t>(number); }
 };
 
-int numberOf(const AXCalls::Element& element) { return dynamic_cast<const TestElement&>(*element).number; }
+int numberOf(const ElementCalls::Element& element) {
+    return dynamic_cast<const TestElement&>(*element).number;
+}
 
 WindowHandle handle(int number) { return WindowHandle(std::make_shared<TestElement>(number)); }
 
 // An app whose answers the test scripts: which writes fail, what size it keeps, how long a call
 // takes on the writer's clock. Every call is recorded in order.
-class ScriptedApp final : public AXCalls {
+class ScriptedApp final : public ElementCalls {
   public:
     struct PositionCall {
         int window;
@@ -516,14 +518,15 @@ TEST_F(FrameWriterTest, TheEnhancedInterfaceIsOffDuringEachWriteAndOnAgainAfterI
         settle(7);
         const auto calls = app->callLog();
         const std::vector<std::string> expected =
-            c.fails ? std::vector<std::string>{"get AXEnhancedUserInterface", "set AXEnhancedUserInterface off",
-                                               "size 1", "position 1", "set AXEnhancedUserInterface on"}
-                    : std::vector<std::string>{"get AXEnhancedUserInterface", "set AXEnhancedUserInterface off",
+            c.fails ? std::vector<std::string>{"get enhancedUserInterface", "set enhancedUserInterface off",
+                                               "size 1", "position 1", "set enhancedUserInterface on"}
+                    : std::vector<std::string>{"get enhancedUserInterface",
+                                               "set enhancedUserInterface off",
                                                "size 1",
                                                "position 1",
                                                "size 1",
                                                "read size 1",
-                                               "set AXEnhancedUserInterface on"};
+                                               "set enhancedUserInterface on"};
         EXPECT_EQ(calls, expected);
         writer.reset();
         host::MainQueue::shared().drain();
@@ -535,7 +538,8 @@ TEST_F(FrameWriterTest, TheEnhancedInterfaceIsAskedAtMostOnceEveryFiveSeconds) {
     make();
     auto asks = [&] {
         int n = 0;
-        for (const auto& call : app->callLog()) n += call == "get AXEnhancedUserInterface";
+        for (const auto& call : app->callLog())
+            n += call == "get enhancedUserInterface";
         return n;
     };
     writer->write(1, 7, handle(1), Rect(1, 1, 100, 100), false);

@@ -7,7 +7,7 @@
 #include "Host/Foundation/UserDefaults.h"
 #include "Varandel/AppDesktopTest.h"
 #include "Varandel/Live.h"
-#include "Varandel/Mac/Hotkeys.h"
+#include "Varandel/X11/Hotkeys.h"
 #include "Json/Json.h"
 
 #include <xcb/xcb.h>

@@ -1,7 +1,7 @@
 // The app's side of global shortcuts without a display: which bindings reach the registry, and the
 // X chord each stored shortcut becomes.
 #include "Brevant/Hotkeys.h"
-#include "Varandel/Mac/Hotkeys.h"
+#include "Varandel/X11/Hotkeys.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include "Host/Foundation/UserDefaults.h"
 #include "Varandel/AppDesktopTest.h"
 #include "Varandel/Live.h"
-#include "Varandel/Mac/MacInput.h"
-#include "Varandel/Mac/WindowPreviews.h"
+#include "Varandel/X11/WindowPreviews.h"
+#include "Varandel/X11/X11Input.h"
 #include "VarandelEngine/DragController.h"
 #include "VarandelEngine/FocusController.h"
 
@@ -38,14 +38,14 @@ void releaseEverything(const host::XConnection& x) {
         fake.keyUp(key);
 }
 
-class MacInputDesktopTest : public AppDesktopTest {
+class X11InputDesktopTest : public AppDesktopTest {
   protected:
     void SetUp() override {
         AppDesktopTest::SetUp();
         std::string error;
         listener = host::InputListener::open(display(), host::RunLoopThread::input().runLoop(), &error);
         ASSERT_TRUE(listener) << error;
-        input = MacInput::create(desktopInputTaps(listener));
+        input = X11Input::create(desktopInputTaps(listener));
         input->start([this](const InputEvent& e) { events.push_back(e); });
     }
     void TearDown() override {
@@ -78,11 +78,11 @@ class MacInputDesktopTest : public AppDesktopTest {
     }
 
     std::shared_ptr<host::InputListener> listener;
-    std::shared_ptr<MacInput> input;
+    std::shared_ptr<X11Input> input;
     Events events;
 };
 
-TEST_F(MacInputDesktopTest, TheChordsWheelStepsTheStripAndNeverReachesTheAppWhileAPlainWheelDoes) {
+TEST_F(X11InputDesktopTest, TheChordsWheelStepsTheStripAndNeverReachesTheAppWhileAPlainWheelDoes) {
     input->configure({std::nullopt, false, true});
     ASSERT_TRUE(input->chordScrolls());
     auto app = client();
@@ -135,7 +135,7 @@ TEST_F(MacInputDesktopTest, TheChordsWheelStepsTheStripAndNeverReachesTheAppWhil
     EXPECT_EQ(clicks(*app, "a"), 2) << "with chord scrolling off the chord's wheel is the app's";
 }
 
-TEST_F(MacInputDesktopTest, ModifiersAndMouseButtonsArriveButNotPressesOnOurOwnWindows) {
+TEST_F(X11InputDesktopTest, ModifiersAndMouseButtonsArriveButNotPressesOnOurOwnWindows) {
     auto app = client();
     openManaged(*app, "a", "x=100 y=100 w=400 h=300");
     FakeInput fake(x());
@@ -183,7 +183,7 @@ TEST_F(MacInputDesktopTest, ModifiersAndMouseButtonsArriveButNotPressesOnOurOwnW
     x().sync();
 }
 
-TEST_F(MacInputDesktopTest, AWarpIsNotReportedAsAMoveButTheUsersMoveIs) {
+TEST_F(X11InputDesktopTest, AWarpIsNotReportedAsAMoveButTheUsersMoveIs) {
     input->configure({std::nullopt, true, false});
     FakeInput fake(x());
     fake.moveTo(10, 10);
@@ -198,7 +198,7 @@ TEST_F(MacInputDesktopTest, AWarpIsNotReportedAsAMoveButTheUsersMoveIs) {
         << "the user's move was missed";
 }
 
-TEST_F(MacInputDesktopTest, KeysArriveOnlyWhileWatchedAndModifierKeysAreNotKeys) {
+TEST_F(X11InputDesktopTest, KeysArriveOnlyWhileWatchedAndModifierKeysAreNotKeys) {
     FakeInput fake(x());
     input->watchKeys(true);
     fake.keyDown(controlKey);
@@ -213,7 +213,7 @@ TEST_F(MacInputDesktopTest, KeysArriveOnlyWhileWatchedAndModifierKeysAreNotKeys)
     EXPECT_EQ(count<InputEvent::KeyDown>(), 1);
 }
 
-TEST_F(MacInputDesktopTest, AGrabHeldByAnotherClientIsReportedAndNeverFatal) {
+TEST_F(X11InputDesktopTest, AGrabHeldByAnotherClientIsReportedAndNeverFatal) {
     auto other = host::XConnection::open(display());
     ASSERT_TRUE(other);
     xcb_grab_button(other->raw(), 0, other->root(), XCB_EVENT_MASK_BUTTON_PRESS, XCB_GRAB_MODE_ASYNC,
@@ -245,7 +245,7 @@ TEST_F(MacInputDesktopTest, AGrabHeldByAnotherClientIsReportedAndNeverFatal) {
     EXPECT_EQ(listener->heldGrabs(), 32) << "starting again never grabs twice";
 }
 
-TEST_F(MacInputDesktopTest, ContentPutOnTheDragSelectionSinceThePressIsADragOfContent) {
+TEST_F(X11InputDesktopTest, ContentPutOnTheDragSelectionSinceThePressIsADragOfContent) {
     auto app = client();
     openManaged(*app, "a", "x=100 y=100 w=400 h=300");
     FakeInput fake(x());
@@ -332,7 +332,7 @@ TEST_F(WindowPreviewsDesktopTest, AWindowPartlyOffTheScreenIsCapturedWithItsReal
 
 // ---- the app end to end -------------------------------------------------------------------------
 
-class MacInputEndToEndTest : public AppDesktopTest {
+class X11InputEndToEndTest : public AppDesktopTest {
   protected:
     void TearDown() override {
         releaseEverything(x());
@@ -435,15 +435,15 @@ class MacInputEndToEndTest : public AppDesktopTest {
     Live live;
 };
 
-TEST_F(MacInputEndToEndTest, ASuperDragOfAWindowOverItsNeighbourSwapsTheirColumns) {
+TEST_F(X11InputEndToEndTest, ASuperDragOfAWindowOverItsNeighbourSwapsTheirColumns) {
     dragRightWindowOntoItsNeighbour(true);
 }
 
-TEST_F(MacInputEndToEndTest, AMoveTheAppAsksForOverItsNeighbourSwapsTheirColumns) {
+TEST_F(X11InputEndToEndTest, AMoveTheAppAsksForOverItsNeighbourSwapsTheirColumns) {
     dragRightWindowOntoItsNeighbour(false);
 }
 
-TEST_F(MacInputEndToEndTest, AChordWheelStepScrollsTheStrip) {
+TEST_F(X11InputEndToEndTest, AChordWheelStepScrollsTheStrip) {
     auto app = client();
     const xcb_window_t a = app->open("a", "title=A w=500 h=300");
     const xcb_window_t b = app->open("b", "title=B w=500 h=300");

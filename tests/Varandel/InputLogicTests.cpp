@@ -2,11 +2,11 @@
 // recogniser, the adapter's switches over fake desktop taps, the hot-key filter and the thumbnail
 // arithmetic with its bounded workers.
 #include "Host/Foundation/LogSink.h"
-#include "Varandel/Mac/Hotkeys.h"
-#include "Varandel/Mac/MacInput.h"
-#include "Varandel/Mac/ScrollTap.h"
-#include "Varandel/Mac/SwipeTracker.h"
-#include "Varandel/Mac/WindowPreviews.h"
+#include "Varandel/X11/Hotkeys.h"
+#include "Varandel/X11/ScrollTap.h"
+#include "Varandel/X11/SwipeTracker.h"
+#include "Varandel/X11/WindowPreviews.h"
+#include "Varandel/X11/X11Input.h"
 
 #include <gtest/gtest.h>
 
@@ -387,24 +387,24 @@ class FakeTaps final : public InputTaps {
     std::vector<Point> warps;
 };
 
-class MacInputTest : public ::testing::Test {
+class X11InputTest : public ::testing::Test {
   protected:
     void SetUp() override {
         events.clear();
         taps = std::make_shared<FakeTaps>();
-        input = MacInput::create(
+        input = X11Input::create(
             taps, [](std::function<void()> work) { work(); }, [this] { return now; });
     }
     void startRecording() {
         input->start([this](const InputEvent& e) { events.push_back(e); });
     }
     std::shared_ptr<FakeTaps> taps;
-    std::shared_ptr<MacInput> input;
+    std::shared_ptr<X11Input> input;
     Events events;
     double now = 100;
 };
 
-TEST_F(MacInputTest, ConfigureTable) {
+TEST_F(X11InputTest, ConfigureTable) {
     struct Step {
         InputOptions options;
         std::vector<std::string> calls;
@@ -455,7 +455,7 @@ TEST_F(MacInputTest, ConfigureTable) {
     EXPECT_EQ(input->swipe().fingers, 4);
 }
 
-TEST_F(MacInputTest, AScrollWheelTheDesktopRefusesIsTriedAgainAtTheNextConfigure) {
+TEST_F(X11InputTest, AScrollWheelTheDesktopRefusesIsTriedAgainAtTheNextConfigure) {
     taps->wheelWorks = false;
     input->configure({std::nullopt, false, true});
     EXPECT_FALSE(input->chordScrolls());
@@ -466,7 +466,7 @@ TEST_F(MacInputTest, AScrollWheelTheDesktopRefusesIsTriedAgainAtTheNextConfigure
     EXPECT_TRUE(input->chordScrolls());
 }
 
-TEST_F(MacInputTest, StartingTwiceSubscribesOnceAndStopBeforeStartIsHarmless) {
+TEST_F(X11InputTest, StartingTwiceSubscribesOnceAndStopBeforeStartIsHarmless) {
     input->stop();
     EXPECT_FALSE(input->isStarted());
     taps->calls.clear();
@@ -483,7 +483,7 @@ TEST_F(MacInputTest, StartingTwiceSubscribesOnceAndStopBeforeStartIsHarmless) {
     EXPECT_FALSE(input->swipeAvailable());
 }
 
-TEST_F(MacInputTest, IsDraggingContentTruthTable) {
+TEST_F(X11InputTest, IsDraggingContentTruthTable) {
     struct Case {
         bool pressedFirst;      // a left press happened
         std::uint64_t countNow; // the drag count now (it was 5 at the press)
@@ -503,7 +503,7 @@ TEST_F(MacInputTest, IsDraggingContentTruthTable) {
     }
 }
 
-TEST_F(MacInputTest, ARightPressReportsAMouseDownAndLeavesTheDragCountAlone) {
+TEST_F(X11InputTest, ARightPressReportsAMouseDownAndLeavesTheDragCountAlone) {
     startRecording();
     taps->dragCount = 5;
     taps->send(host::InputNotice::ButtonDown{1, {0, 0}});
@@ -515,7 +515,7 @@ TEST_F(MacInputTest, ARightPressReportsAMouseDownAndLeavesTheDragCountAlone) {
         << "the pointer's place when reported";
 }
 
-TEST_F(MacInputTest, NoticesBecomeEngineEvents) {
+TEST_F(X11InputTest, NoticesBecomeEngineEvents) {
     startRecording();
     input->configure({std::nullopt, true, true});
     input->watchKeys(true);
@@ -545,7 +545,7 @@ TEST_F(MacInputTest, NoticesBecomeEngineEvents) {
     EXPECT_TRUE(events.empty()) << "keys, moves and the wheel only while asked for";
 }
 
-TEST_F(MacInputTest, SwipesOfTheConfiguredCountBecomeSwipeEvents) {
+TEST_F(X11InputTest, SwipesOfTheConfiguredCountBecomeSwipeEvents) {
     startRecording();
     input->configure({3, false, false});
     using S = host::InputNotice::Swipe;
@@ -559,7 +559,7 @@ TEST_F(MacInputTest, SwipesOfTheConfiguredCountBecomeSwipeEvents) {
     EXPECT_NEAR(events[2].as<InputEvent::SwipeEnded>()->velocity, 0.05 / 0.03, 1e-9);
 }
 
-TEST_F(MacInputTest, AfterStopNothingReachesTheOldCallback) {
+TEST_F(X11InputTest, AfterStopNothingReachesTheOldCallback) {
     startRecording();
     input->configure({std::nullopt, false, true});
     input->stop();
@@ -568,14 +568,14 @@ TEST_F(MacInputTest, AfterStopNothingReachesTheOldCallback) {
     EXPECT_TRUE(events.empty());
 }
 
-TEST_F(MacInputTest, WarpsOnlyToFinitePoints) {
+TEST_F(X11InputTest, WarpsOnlyToFinitePoints) {
     input->warpPointer({10, 20});
     input->warpPointer({nan, 20});
     input->warpPointer({10, inf});
     EXPECT_EQ(taps->warps, (std::vector<Point>{{10, 20}}));
 }
 
-TEST(MacInputSmoothScroll, ValuatorChangesBecomeFractionsOfWheelLines) {
+TEST(X11InputSmoothScroll, ValuatorChangesBecomeFractionsOfWheelLines) {
     const std::vector<host::ScrollAxis> axes = {{2, true, 15}, {3, false, 15}, {4, true, 0}};
     struct Case {
         const char* name;
@@ -597,7 +597,7 @@ TEST(MacInputSmoothScroll, ValuatorChangesBecomeFractionsOfWheelLines) {
     }
 }
 
-TEST(MacInputHotkeys, OnlyEntriesNamedExactlyAfterAnActionAreKept) {
+TEST(X11InputHotkeys, OnlyEntriesNamedExactlyAfterAnActionAreKept) {
     const brevant::KeyCombo combo{123, brevant::KeyCombo::control | brevant::KeyCombo::option};
     const Bindings bindings = {
         {"focusLeft", {combo}}, {"focusleft", {combo}}, {"notAnAction", {combo}}, {"focusRight", {}}};

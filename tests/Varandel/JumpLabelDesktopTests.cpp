@@ -4,11 +4,6 @@
 // the hot-key registry does.
 #include "Host/Foundation/UserDefaults.h"
 #include "Varandel/AppDesktopTest.h"
-#include "Varandel/Mac/DesktopAXCalls.h"
-#include "Varandel/Mac/Displays.h"
-#include "Varandel/Mac/FrameWriter.h"
-#include "Varandel/Mac/MacScheduler.h"
-#include "Varandel/Mac/MacWindowSystem.h"
 #include "Varandel/Overlays/EdgeChildren.h"
 #include "Varandel/Overlays/JumpLabels.h"
 #include "Varandel/PointerInput.h"
@@ -16,6 +11,11 @@
 #include "Varandel/UI/Overlays/MakeOverlays.h"
 #include "Varandel/UI/Overlays/PanelCarrier.h"
 #include "Varandel/UI/QtMainLoop.h"
+#include "Varandel/X11/DesktopElementCalls.h"
+#include "Varandel/X11/Displays.h"
+#include "Varandel/X11/FrameWriter.h"
+#include "Varandel/X11/X11Scheduler.h"
+#include "Varandel/X11/X11WindowSystem.h"
 #include "VarandelEngine/FocusController.h"
 #include "VarandelEngine/SessionStore.h"
 
@@ -154,10 +154,10 @@ class JumpLabelsOverlayDesktop : public AppDesktopTest {
         ASSERT_TRUE(watcher().waitUntil([&] {
             return std::all_of(windows.begin(), windows.end(), [&](xcb_window_t w) { return managed(w); });
         }));
-        auto writer = FrameWriter::create(std::make_shared<DesktopAXCalls>(desktop));
+        auto writer = FrameWriter::create(std::make_shared<DesktopElementCalls>(desktop));
         auto scheduler =
-            std::make_shared<MacScheduler>(host::MainQueue::shared(), host::RunLoop::main(), desktop);
-        auto system = MacWindowSystem::create(writer, desktop);
+            std::make_shared<X11Scheduler>(host::MainQueue::shared(), host::RunLoop::main(), desktop);
+        auto system = X11WindowSystem::create(writer, desktop);
         overlays = ui::makeOverlays(desktop, nullptr, scheduler, registry);
         claims = overlays->keyClaims;
         ASSERT_TRUE(claims) << "the controller keeps no key claims";

@@ -24,3 +24,21 @@ varandel_test(VarandelFocusOverlayDesktopTests
   LABELS desktop)
 target_include_directories(VarandelFocusOverlayDesktopTests PRIVATE ${PROJECT_SOURCE_DIR}/tests/Varandel)
 # The engine's headers name functions emit(): Qt's keyword macros stay off where both meet.
+
+# Every overlay kind shown by the running app on a private X server, with and without a compositing
+# manager, read back from the server's pixels (and the panels' shapes).
+pkg_check_modules(OVERLAY_LIVE_XCB REQUIRED IMPORTED_TARGET xcb-shape)
+varandel_test(VarandelOverlayLiveTests
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/Overlays/OverlayLiveTests.cpp
+  DEPS VarandelApp DesktopTestSupport PkgConfig::OVERLAY_LIVE_XCB
+  LABELS desktop)
+target_include_directories(VarandelOverlayLiveTests PRIVATE ${PROJECT_SOURCE_DIR}/tests/Varandel)
+target_compile_definitions(VarandelOverlayLiveTests PRIVATE VARANDEL_BINARY="$<TARGET_FILE:varandel>"
+  VARANDEL_BUNDLE_IDENTIFIER="${VARANDEL_BUNDLE_IDENTIFIER}")
+add_dependencies(VarandelOverlayLiveTests varandel varandel-app)
+
+# The app's texts read as a Linux user meets them.
+varandel_test(VarandelOverlayTextsHonestTests
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/OverlayTextsHonestTests.cpp
+  DEPS VarandelApp)
+target_compile_definitions(VarandelOverlayTextsHonestTests PRIVATE VARANDEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")

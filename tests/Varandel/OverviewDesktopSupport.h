@@ -3,13 +3,13 @@
 #include "Host/Foundation/Queues.h"
 #include "Host/Foundation/UserDefaults.h"
 #include "Varandel/AppDesktopTest.h"
-#include "Varandel/Mac/DesktopAXCalls.h"
-#include "Varandel/Mac/FrameWriter.h"
-#include "Varandel/Mac/MacScheduler.h"
-#include "Varandel/Mac/MacWindowSystem.h"
-#include "Varandel/Mac/SkyLight.h"
 #include "Varandel/Overview/OverviewController.h"
 #include "Varandel/PointerInput.h"
+#include "Varandel/X11/DesktopElementCalls.h"
+#include "Varandel/X11/Desktops.h"
+#include "Varandel/X11/FrameWriter.h"
+#include "Varandel/X11/X11Scheduler.h"
+#include "Varandel/X11/X11WindowSystem.h"
 #include "VarandelCore/Layout.h"
 #include "VarandelCore/Parking.h"
 #include "VarandelEngine/SessionStore.h"
@@ -129,11 +129,11 @@ class OverviewDesktopTest : public AppDesktopTest {
         ASSERT_TRUE(watcher().waitUntil([&] {
             return std::all_of(windows.begin(), windows.end(), [&](xcb_window_t w) { return managed(w); });
         }));
-        auto writer = FrameWriter::create(std::make_shared<DesktopAXCalls>(desktop));
+        auto writer = FrameWriter::create(std::make_shared<DesktopElementCalls>(desktop));
         auto scheduler =
-            std::make_shared<MacScheduler>(host::MainQueue::shared(), host::RunLoop::main(), desktop);
-        SkyLight::setDesktop(desktop);
-        auto system = MacWindowSystem::create(writer, desktop);
+            std::make_shared<X11Scheduler>(host::MainQueue::shared(), host::RunLoop::main(), desktop);
+        Desktops::setDesktop(desktop);
+        auto system = X11WindowSystem::create(writer, desktop);
         presenter = std::make_shared<OverviewOnlyPresenter>();
         manager = WindowManager::create(Config{}, system, writer, std::make_shared<PointerInput>(desktop),
                                         scheduler, presenter,

@@ -108,7 +108,7 @@ TEST_F(SettingsPanesRender, EveryPaneDrawsItsFirstTexts) {
         {SettingsPane::shortcuts, "Focus left"},
         {SettingsPane::rules, "No rules yet."},
         {SettingsPane::displays, "Tile these displays"},
-        {SettingsPane::setup, "Changed a setting in macOS?"},
+        {SettingsPane::setup, "Changed a setting of your desktop?"},
         {SettingsPane::about, "Detailed logging"},
     };
     for (const auto& c : cases) {
@@ -191,7 +191,8 @@ TEST_F(SettingsPanesRender, AppearanceRowsFollowTheirSwitches) {
     settings().modify([](Config& c) { c.dimInactive = true; });
     EXPECT_TRUE(radius->isEnabled());
     EXPECT_FALSE(width->isEnabled());
-    EXPECT_EQ(label("Screen Recording access")->parentWidget()->isVisibleTo(pane.get()), false);
+    // Previews need no permission here: no row asks for one.
+    EXPECT_EQ(label("Screen Recording access"), nullptr);
 }
 
 TEST_F(SettingsPanesRender, DisplaysSwitchAppendsTheDisplayOnce) {
@@ -220,7 +221,7 @@ TEST_F(SettingsPanesRender, ShortcutsMarkAChipAnotherAppHolds) {
     EXPECT_EQ(label("⌃⌥←")->parentWidget()->toolTip(), "");
     QAbstractButton* remove = nullptr;
     for (auto* button : h->parentWidget()->findChildren<QToolButton*>())
-        if (button->accessibleName() == "Remove Control Option H") remove = button;
+        if (button->accessibleName() == "Remove Control Alt H") remove = button;
     ASSERT_NE(remove, nullptr);
     remove->click();
     EXPECT_EQ(stored()->bindings.at("focusLeft"), (std::vector<KeyCombo>{KeyCombo(123, 0x1800)}));
@@ -254,7 +255,7 @@ TEST_F(SettingsPanesRender, RulesDrawEachRuleAndRemoveIt) {
     });
     render(SettingsPane::rules);
     EXPECT_EQ(label("No rules yet."), nullptr);
-    EXPECT_NE(label("Not installed on this Mac"), nullptr);
+    EXPECT_NE(label("Not installed on this computer"), nullptr);
     EXPECT_NE(label("Windows with “Picture in Picture” in their title"), nullptr);
     EXPECT_NE(find<QToolButton>("The one you're on"), nullptr);
     QToolButton* minus = nullptr;

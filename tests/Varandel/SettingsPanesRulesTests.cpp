@@ -143,7 +143,7 @@ TEST_F(RulesPane, RowTextsAndWidthChoices) {
     EXPECT_EQ(rules_pane::ruleSubtitle(title, "App", true), "App");
     EXPECT_EQ(rules_pane::ruleTitle(app, "App"), "App");
     EXPECT_EQ(rules_pane::ruleSubtitle(app, "App", true), "org.app");
-    EXPECT_EQ(rules_pane::ruleSubtitle(app, "org.app", false), "Not installed on this Mac");
+    EXPECT_EQ(rules_pane::ruleSubtitle(app, "org.app", false), "Not installed on this computer");
     EXPECT_EQ(rules_pane::stripMenuTitle(app), "The one you're on");
     EXPECT_EQ(rules_pane::widthChoice(std::nullopt), 0);
     EXPECT_EQ(rules_pane::widthChoice(2.0 / 3.0), 3);
@@ -228,8 +228,8 @@ TEST_F(ShortcutsPane, TheRecorderCancelsOnEscapeRecordsWithCommandOptionOrContro
 TEST_F(ShortcutsPane, AChipHeldByAnotherAppIsMarked) {
     const auto free = shortcuts_pane::chip(KeyCombo(4, 0x1800), false);
     EXPECT_EQ(free.text, "⌃⌥H");
-    EXPECT_EQ(free.spoken, "Control Option H");
-    EXPECT_EQ(free.removeLabel, "Remove Control Option H");
+    EXPECT_EQ(free.spoken, "Control Alt H");
+    EXPECT_EQ(free.removeLabel, "Remove Control Alt H");
     EXPECT_FALSE(free.taken);
     EXPECT_EQ(free.tooltip, "");
     const auto held = shortcuts_pane::chip(KeyCombo(4, 0x1800), true);

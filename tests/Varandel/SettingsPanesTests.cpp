@@ -38,7 +38,7 @@ TEST_F(SettingsPanes, NinePanesInSidebarOrderWithTitlesAndSymbols) {
         {SettingsPane::shortcuts, "shortcuts", "Shortcuts", "keyboard"},
         {SettingsPane::rules, "rules", "Window Rules", "macwindow.on.rectangle"},
         {SettingsPane::displays, "displays", "Displays", "display.2"},
-        {SettingsPane::setup, "setup", "Mac Setup", "checklist"},
+        {SettingsPane::setup, "setup", "Desktop Setup", "checklist"},
         {SettingsPane::about, "about", "About", "info.circle"},
     };
     ASSERT_EQ(allSettingsPanes().size(), 9u);
@@ -347,9 +347,9 @@ TEST_F(AppearancePane, TheOverviewFooterNamesItsFirstShortcut) {
     Config config;
     const std::string rest = " shows the whole strip at once; click a window, or choose one with the arrow "
                              "keys and Return, to go there. "
-                             "Previews of the windows need Screen Recording access; without it, windows show "
-                             "their app's icon. Varandel "
-                             "only looks at them while the overview is open, and nothing leaves your Mac.";
+                             "Previews of the windows come from the X server, which asks for no permission; "
+                             "where it has none to give, windows show their app's icon. Varandel "
+                             "only looks at them while the overview is open, and nothing leaves your computer.";
     EXPECT_EQ(appearance_pane::overviewFooter(config), "⌃⌥O" + rest);
     config.bindings["overview"] = {KeyCombo(1, KeyCombo::command | KeyCombo::shift), KeyCombo(31, 0x1800)};
     EXPECT_EQ(appearance_pane::overviewKeys(config), "⇧⌘S");

@@ -1,6 +1,6 @@
 #include "AppDesktopTest.h"
 
-#include "Varandel/Mac/SetupFactsReader.h"
+#include "Varandel/X11/SetupFactsReader.h"
 
 #include <chrono>
 #include <future>

@@ -17,5 +17,6 @@ varandel_test(VarandelSnapshotsEndToEndTests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/Snapshots/SnapshotsEndToEndTests.cpp
   DEPS VarandelApp DesktopTestSupport
   LABELS desktop)
-target_compile_definitions(VarandelSnapshotsEndToEndTests PRIVATE VARANDEL_BINARY="$<TARGET_FILE:varandel>")
+target_compile_definitions(VarandelSnapshotsEndToEndTests PRIVATE VARANDEL_BINARY="$<TARGET_FILE:varandel>"
+  VARANDEL_BUNDLE_IDENTIFIER="${VARANDEL_BUNDLE_IDENTIFIER}")
 add_dependencies(VarandelSnapshotsEndToEndTests varandel)

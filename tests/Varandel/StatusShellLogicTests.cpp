@@ -1,11 +1,11 @@
 // The status menu, status model, welcome texts, setup checks and window fitting, without Qt.
 #include "AppCoreTestSupport.h"
-#include "Varandel/Mac/SetupFactsReader.h"
 #include "Varandel/Practice.h"
 #include "Varandel/SetupChecks.h"
 #include "Varandel/StatusMenuModel.h"
 #include "Varandel/StatusModel.h"
 #include "Varandel/WelcomeContent.h"
+#include "Varandel/X11/SetupFactsReader.h"
 
 #include <filesystem>
 #include <fstream>
@@ -71,7 +71,7 @@ TEST_F(StatusMenu, RunningMenuListsStateCommandsAndWindows) {
     auto entries = Model::entries(facts(true, true, 3, std::nullopt, true), someBindings());
     EXPECT_EQ(titles(entries),
               (std::vector<std::string>{"Tiling 3 windows", "-", "Pause Tiling  (⌃⌥T)", "Retile Windows",
-                                        "Overview  (⌃⌥O)", "-", "Settings…", "Welcome & Mac Setup…",
+                                        "Overview  (⌃⌥O)", "-", "Settings…", "Welcome & Desktop Setup…",
                                         "About Varandel", "Check for Updates…", "-", "Quit Varandel"}));
     EXPECT_FALSE(entries[0].enabled);
     EXPECT_EQ(entries[0].action, StatusMenuAction::none);
@@ -100,7 +100,7 @@ TEST_F(StatusMenu, WithoutControlTheGrantItemReplacesPauseRetileAndOverview) {
     auto entries = Model::entries(facts(false, true, 4), someBindings());
     EXPECT_EQ(titles(entries),
               (std::vector<std::string>{"Needs control of the screen", "-", "Take Control of the Screen…",
-                                        "-", "Settings…", "Welcome & Mac Setup…", "About Varandel",
+                                        "-", "Settings…", "Welcome & Desktop Setup…", "About Varandel",
                                         "Check for Updates…", "-", "Quit Varandel"}));
     EXPECT_EQ(entries[2].action, StatusMenuAction::grantAccess);
     EXPECT_EQ(Model::iconState(facts(false, true)), StatusIconState::needsPermission);
@@ -371,7 +371,7 @@ TEST_F(Welcome, TextsFollowControlTilingAndWarnings) {
     EXPECT_EQ(before.closeButton, "Close");
     EXPECT_EQ(before.setupText, "Your desktop is set up well for Varandel.");
     EXPECT_FALSE(before.setupWarning);
-    EXPECT_EQ(before.setupButton, "Open Mac Setup");
+    EXPECT_EQ(before.setupButton, "Open Desktop Setup");
 
     auto paused = varandel::Welcome::content(welcome(true, false, 1));
     EXPECT_TRUE(paused.controlGranted);

@@ -143,7 +143,7 @@ TEST_F(StatusMenuTray, MenuIsRebuiltWhenItOpensAndItsItemsAct) {
         if (action->text() == "Take Control of the Screen…") grant = action;
     }
     EXPECT_EQ(titles, (QStringList{"Needs control of the screen", "-", "Take Control of the Screen…", "-",
-                                   "Settings…", "Welcome & Mac Setup…", "About Varandel",
+                                   "Settings…", "Welcome & Desktop Setup…", "About Varandel",
                                    "Check for Updates…", "-", "Quit Varandel"}));
     ASSERT_NE(grant, nullptr);
     grant->trigger();
@@ -428,7 +428,7 @@ TEST_F(WelcomeWindow, SetupWarningsLeaveTheControlCheckAside) {
     checks = {failing("others"), failing("compositor")};
     view->reload();
     EXPECT_EQ(view->setupLabel()->text(), "⚠ 2 settings could get in the way.");
-    EXPECT_EQ(view->setupButton()->text(), "Open Mac Setup");
+    EXPECT_EQ(view->setupButton()->text(), "Open Desktop Setup");
     view->setupButton()->click();
     EXPECT_EQ(setups, 1);
 }

@@ -1,8 +1,8 @@
 #include "Varandel/AppDesktopTest.h"
-#include "Varandel/Mac/AXHandle.h"
-#include "Varandel/Mac/DesktopAXCalls.h"
-#include "Varandel/Mac/FrameWriter.h"
-#include "Varandel/Mac/MacWindowSystem.h"
+#include "Varandel/X11/DesktopElementCalls.h"
+#include "Varandel/X11/ElementHandle.h"
+#include "Varandel/X11/FrameWriter.h"
+#include "Varandel/X11/X11WindowSystem.h"
 
 #include <xcb/xcb.h>
 
@@ -16,13 +16,13 @@ namespace {
 
 using desktoptest::TestClient;
 
-class MacWindowSystemTest : public AppDesktopTest {
+class X11WindowSystemTest : public AppDesktopTest {
   protected:
     void SetUp() override {
         AppDesktopTest::SetUp();
         if (HasFatalFailure()) return;
-        writer = FrameWriter::create(std::make_shared<DesktopAXCalls>(desktop));
-        system = MacWindowSystem::create(writer, desktop);
+        writer = FrameWriter::create(std::make_shared<DesktopElementCalls>(desktop));
+        system = X11WindowSystem::create(writer, desktop);
     }
     void TearDown() override {
         if (system) system->stop();
@@ -68,17 +68,17 @@ class MacWindowSystemTest : public AppDesktopTest {
     }
 
     WindowHandle handleOf(xcb_window_t window, ProcessID pid) {
-        return wrapElement(host::AXElement::window(desktop, window, pid));
+        return wrapElement(host::Element::window(desktop, window, pid));
     }
 
     std::shared_ptr<FrameWriter> writer;
-    std::shared_ptr<MacWindowSystem> system;
+    std::shared_ptr<X11WindowSystem> system;
     std::vector<SystemEvent> events;
     const std::thread::id mainThread = std::this_thread::get_id();
     bool onMainThread = true;
 };
 
-TEST_F(MacWindowSystemTest, ConnectListsEveryWindowOfTheAppWithItsFactsOnlyWhileStarted) {
+TEST_F(X11WindowSystemTest, ConnectListsEveryWindowOfTheAppWithItsFactsOnlyWhileStarted) {
     auto app = client();
     const ProcessID pid = app->pid();
     const xcb_window_t main =
@@ -135,7 +135,7 @@ TEST_F(MacWindowSystemTest, ConnectListsEveryWindowOfTheAppWithItsFactsOnlyWhile
     EXPECT_FALSE(system->isConnected(pid));
 }
 
-TEST_F(MacWindowSystemTest, WindowNotificationsBecomeEventsOnTheMainThreadAndMovesOnlyWhileDragged) {
+TEST_F(X11WindowSystemTest, WindowNotificationsBecomeEventsOnTheMainThreadAndMovesOnlyWhileDragged) {
     auto app = client();
     const ProcessID pid = app->pid();
     const xcb_window_t main = app->open("main", "x=100 y=100 w=300 h=200");
@@ -177,7 +177,7 @@ TEST_F(MacWindowSystemTest, WindowNotificationsBecomeEventsOnTheMainThreadAndMov
     EXPECT_TRUE(onMainThread);
 }
 
-TEST_F(MacWindowSystemTest, QuestionsAboutOneWindowAnswerOnTheMainQueue) {
+TEST_F(X11WindowSystemTest, QuestionsAboutOneWindowAnswerOnTheMainQueue) {
     auto app = client();
     const ProcessID pid = app->pid();
     const xcb_window_t main = app->open("main", "title=Notes x=40 y=50 w=300 h=200");
@@ -229,7 +229,7 @@ TEST_F(MacWindowSystemTest, QuestionsAboutOneWindowAnswerOnTheMainQueue) {
     EXPECT_FALSE(facts->has_value());
 }
 
-TEST_F(MacWindowSystemTest, ReleaseFitsEveryWindowIntoItsAreaAndLeavesOnesInsideAlone) {
+TEST_F(X11WindowSystemTest, ReleaseFitsEveryWindowIntoItsAreaAndLeavesOnesInsideAlone) {
     auto app = client();
     const ProcessID pid = app->pid();
     const xcb_window_t outside = app->open("outside", "x=1279 y=10 w=625 h=780");
@@ -249,7 +249,7 @@ TEST_F(MacWindowSystemTest, ReleaseFitsEveryWindowIntoItsAreaAndLeavesOnesInside
     EXPECT_EQ(frameOf(huge), Rect(0, 0, 1280, 800));
 }
 
-TEST_F(MacWindowSystemTest, RaiseAndTheWindowListAnswerFrontToBack) {
+TEST_F(X11WindowSystemTest, RaiseAndTheWindowListAnswerFrontToBack) {
     auto app = client();
     auto other = client();
     const ProcessID pid = app->pid();
@@ -285,7 +285,7 @@ TEST_F(MacWindowSystemTest, RaiseAndTheWindowListAnswerFrontToBack) {
     EXPECT_TRUE(listed);
 }
 
-TEST_F(MacWindowSystemTest, ASizeTheWindowRefusesComesBackThroughTheFrameWriter) {
+TEST_F(X11WindowSystemTest, ASizeTheWindowRefusesComesBackThroughTheFrameWriter) {
     auto app = client();
     const ProcessID pid = app->pid();
     const xcb_window_t w = app->open("w", "x=10 y=10 w=600 h=500 min=500x400 max=900x700");
@@ -313,7 +313,7 @@ TEST_F(MacWindowSystemTest, ASizeTheWindowRefusesComesBackThroughTheFrameWriter)
     }
 }
 
-TEST_F(MacWindowSystemTest, AFrameWrittenKeepsToTheWindowsResizeStepsInOneConfigure) {
+TEST_F(X11WindowSystemTest, AFrameWrittenKeepsToTheWindowsResizeStepsInOneConfigure) {
     // The window server fits the size to the steps it keeps for the window; nothing is read first.
     auto app = client();
     const ProcessID pid = app->pid();
@@ -330,7 +330,7 @@ TEST_F(MacWindowSystemTest, AFrameWrittenKeepsToTheWindowsResizeStepsInOneConfig
     EXPECT_EQ(frameOf(w), Rect(Point{20, 30}, Size{622, 777}));
 }
 
-TEST_F(MacWindowSystemTest, AnAppThatQuitsIsReportedTerminated) {
+TEST_F(X11WindowSystemTest, AnAppThatQuitsIsReportedTerminated) {
     auto app = client();
     const ProcessID pid = app->pid();
     const xcb_window_t main = app->open("main", "x=10 y=10 w=200 h=200");
@@ -348,7 +348,7 @@ TEST_F(MacWindowSystemTest, AnAppThatQuitsIsReportedTerminated) {
     EXPECT_FALSE(system->isConnected(pid));
 }
 
-TEST(DesktopAXCallsSteps, SizesAreRoundedDownToTheWindowsResizeSteps) {
+TEST(DesktopElementCallsSteps, SizesAreRoundedDownToTheWindowsResizeSteps) {
     auto hints = [](std::uint32_t flags, std::uint32_t minW, std::uint32_t minH, std::uint32_t incW,
                     std::uint32_t incH, std::uint32_t baseW, std::uint32_t baseH) {
         std::vector<std::uint32_t> h(18, 0);
@@ -381,7 +381,7 @@ TEST(DesktopAXCallsSteps, SizesAreRoundedDownToTheWindowsResizeSteps) {
         {"fractions are rounded first", hints(steps, 0, 0, 10, 10, 0, 0), {629.6, 780.2}, {630, 780}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(DesktopAXCalls::steppedSize(c.asked, c.hints), c.taken) << c.name;
+        EXPECT_EQ(DesktopElementCalls::steppedSize(c.asked, c.hints), c.taken) << c.name;
 }
 
 } // namespace

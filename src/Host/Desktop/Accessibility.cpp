@@ -31,19 +31,19 @@ std::string subroleOf(const WindowRecord& r, const Atoms& a) {
     bool modal = r.hasState(a._NET_WM_STATE_MODAL);
     switch (type) {
     case WindowType::normal:
-        return r.transientFor == XCB_WINDOW_NONE && !modal ? "AXStandardWindow" : "AXDialog";
+        return r.transientFor == XCB_WINDOW_NONE && !modal ? "standardWindow" : "dialog";
     case WindowType::dialog:
-        return "AXDialog";
+        return "dialog";
     case WindowType::utility:
     case WindowType::toolbar:
     case WindowType::menu:
-        return "AXFloatingWindow";
+        return "floatingWindow";
     case WindowType::dock:
     case WindowType::desktop:
     case WindowType::notification:
-        return "AXSystemFloatingWindow";
+        return "systemFloatingWindow";
     default:
-        return "AXUnknown";
+        return "unknown";
     }
 }
 
@@ -60,7 +60,7 @@ bool appExists(Desktop& d, std::int32_t pid) {
 constexpr unsigned windowFields = readAttributes | readGeometry | readPid | readTitle | readWmState |
                                   readTypes | readStates | readTransient | readSizeHints;
 
-std::int32_t pidOfWindow(const AXElement& e) {
+std::int32_t pidOfWindow(const Element& e) {
     if (e.pidHint() > 0) return e.pidHint();
     return readWindow(e.desktop()->x(), e.windowID(), readPid).pid.value_or(0);
 }
@@ -78,13 +78,13 @@ std::optional<xcb_window_t> appFocusedWindow(Desktop& d, std::int32_t pid) {
 }
 
 // One attribute of a window from what was read of it.
-AXError windowAttributeOf(const AXElement& e, const WindowRecord& r, const std::string& name,
-                          AXValue& value) {
+ElementError windowAttributeOf(const Element& e, const WindowRecord& r, const std::string& name,
+                               ElementValue& value) {
     Desktop& d = *e.desktop();
-    if (!contains(windowAttributeNames, name)) return AXError::attributeUnsupported;
+    if (!contains(windowAttributeNames, name)) return ElementError::attributeUnsupported;
     const Atoms& a = d.x().atoms();
     if (name == attributes::role)
-        value = std::string(r.overrideRedirect ? "AXUnknown" : "AXWindow");
+        value = std::string(r.overrideRedirect ? "unknown" : "window");
     else if (name == attributes::subrole)
         value = subroleOf(r, a);
     else if (name == attributes::title)
@@ -103,94 +103,94 @@ AXError windowAttributeOf(const AXElement& e, const WindowRecord& r, const std::
         std::int32_t pid = e.pidHint() > 0 ? e.pidHint() : r.pid.value_or(0);
         value = pid > 0 && appFocusedWindow(d, pid) == r.id;
     } else if (name == attributes::parent) {
-        if (!r.pid) return AXError::noValue;
-        value = AXElement::application(e.desktop(), *r.pid);
+        if (!r.pid) return ElementError::noValue;
+        value = Element::application(e.desktop(), *r.pid);
     }
-    return AXError::success;
+    return ElementError::success;
 }
 
-AXError readWindowAttribute(const AXElement& e, const std::string& name, AXValue& value) {
-    if (!contains(windowAttributeNames, name)) return AXError::attributeUnsupported;
+ElementError readWindowAttribute(const Element& e, const std::string& name, ElementValue& value) {
+    if (!contains(windowAttributeNames, name)) return ElementError::attributeUnsupported;
     WindowRecord r = readWindow(e.desktop()->x(), e.windowID(), windowFields);
-    if (!r.exists) return AXError::invalidUIElement;
+    if (!r.exists) return ElementError::invalidUIElement;
     return windowAttributeOf(e, r, name, value);
 }
 
-AXError readAppAttribute(const AXElement& e, const std::string& name, AXValue& value) {
+ElementError readAppAttribute(const Element& e, const std::string& name, ElementValue& value) {
     Desktop& d = *e.desktop();
     std::int32_t pid = e.pidHint();
-    if (!contains(appAttributeNames, name)) return AXError::attributeUnsupported;
+    if (!contains(appAttributeNames, name)) return ElementError::attributeUnsupported;
     if (name == attributes::windows) {
         // An app with windows exists: only one without asks further.
         std::vector<xcb_window_t> windows = d.windowsOf(pid);
-        if (windows.empty() && !appExists(d, pid)) return AXError::invalidUIElement;
-        std::vector<AXElement> list;
+        if (windows.empty() && !appExists(d, pid)) return ElementError::invalidUIElement;
+        std::vector<Element> list;
         for (xcb_window_t w : windows)
-            list.push_back(AXElement::window(e.desktop(), w, pid));
+            list.push_back(Element::window(e.desktop(), w, pid));
         value = std::move(list);
-        return AXError::success;
+        return ElementError::success;
     }
-    if (!appExists(d, pid)) return AXError::invalidUIElement;
+    if (!appExists(d, pid)) return ElementError::invalidUIElement;
     if (name == attributes::role) {
-        value = std::string("AXApplication");
+        value = std::string("application");
     } else if (name == attributes::title) {
         auto app = d.app(pid);
-        if (!app) return AXError::noValue;
+        if (!app) return ElementError::noValue;
         value = app->name;
     } else if (name == attributes::focusedWindow || name == attributes::mainWindow) {
         auto w = appFocusedWindow(d, pid);
-        if (!w) return AXError::noValue;
-        value = AXElement::window(e.desktop(), *w, pid);
+        if (!w) return ElementError::noValue;
+        value = Element::window(e.desktop(), *w, pid);
     } else if (name == attributes::frontmost) {
         value = d.frontmostApp() == pid;
     } else if (name == attributes::hidden) {
         auto app = d.app(pid);
         value = app && app->isHidden;
     }
-    return AXError::success;
+    return ElementError::success;
 }
 
-AXError readSystemAttribute(const AXElement& e, const std::string& name, AXValue& value) {
+ElementError readSystemAttribute(const Element& e, const std::string& name, ElementValue& value) {
     if (name == attributes::role) {
-        value = std::string("AXSystemWide");
-        return AXError::success;
+        value = std::string("systemWide");
+        return ElementError::success;
     }
     if (name == attributes::focusedApplication) {
         auto pid = e.desktop()->frontmostApp();
-        if (!pid) return AXError::noValue;
-        value = AXElement::application(e.desktop(), *pid);
-        return AXError::success;
+        if (!pid) return ElementError::noValue;
+        value = Element::application(e.desktop(), *pid);
+        return ElementError::success;
     }
-    return AXError::attributeUnsupported;
+    return ElementError::attributeUnsupported;
 }
 
 // A write that did not take: tell a window that has gone from a value the window server refused.
-AXError writeFailure(const AXElement& e) {
-    return readWindow(e.desktop()->x(), e.windowID(), 0).exists ? AXError::cannotComplete
-                                                                : AXError::invalidUIElement;
+ElementError writeFailure(const Element& e) {
+    return readWindow(e.desktop()->x(), e.windowID(), 0).exists ? ElementError::cannotComplete
+                                                                : ElementError::invalidUIElement;
 }
 
 } // namespace
 
 // ---- elements ---------------------------------------------------------------------------------
 
-AXElement AXElement::systemWide(std::shared_ptr<Desktop> desktop) {
-    AXElement e;
+Element Element::systemWide(std::shared_ptr<Desktop> desktop) {
+    Element e;
     e.desktop_ = std::move(desktop);
     e.kind_ = Kind::systemWide;
     return e;
 }
 
-AXElement AXElement::application(std::shared_ptr<Desktop> desktop, std::int32_t pid) {
-    AXElement e;
+Element Element::application(std::shared_ptr<Desktop> desktop, std::int32_t pid) {
+    Element e;
     e.desktop_ = std::move(desktop);
     e.kind_ = Kind::application;
     e.pid_ = pid;
     return e;
 }
 
-AXElement AXElement::window(std::shared_ptr<Desktop> desktop, std::uint32_t window, std::int32_t pid) {
-    AXElement e;
+Element Element::window(std::shared_ptr<Desktop> desktop, std::uint32_t window, std::int32_t pid) {
+    Element e;
     e.desktop_ = std::move(desktop);
     e.kind_ = Kind::window;
     e.window_ = window;
@@ -198,7 +198,7 @@ AXElement AXElement::window(std::shared_ptr<Desktop> desktop, std::uint32_t wind
     return e;
 }
 
-bool AXElement::operator==(const AXElement& o) const {
+bool Element::operator==(const Element& o) const {
     if (desktop_ != o.desktop_ || kind_ != o.kind_) return false;
     switch (kind_) {
     case Kind::systemWide:
@@ -211,7 +211,7 @@ bool AXElement::operator==(const AXElement& o) const {
     return false;
 }
 
-std::size_t AXElement::hash() const {
+std::size_t Element::hash() const {
     std::size_t h = std::hash<const void*>{}(desktop_.get());
     std::size_t v = kind_ == Kind::application ? std::hash<std::int32_t>{}(pid_)
                     : kind_ == Kind::window    ? std::hash<std::uint32_t>{}(window_)
@@ -221,87 +221,88 @@ std::size_t AXElement::hash() const {
 
 // ---- calls ------------------------------------------------------------------------------------
 
-AXError copyAttributeValue(const AXElement& element, const std::string& attribute, AXValue& value) {
-    if (element.isNull()) return AXError::illegalArgument;
+ElementError copyAttributeValue(const Element& element, const std::string& attribute, ElementValue& value) {
+    if (element.isNull()) return ElementError::illegalArgument;
     value = std::monostate{};
     switch (element.kind()) {
-    case AXElement::Kind::window:
+    case Element::Kind::window:
         return readWindowAttribute(element, attribute, value);
-    case AXElement::Kind::application:
+    case Element::Kind::application:
         return readAppAttribute(element, attribute, value);
-    case AXElement::Kind::systemWide:
+    case Element::Kind::systemWide:
         return readSystemAttribute(element, attribute, value);
     }
-    return AXError::failure;
+    return ElementError::failure;
 }
 
-AXError isAttributeSettable(const AXElement& element, const std::string& attribute, bool& settable) {
-    if (element.isNull()) return AXError::illegalArgument;
+ElementError isAttributeSettable(const Element& element, const std::string& attribute, bool& settable) {
+    if (element.isNull()) return ElementError::illegalArgument;
     settable = false;
     Desktop& d = *element.desktop();
-    if (element.kind() == AXElement::Kind::window) {
-        if (!contains(windowAttributeNames, attribute)) return AXError::attributeUnsupported;
+    if (element.kind() == Element::Kind::window) {
+        if (!contains(windowAttributeNames, attribute)) return ElementError::attributeUnsupported;
         WindowRecord r = readWindow(d.x(), element.windowID(), readAttributes | readSizeHints);
-        if (!r.exists) return AXError::invalidUIElement;
+        if (!r.exists) return ElementError::invalidUIElement;
         if (attribute == attributes::size)
             settable = !r.isFixedSize();
         else
             settable = attribute == attributes::position || attribute == attributes::minimized ||
                        attribute == attributes::fullScreen || attribute == attributes::main ||
                        attribute == attributes::focused;
-        return AXError::success;
+        return ElementError::success;
     }
-    if (element.kind() == AXElement::Kind::application) {
-        if (!contains(appAttributeNames, attribute)) return AXError::attributeUnsupported;
-        if (!appExists(d, element.pidHint())) return AXError::invalidUIElement;
+    if (element.kind() == Element::Kind::application) {
+        if (!contains(appAttributeNames, attribute)) return ElementError::attributeUnsupported;
+        if (!appExists(d, element.pidHint())) return ElementError::invalidUIElement;
         settable = attribute == attributes::frontmost || attribute == attributes::hidden;
-        return AXError::success;
+        return ElementError::success;
     }
-    if (!contains(systemAttributeNames, attribute)) return AXError::attributeUnsupported;
-    return AXError::success;
+    if (!contains(systemAttributeNames, attribute)) return ElementError::attributeUnsupported;
+    return ElementError::success;
 }
 
-AXError copyMultipleAttributeValues(const AXElement& element, const std::vector<std::string>& attributes,
-                                    std::vector<std::optional<AXValue>>& values) {
+ElementError copyMultipleAttributeValues(const Element& element, const std::vector<std::string>& attributes,
+                                         std::vector<std::optional<ElementValue>>& values) {
     values.assign(attributes.size(), std::nullopt);
-    if (element.isNull()) return AXError::illegalArgument;
-    if (element.kind() == AXElement::Kind::window) {
+    if (element.isNull()) return ElementError::illegalArgument;
+    if (element.kind() == Element::Kind::window) {
         WindowRecord r = readWindow(element.desktop()->x(), element.windowID(), windowFields);
-        if (!r.exists) return AXError::invalidUIElement;
+        if (!r.exists) return ElementError::invalidUIElement;
         for (size_t i = 0; i < attributes.size(); ++i) {
-            AXValue value;
-            if (windowAttributeOf(element, r, attributes[i], value) == AXError::success)
+            ElementValue value;
+            if (windowAttributeOf(element, r, attributes[i], value) == ElementError::success)
                 values[i] = std::move(value);
         }
-        return AXError::success;
+        return ElementError::success;
     }
     for (size_t i = 0; i < attributes.size(); ++i) {
-        AXValue value;
-        if (copyAttributeValue(element, attributes[i], value) == AXError::success)
+        ElementValue value;
+        if (copyAttributeValue(element, attributes[i], value) == ElementError::success)
             values[i] = std::move(value);
     }
-    return AXError::success;
+    return ElementError::success;
 }
 
-AXError setAttributeValue(const AXElement& element, const std::string& attribute, const AXValue& value) {
-    if (element.isNull()) return AXError::illegalArgument;
+ElementError setAttributeValue(const Element& element, const std::string& attribute,
+                               const ElementValue& value) {
+    if (element.isNull()) return ElementError::illegalArgument;
     Desktop& d = *element.desktop();
-    if (element.kind() == AXElement::Kind::window) {
-        if (!contains(windowAttributeNames, attribute)) return AXError::attributeUnsupported;
+    if (element.kind() == Element::Kind::window) {
+        if (!contains(windowAttributeNames, attribute)) return ElementError::attributeUnsupported;
         const xcb_window_t w = element.windowID();
         const double timeout = d.timeout(pidOfWindow(element));
         if (attribute == attributes::position) {
             const Point* p = std::get_if<Point>(&value);
-            if (!p) return AXError::illegalArgument;
-            if (!toXPosition(p->x) || !toXPosition(p->y)) return AXError::illegalArgument;
-            return d.setFrames({{w, *p, std::nullopt}}, timeout).front() ? AXError::success
+            if (!p) return ElementError::illegalArgument;
+            if (!toXPosition(p->x) || !toXPosition(p->y)) return ElementError::illegalArgument;
+            return d.setFrames({{w, *p, std::nullopt}}, timeout).front() ? ElementError::success
                                                                          : writeFailure(element);
         }
         if (attribute == attributes::size) {
             const Size* s = std::get_if<Size>(&value);
-            if (!s || !toXSize(s->width) || !toXSize(s->height)) return AXError::illegalArgument;
+            if (!s || !toXSize(s->width) || !toXSize(s->height)) return ElementError::illegalArgument;
             WindowRecord r = readWindow(d.x(), w, readAttributes | readSizeHints);
-            if (!r.exists) return AXError::invalidUIElement;
+            if (!r.exists) return ElementError::invalidUIElement;
             // The window keeps to the sizes it allows, as an app does with a size it cannot take.
             Size wanted = *s;
             if (r.sizeHints.minimum) {
@@ -312,124 +313,125 @@ AXError setAttributeValue(const AXElement& element, const std::string& attribute
                 wanted.width = std::min(wanted.width, r.sizeHints.maximum->width);
                 wanted.height = std::min(wanted.height, r.sizeHints.maximum->height);
             }
-            return d.setFrames({{w, std::nullopt, wanted}}, timeout).front() ? AXError::success
+            return d.setFrames({{w, std::nullopt, wanted}}, timeout).front() ? ElementError::success
                                                                              : writeFailure(element);
         }
         const bool* flag = std::get_if<bool>(&value);
-        if (!flag) return AXError::illegalArgument;
-        if (!readWindow(d.x(), w, 0).exists) return AXError::invalidUIElement;
+        if (!flag) return ElementError::illegalArgument;
+        if (!readWindow(d.x(), w, 0).exists) return ElementError::invalidUIElement;
         if (attribute == attributes::minimized)
-            return d.setMinimized(w, *flag, timeout) ? AXError::success : writeFailure(element);
+            return d.setMinimized(w, *flag, timeout) ? ElementError::success : writeFailure(element);
         if (attribute == attributes::fullScreen)
-            return d.setFullScreen(w, *flag, timeout) ? AXError::success : writeFailure(element);
+            return d.setFullScreen(w, *flag, timeout) ? ElementError::success : writeFailure(element);
         if (attribute == attributes::main) {
-            if (!*flag) return AXError::success;
-            return d.raise(w, timeout) ? AXError::success : writeFailure(element);
+            if (!*flag) return ElementError::success;
+            return d.raise(w, timeout) ? ElementError::success : writeFailure(element);
         }
         if (attribute == attributes::focused) {
-            if (!*flag) return AXError::success;
-            return d.focus(w, timeout) ? AXError::success : AXError::cannotComplete;
+            if (!*flag) return ElementError::success;
+            return d.focus(w, timeout) ? ElementError::success : ElementError::cannotComplete;
         }
-        return AXError::illegalArgument; // read-only
+        return ElementError::illegalArgument; // read-only
     }
-    if (element.kind() == AXElement::Kind::application) {
-        if (!contains(appAttributeNames, attribute)) return AXError::attributeUnsupported;
+    if (element.kind() == Element::Kind::application) {
+        if (!contains(appAttributeNames, attribute)) return ElementError::attributeUnsupported;
         const bool* flag = std::get_if<bool>(&value);
-        if (!flag) return AXError::illegalArgument;
+        if (!flag) return ElementError::illegalArgument;
         std::int32_t pid = element.pidHint();
-        if (!appExists(d, pid)) return AXError::invalidUIElement;
+        if (!appExists(d, pid)) return ElementError::invalidUIElement;
         if (attribute == attributes::frontmost) {
-            if (!*flag) return AXError::success;
-            return d.activate(pid) ? AXError::success : AXError::cannotComplete;
+            if (!*flag) return ElementError::success;
+            return d.activate(pid) ? ElementError::success : ElementError::cannotComplete;
         }
         if (attribute == attributes::hidden)
-            return d.setHidden(pid, *flag) ? AXError::success : AXError::cannotComplete;
-        return AXError::illegalArgument;
+            return d.setHidden(pid, *flag) ? ElementError::success : ElementError::cannotComplete;
+        return ElementError::illegalArgument;
     }
-    return contains(systemAttributeNames, attribute) ? AXError::illegalArgument
-                                                     : AXError::attributeUnsupported;
+    return contains(systemAttributeNames, attribute) ? ElementError::illegalArgument
+                                                     : ElementError::attributeUnsupported;
 }
 
-AXError copyAttributeNames(const AXElement& element, std::vector<std::string>& names) {
-    if (element.isNull()) return AXError::illegalArgument;
+ElementError copyAttributeNames(const Element& element, std::vector<std::string>& names) {
+    if (element.isNull()) return ElementError::illegalArgument;
     switch (element.kind()) {
-    case AXElement::Kind::window:
+    case Element::Kind::window:
         names = windowAttributeNames;
         break;
-    case AXElement::Kind::application:
+    case Element::Kind::application:
         names = appAttributeNames;
         break;
-    case AXElement::Kind::systemWide:
+    case Element::Kind::systemWide:
         names = systemAttributeNames;
         break;
     }
-    return AXError::success;
+    return ElementError::success;
 }
 
-AXError performAction(const AXElement& element, const std::string& action) {
-    if (element.isNull()) return AXError::illegalArgument;
-    if (element.kind() != AXElement::Kind::window || action != actions::raise)
-        return AXError::actionUnsupported;
+ElementError performAction(const Element& element, const std::string& action) {
+    if (element.isNull()) return ElementError::illegalArgument;
+    if (element.kind() != Element::Kind::window || action != actions::raise)
+        return ElementError::actionUnsupported;
     Desktop& d = *element.desktop();
-    if (!readWindow(d.x(), element.windowID(), 0).exists) return AXError::invalidUIElement;
-    return d.raise(element.windowID(), d.timeout(pidOfWindow(element))) ? AXError::success
+    if (!readWindow(d.x(), element.windowID(), 0).exists) return ElementError::invalidUIElement;
+    return d.raise(element.windowID(), d.timeout(pidOfWindow(element))) ? ElementError::success
                                                                         : writeFailure(element);
 }
 
-AXError windowNumber(const AXElement& element, std::uint32_t& number) {
+ElementError windowNumber(const Element& element, std::uint32_t& number) {
     number = 0;
-    if (element.isNull() || element.kind() != AXElement::Kind::window) return AXError::illegalArgument;
-    if (element.windowID() == 0) return AXError::failure;
+    if (element.isNull() || element.kind() != Element::Kind::window) return ElementError::illegalArgument;
+    if (element.windowID() == 0) return ElementError::failure;
     // A closed window has no number any more, as its element has gone with it.
-    if (!readWindow(element.desktop()->x(), element.windowID(), 0).exists) return AXError::invalidUIElement;
+    if (!readWindow(element.desktop()->x(), element.windowID(), 0).exists)
+        return ElementError::invalidUIElement;
     number = element.windowID();
-    return AXError::success;
+    return ElementError::success;
 }
 
-AXError processID(const AXElement& element, std::int32_t& pid) {
+ElementError processID(const Element& element, std::int32_t& pid) {
     pid = 0;
-    if (element.isNull()) return AXError::illegalArgument;
+    if (element.isNull()) return ElementError::illegalArgument;
     switch (element.kind()) {
-    case AXElement::Kind::application:
+    case Element::Kind::application:
         pid = element.pidHint();
-        return AXError::success;
-    case AXElement::Kind::window: {
+        return ElementError::success;
+    case Element::Kind::window: {
         WindowRecord r = readWindow(element.desktop()->x(), element.windowID(), readPid);
-        if (!r.exists) return AXError::invalidUIElement;
+        if (!r.exists) return ElementError::invalidUIElement;
         pid = r.pid.value_or(0);
-        return pid ? AXError::success : AXError::failure;
+        return pid ? ElementError::success : ElementError::failure;
     }
-    case AXElement::Kind::systemWide:
-        return AXError::illegalArgument;
+    case Element::Kind::systemWide:
+        return ElementError::illegalArgument;
     }
-    return AXError::failure;
+    return ElementError::failure;
 }
 
-AXError setMessagingTimeout(const AXElement& element, double seconds) {
-    if (element.isNull() || !(seconds >= 0) || !std::isfinite(seconds)) return AXError::illegalArgument;
+ElementError setMessagingTimeout(const Element& element, double seconds) {
+    if (element.isNull() || !(seconds >= 0) || !std::isfinite(seconds)) return ElementError::illegalArgument;
     Desktop& d = *element.desktop();
     switch (element.kind()) {
-    case AXElement::Kind::systemWide:
+    case Element::Kind::systemWide:
         d.setTimeout(std::nullopt, seconds);
         break;
-    case AXElement::Kind::application:
+    case Element::Kind::application:
         d.setTimeout(element.pidHint(), seconds);
         break;
-    case AXElement::Kind::window: {
+    case Element::Kind::window: {
         std::int32_t pid = pidOfWindow(element);
-        if (!pid) return AXError::invalidUIElement;
+        if (!pid) return ElementError::invalidUIElement;
         d.setTimeout(pid, seconds);
         break;
     }
     }
-    return AXError::success;
+    return ElementError::success;
 }
 
 // ---- observers --------------------------------------------------------------------------------
 
-class AXObserver::Source : public RunLoopSource {
+class ElementObserver::Source : public RunLoopSource {
   public:
-    explicit Source(std::weak_ptr<AXObserver> observer) : observer_(std::move(observer)) {}
+    explicit Source(std::weak_ptr<ElementObserver> observer) : observer_(std::move(observer)) {}
     ~Source() override { stopListening(); }
 
     void attach(RunLoop& loop) override {
@@ -440,7 +442,7 @@ class AXObserver::Source : public RunLoopSource {
         EventHub& hub = observer->desktop_->hub();
         hub_ = observer->desktop_;
         hub.attach(loop);
-        std::weak_ptr<AXObserver> weak = observer_;
+        std::weak_ptr<ElementObserver> weak = observer_;
         listener_ = hub.addWindowListener(loop, [weak](const WindowNotification& n) {
             if (auto o = weak.lock()) o->deliver(n.name, n.pid, n.window);
         });
@@ -455,13 +457,13 @@ class AXObserver::Source : public RunLoopSource {
     }
 
   private:
-    std::weak_ptr<AXObserver> observer_;
+    std::weak_ptr<ElementObserver> observer_;
     std::mutex mutex_;
     std::shared_ptr<Desktop> hub_;
     std::optional<EventHub::Id> listener_;
 };
 
-const std::vector<std::string>& AXObserver::knownNotifications() {
+const std::vector<std::string>& ElementObserver::knownNotifications() {
     static const std::vector<std::string> names = {
         notifications::windowCreated,      notifications::focusedWindowChanged,
         notifications::mainWindowChanged,  notifications::elementDestroyed,
@@ -471,73 +473,75 @@ const std::vector<std::string>& AXObserver::knownNotifications() {
     return names;
 }
 
-AXError AXObserver::create(std::shared_ptr<Desktop> desktop, std::int32_t pid, Callback callback,
-                           std::shared_ptr<AXObserver>& observer) {
+ElementError ElementObserver::create(std::shared_ptr<Desktop> desktop, std::int32_t pid, Callback callback,
+                                     std::shared_ptr<ElementObserver>& observer) {
     observer.reset();
-    if (!desktop || pid <= 0 || !callback) return AXError::illegalArgument;
-    std::shared_ptr<AXObserver> o(new AXObserver());
+    if (!desktop || pid <= 0 || !callback) return ElementError::illegalArgument;
+    std::shared_ptr<ElementObserver> o(new ElementObserver());
     o->desktop_ = std::move(desktop);
     o->pid_ = pid;
     o->callback_ = std::move(callback);
     o->source_ = std::make_shared<Source>(o);
     observer = std::move(o);
-    return AXError::success;
+    return ElementError::success;
 }
 
-AXObserver::~AXObserver() {
+ElementObserver::~ElementObserver() {
     if (source_) source_->stopListening();
 }
 
-std::shared_ptr<RunLoopSource> AXObserver::runLoopSource() {
+std::shared_ptr<RunLoopSource> ElementObserver::runLoopSource() {
     return source_;
 }
 
-AXError AXObserver::checkTarget(const AXElement& element) const {
-    if (element.isNull() || element.desktop() != desktop_) return AXError::illegalArgument;
-    if (element.kind() == AXElement::Kind::systemWide) return AXError::notificationUnsupported;
-    if (element.kind() == AXElement::Kind::application)
-        return element.pidHint() == pid_ ? AXError::success : AXError::illegalArgument;
+ElementError ElementObserver::checkTarget(const Element& element) const {
+    if (element.isNull() || element.desktop() != desktop_) return ElementError::illegalArgument;
+    if (element.kind() == Element::Kind::systemWide) return ElementError::notificationUnsupported;
+    if (element.kind() == Element::Kind::application)
+        return element.pidHint() == pid_ ? ElementError::success : ElementError::illegalArgument;
     // A window element is a trip to the X server: it must still be there.
-    if (!readWindow(desktop_->x(), element.windowID(), 0).exists) return AXError::invalidUIElement;
-    return AXError::success;
+    if (!readWindow(desktop_->x(), element.windowID(), 0).exists) return ElementError::invalidUIElement;
+    return ElementError::success;
 }
 
-std::set<std::string>& AXObserver::registered(const AXElement& element) {
-    if (element.kind() == AXElement::Kind::application) return appNotifications_;
+std::set<std::string>& ElementObserver::registered(const Element& element) {
+    if (element.kind() == Element::Kind::application) return appNotifications_;
     return windowNotifications_[element.windowID()];
 }
 
-AXError AXObserver::addNotification(const AXElement& element, const std::string& notification) {
-    if (element.isNull() || element.desktop() != desktop_) return AXError::illegalArgument;
-    if (!contains(knownNotifications(), notification)) return AXError::notificationUnsupported;
-    if (const AXError bad = checkTarget(element); bad != AXError::success) return bad;
+ElementError ElementObserver::addNotification(const Element& element, const std::string& notification) {
+    if (element.isNull() || element.desktop() != desktop_) return ElementError::illegalArgument;
+    if (!contains(knownNotifications(), notification)) return ElementError::notificationUnsupported;
+    if (const ElementError bad = checkTarget(element); bad != ElementError::success) return bad;
     std::lock_guard lock(mutex_);
-    return registered(element).insert(notification).second ? AXError::success
-                                                           : AXError::notificationAlreadyRegistered;
+    return registered(element).insert(notification).second ? ElementError::success
+                                                           : ElementError::notificationAlreadyRegistered;
 }
 
-AXError AXObserver::addNotifications(const AXElement& element, const std::vector<std::string>& notifications) {
-    if (const AXError bad = checkTarget(element); bad != AXError::success) return bad;
+ElementError ElementObserver::addNotifications(const Element& element,
+                                               const std::vector<std::string>& notifications) {
+    if (const ElementError bad = checkTarget(element); bad != ElementError::success) return bad;
     std::lock_guard lock(mutex_);
     std::set<std::string>& names = registered(element);
     for (const std::string& notification : notifications)
         if (contains(knownNotifications(), notification)) names.insert(notification);
-    return AXError::success;
+    return ElementError::success;
 }
 
-AXError AXObserver::removeNotification(const AXElement& element, const std::string& notification) {
-    if (element.isNull() || element.desktop() != desktop_) return AXError::illegalArgument;
+ElementError ElementObserver::removeNotification(const Element& element, const std::string& notification) {
+    if (element.isNull() || element.desktop() != desktop_) return ElementError::illegalArgument;
     std::lock_guard lock(mutex_);
-    if (element.kind() == AXElement::Kind::application)
-        return appNotifications_.erase(notification) ? AXError::success : AXError::notificationNotRegistered;
+    if (element.kind() == Element::Kind::application)
+        return appNotifications_.erase(notification) ? ElementError::success
+                                                     : ElementError::notificationNotRegistered;
     auto it = windowNotifications_.find(element.windowID());
     if (it == windowNotifications_.end() || !it->second.erase(notification))
-        return AXError::notificationNotRegistered;
+        return ElementError::notificationNotRegistered;
     if (it->second.empty()) windowNotifications_.erase(it);
-    return AXError::success;
+    return ElementError::success;
 }
 
-void AXObserver::deliver(const std::string& name, std::int32_t pid, std::uint32_t window) {
+void ElementObserver::deliver(const std::string& name, std::int32_t pid, std::uint32_t window) {
     int calls = 0;
     {
         std::lock_guard lock(mutex_);
@@ -550,7 +554,7 @@ void AXObserver::deliver(const std::string& name, std::int32_t pid, std::uint32_
         }
     }
     if (!calls) return;
-    AXElement element = AXElement::window(desktop_, window, pid);
+    Element element = Element::window(desktop_, window, pid);
     for (int i = 0; i < calls; ++i)
         callback_(*this, element, name);
 }

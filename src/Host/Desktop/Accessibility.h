@@ -20,7 +20,7 @@ namespace host {
 class Desktop;
 
 // Results of the accessibility-style calls. The numbers are those the app's code compares with.
-enum class AXError : int {
+enum class ElementError : int {
     success = 0,
     failure = -25200,
     illegalArgument = -25201,
@@ -39,39 +39,39 @@ enum class AXError : int {
 
 // Attribute and action names the elements understand.
 namespace attributes {
-inline constexpr const char* role = "AXRole";
-inline constexpr const char* subrole = "AXSubrole";
-inline constexpr const char* title = "AXTitle";
-inline constexpr const char* position = "AXPosition";
-inline constexpr const char* size = "AXSize";
-inline constexpr const char* minimized = "AXMinimized";
-inline constexpr const char* fullScreen = "AXFullScreen";
-inline constexpr const char* main = "AXMain";
-inline constexpr const char* focused = "AXFocused";
-inline constexpr const char* parent = "AXParent";
-inline constexpr const char* windows = "AXWindows";
-inline constexpr const char* focusedWindow = "AXFocusedWindow";
-inline constexpr const char* mainWindow = "AXMainWindow";
-inline constexpr const char* frontmost = "AXFrontmost";
-inline constexpr const char* hidden = "AXHidden";
-inline constexpr const char* focusedApplication = "AXFocusedApplication";
+inline constexpr const char* role = "role";
+inline constexpr const char* subrole = "subrole";
+inline constexpr const char* title = "title";
+inline constexpr const char* position = "position";
+inline constexpr const char* size = "size";
+inline constexpr const char* minimized = "minimized";
+inline constexpr const char* fullScreen = "fullScreen";
+inline constexpr const char* main = "main";
+inline constexpr const char* focused = "focused";
+inline constexpr const char* parent = "parent";
+inline constexpr const char* windows = "windows";
+inline constexpr const char* focusedWindow = "focusedWindow";
+inline constexpr const char* mainWindow = "mainWindow";
+inline constexpr const char* frontmost = "frontmost";
+inline constexpr const char* hidden = "hidden";
+inline constexpr const char* focusedApplication = "focusedApplication";
 } // namespace attributes
 namespace actions {
-inline constexpr const char* raise = "AXRaise";
+inline constexpr const char* raise = "raise";
 }
 
 // An element of the desktop: the system as a whole, one app (by process id) or one window (by
 // its X window). Elements are values: two made separately for the same thing are equal and hash
 // alike.
-class AXElement {
+class Element {
   public:
     enum class Kind { systemWide, application, window };
 
-    AXElement() = default;
-    static AXElement systemWide(std::shared_ptr<Desktop> desktop);
-    static AXElement application(std::shared_ptr<Desktop> desktop, std::int32_t pid);
+    Element() = default;
+    static Element systemWide(std::shared_ptr<Desktop> desktop);
+    static Element application(std::shared_ptr<Desktop> desktop, std::int32_t pid);
     // The pid, when known, saves looking it up for messaging time-outs.
-    static AXElement window(std::shared_ptr<Desktop> desktop, std::uint32_t window, std::int32_t pid = 0);
+    static Element window(std::shared_ptr<Desktop> desktop, std::uint32_t window, std::int32_t pid = 0);
 
     bool isNull() const { return !desktop_; }
     Kind kind() const { return kind_; }
@@ -81,7 +81,7 @@ class AXElement {
     std::int32_t pidHint() const { return pid_; }
     const std::shared_ptr<Desktop>& desktop() const { return desktop_; }
 
-    bool operator==(const AXElement& other) const;
+    bool operator==(const Element& other) const;
     std::size_t hash() const;
 
   private:
@@ -93,49 +93,50 @@ class AXElement {
 
 // An attribute's value: none, a truth value, a number, text, a point, a size, an element or a
 // list of elements.
-using AXValue = std::variant<std::monostate, bool, std::int64_t, std::string, Point, Size, AXElement,
-                             std::vector<AXElement>>;
+using ElementValue =
+    std::variant<std::monostate, bool, std::int64_t, std::string, Point, Size, Element, std::vector<Element>>;
 
 // The calls. Each reads or writes the X server now, on the caller's thread; writes wait until
 // they are applied (at most the messaging time-out of the element's app).
-AXError copyAttributeValue(const AXElement& element, const std::string& attribute, AXValue& value);
+ElementError copyAttributeValue(const Element& element, const std::string& attribute, ElementValue& value);
 // Several attributes of one element at once: for a window, one read of its properties serves
 // them all. Each value is none where that attribute could not be read; the call fails only when
 // the element itself is bad or gone.
-AXError copyMultipleAttributeValues(const AXElement& element, const std::vector<std::string>& attributes,
-                                    std::vector<std::optional<AXValue>>& values);
-AXError setAttributeValue(const AXElement& element, const std::string& attribute, const AXValue& value);
-AXError isAttributeSettable(const AXElement& element, const std::string& attribute, bool& settable);
-AXError copyAttributeNames(const AXElement& element, std::vector<std::string>& names);
-AXError performAction(const AXElement& element, const std::string& action);
+ElementError copyMultipleAttributeValues(const Element& element, const std::vector<std::string>& attributes,
+                                         std::vector<std::optional<ElementValue>>& values);
+ElementError setAttributeValue(const Element& element, const std::string& attribute,
+                               const ElementValue& value);
+ElementError isAttributeSettable(const Element& element, const std::string& attribute, bool& settable);
+ElementError copyAttributeNames(const Element& element, std::vector<std::string>& names);
+ElementError performAction(const Element& element, const std::string& action);
 // The window number of a window element (its X window); an error for any other element and for
 // a window that has closed.
-AXError windowNumber(const AXElement& element, std::uint32_t& number);
-AXError processID(const AXElement& element, std::int32_t& pid);
+ElementError windowNumber(const Element& element, std::uint32_t& number);
+ElementError processID(const Element& element, std::int32_t& pid);
 // How long writes to this element's app may wait; on the system-wide element, the default for
 // every app. Zero restores the default.
-AXError setMessagingTimeout(const AXElement& element, double seconds);
+ElementError setMessagingTimeout(const Element& element, double seconds);
 
 // An observer of one app's notifications. Its callback runs on the run loop its source is added
 // to, never after the source was removed from it (removal waits for a callback in progress).
-class AXObserver : public std::enable_shared_from_this<AXObserver> {
+class ElementObserver : public std::enable_shared_from_this<ElementObserver> {
   public:
-    using Callback =
-        std::function<void(AXObserver& observer, const AXElement& element, const std::string& notification)>;
+    using Callback = std::function<void(ElementObserver& observer, const Element& element,
+                                        const std::string& notification)>;
 
-    static AXError create(std::shared_ptr<Desktop> desktop, std::int32_t pid, Callback callback,
-                          std::shared_ptr<AXObserver>& observer);
-    ~AXObserver();
+    static ElementError create(std::shared_ptr<Desktop> desktop, std::int32_t pid, Callback callback,
+                               std::shared_ptr<ElementObserver>& observer);
+    ~ElementObserver();
 
     std::int32_t pid() const { return pid_; }
     // On the app element: notifications about any of the app's windows. On a window element:
     // notifications about that window; they end when it is destroyed.
-    AXError addNotification(const AXElement& element, const std::string& notification);
+    ElementError addNotification(const Element& element, const std::string& notification);
     // Several at once: the element is looked up once for them all, not once per name (a window
     // element is a trip to the X server). Fails only when the element is bad or gone; each name
     // already registered or not known is passed over.
-    AXError addNotifications(const AXElement& element, const std::vector<std::string>& notifications);
-    AXError removeNotification(const AXElement& element, const std::string& notification);
+    ElementError addNotifications(const Element& element, const std::vector<std::string>& notifications);
+    ElementError removeNotification(const Element& element, const std::string& notification);
     std::shared_ptr<RunLoopSource> runLoopSource();
 
     // Every notification name an observer takes.
@@ -143,13 +144,13 @@ class AXObserver : public std::enable_shared_from_this<AXObserver> {
 
   private:
     class Source;
-    AXObserver() = default;
+    ElementObserver() = default;
     void deliver(const std::string& name, std::int32_t pid, std::uint32_t window);
     // Whether notifications can be registered on the element: one of this observer's app's, or a
     // window that is still there.
-    AXError checkTarget(const AXElement& element) const;
+    ElementError checkTarget(const Element& element) const;
     // The names registered on the element; under mutex_.
-    std::set<std::string>& registered(const AXElement& element);
+    std::set<std::string>& registered(const Element& element);
 
     std::shared_ptr<Desktop> desktop_;
     std::int32_t pid_ = 0;
@@ -162,6 +163,6 @@ class AXObserver : public std::enable_shared_from_this<AXObserver> {
 
 } // namespace host
 
-template <> struct std::hash<host::AXElement> {
-    std::size_t operator()(const host::AXElement& element) const noexcept { return element.hash(); }
+template <> struct std::hash<host::Element> {
+    std::size_t operator()(const host::Element& element) const noexcept { return element.hash(); }
 };

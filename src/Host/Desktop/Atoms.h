@@ -59,7 +59,8 @@ namespace host {
     X(_NET_REQUEST_FRAME_EXTENTS)                                                                            \
     X(_GTK_APPLICATION_ID)                                                                                   \
     X(EDID)                                                                                                  \
-    X(_HOST_DESKTOP_WAKE)
+    X(_HOST_DESKTOP_WAKE)                                                                                    \
+    X(_VARANDEL_SYNC)
 
 struct Atoms {
 #define HOST_DESKTOP_ATOM_FIELD(name) xcb_atom_t name = XCB_ATOM_NONE;

@@ -87,6 +87,7 @@ std::shared_ptr<Desktop> Desktop::open(Options options, std::string* error) {
 Desktop::~Desktop() {
     // The window server tells the hub of new windows: not once the hub is gone.
     if (server_) server_->setTakenOnHandler(nullptr);
+    if (server_) server_->setSyncHandler(nullptr);
     hub_.reset();
     server_.reset();
 }
@@ -99,6 +100,14 @@ std::shared_ptr<Desktop> Desktop::shared() {
 void Desktop::setShared(std::shared_ptr<Desktop> desktop) {
     std::lock_guard lock(sharedMutex);
     sharedDesktop = std::move(desktop);
+}
+
+void Desktop::setSyncHandler(std::function<void(const SyncRequest&)> handler) {
+    if (server_) server_->setSyncHandler(std::move(handler));
+}
+
+void Desktop::answerSync(const SyncRequest& request) const {
+    host::answerSync(x_->raw(), x_->atoms()._VARANDEL_SYNC, request);
 }
 
 bool Desktop::isTrusted() const {

@@ -5,6 +5,7 @@
 #include "Host/Desktop/Monitors.h"
 #include "Host/Desktop/PropertyDecoders.h"
 #include "Host/Desktop/RunLoop.h"
+#include "Host/Desktop/SyncPoint.h"
 #include "Host/Desktop/WindowRecord.h"
 #include "Host/Desktop/WindowServer.h"
 #include "Host/Desktop/XConnection.h"
@@ -164,6 +165,13 @@ class Desktop : public std::enable_shared_from_this<Desktop> {
     // Bit 0 the left button, bit 1 the right, bit 2 the middle.
     int pressedButtons() const;
     void warpPointer(Point to);
+
+    // ---- the sync point (see SyncPoint.h) ----
+    // Where the requests the window server takes go (see WindowServer::setSyncHandler); none come
+    // without a window server of our own.
+    void setSyncHandler(std::function<void(const SyncRequest&)> handler);
+    // Answers a request over the desktop's own connection.
+    void answerSync(const SyncRequest& request) const;
 
     // ---- messaging time-outs (seconds a write may wait for the window-server thread) ----
     void setTimeout(std::optional<std::int32_t> pid, double seconds);

@@ -25,6 +25,7 @@ bool processExists(std::int32_t pid) {
 EventHub::EventHub(std::shared_ptr<XConnection> connection) : x_(std::move(connection)) {}
 
 EventHub::~EventHub() {
+    reader_.end();
     RunLoop* loop;
     RunLoop::Id watch;
     {
@@ -77,9 +78,20 @@ void EventHub::attach(RunLoop& loop) {
         interval = monitorInterval_;
     }
     RunLoop::Id timer = loop.addTimer(interval, interval, [this] { checkMonitors(); });
+    // Its catch-up runs on the loop, which the destructor waits to pass once it has ended this.
+    // Monitors the user defines change without an event: caught up with, they are looked at too.
+    EventReaders::Registration reader = EventReaders::add([this, &loop](std::function<void()> done) {
+        loop.post([this, done = std::move(done)] {
+            x_->sync();
+            readEvents();
+            checkMonitors();
+            done();
+        });
+    });
     std::lock_guard lock(mutex_);
     watch_ = watch;
     monitorTimer_ = timer;
+    reader_ = std::move(reader);
 }
 
 void EventHub::setMonitorCheckInterval(double seconds) {
@@ -105,7 +117,9 @@ void EventHub::checkMonitors() {
     if (monitors == monitors_) return;
     bool first = monitors_.empty();
     monitors_ = std::move(monitors);
-    if (!first) workspaceEvent({WorkspaceEvent::displaysChanged, 0});
+    if (first) return;
+    EventReaders::noteHandled(); // as good as an event: what follows from it is the app's work
+    workspaceEvent({WorkspaceEvent::displaysChanged, 0});
 }
 
 bool EventHub::isAttached() const {
@@ -458,6 +472,7 @@ void EventHub::stopWatching() {
 }
 
 void EventHub::handle(xcb_generic_event_t* event) {
+    EventReaders::noteHandled();
     const std::uint8_t type = event->response_type & 0x7f;
     const Atoms& a = x_->atoms();
     if (type == 0) return; // a window went away while we asked about it

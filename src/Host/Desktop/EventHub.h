@@ -3,6 +3,7 @@
 #include "Host/Desktop/Geometry.h"
 #include "Host/Desktop/Monitors.h"
 #include "Host/Desktop/RunLoop.h"
+#include "Host/Desktop/SyncPoint.h"
 #include "Host/Desktop/WindowRecord.h"
 #include "Host/Desktop/XConnection.h"
 
@@ -24,15 +25,15 @@ struct WorkspaceNotification;
 
 // Notification names, as observers register them.
 namespace notifications {
-inline constexpr const char* windowCreated = "AXWindowCreated";
-inline constexpr const char* focusedWindowChanged = "AXFocusedWindowChanged";
-inline constexpr const char* mainWindowChanged = "AXMainWindowChanged";
-inline constexpr const char* elementDestroyed = "AXUIElementDestroyed";
-inline constexpr const char* windowMoved = "AXWindowMoved";
-inline constexpr const char* windowResized = "AXWindowResized";
-inline constexpr const char* windowMiniaturized = "AXWindowMiniaturized";
-inline constexpr const char* windowDeminiaturized = "AXWindowDeminiaturized";
-inline constexpr const char* titleChanged = "AXTitleChanged";
+inline constexpr const char* windowCreated = "windowCreated";
+inline constexpr const char* focusedWindowChanged = "focusedWindowChanged";
+inline constexpr const char* mainWindowChanged = "mainWindowChanged";
+inline constexpr const char* elementDestroyed = "elementDestroyed";
+inline constexpr const char* windowMoved = "windowMoved";
+inline constexpr const char* windowResized = "windowResized";
+inline constexpr const char* windowMiniaturized = "windowMiniaturized";
+inline constexpr const char* windowDeminiaturized = "windowDeminiaturized";
+inline constexpr const char* titleChanged = "titleChanged";
 } // namespace notifications
 
 // One thing that happened to one window of one app.
@@ -151,6 +152,8 @@ class EventHub {
     std::int32_t activePid_ = 0;
     std::optional<std::uint32_t> desktop_;
     std::vector<MonitorRecord> monitors_;
+    // Listed among the event readers once attached.
+    EventReaders::Registration reader_;
 };
 
 } // namespace host

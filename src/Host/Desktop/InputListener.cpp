@@ -123,10 +123,17 @@ std::shared_ptr<InputListener> InputListener::open(const std::string& displayNam
     loop.post([weak] {
         if (auto self = weak.lock()) self->readEvents();
     });
+    l->reader_ = EventReaders::add([weak](std::function<void()> done) {
+        if (auto self = weak.lock())
+            self->whenCaughtUp(std::move(done));
+        else
+            done();
+    });
     return l;
 }
 
 InputListener::~InputListener() {
+    reader_.end();
     if (loop_ && watch_) loop_->unwatchFd(watch_);
     xcb_connection_t* c = x_->raw();
     for (const auto& [button, mods] : grabs_)
@@ -285,7 +292,10 @@ void InputListener::warp(Point to) {
 }
 
 void InputListener::whenCaughtUp(std::function<void()> done) {
-    if (!loop_) return;
+    if (!loop_) {
+        if (done) done();
+        return;
+    }
     std::weak_ptr<InputListener> weak = weak_from_this();
     loop_->post([weak, done = std::move(done)] {
         if (auto self = weak.lock()) {
@@ -338,6 +348,7 @@ void InputListener::readModifierKeys() {
 
 void InputListener::readEvents() {
     while (xcb_generic_event_t* e = xcb_poll_for_event(x_->raw())) {
+        EventReaders::noteHandled();
         handle(e);
         std::free(e);
     }

@@ -2,6 +2,7 @@
 
 #include "Host/Desktop/Geometry.h"
 #include "Host/Desktop/RunLoop.h"
+#include "Host/Desktop/SyncPoint.h"
 #include "Host/Desktop/XConnection.h"
 
 #include <xcb/xcb.h>
@@ -146,6 +147,7 @@ class InputListener : public std::enable_shared_from_this<InputListener> {
     std::shared_ptr<XConnection> x_;
     RunLoop* loop_ = nullptr;
     RunLoop::Id watch_ = 0;
+    EventReaders::Registration reader_;
     std::uint8_t xiOpcode_ = 0;
     int xiMinor_ = 0;
     std::uint8_t xkbEvent_ = 0;

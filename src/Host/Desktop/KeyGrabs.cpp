@@ -64,10 +64,17 @@ std::shared_ptr<KeyGrabs> KeyGrabs::open(const std::string& displayName, RunLoop
         if (auto self = weak.lock()) self->readEvents();
     });
     g->readLater();
+    g->reader_ = EventReaders::add([weak](std::function<void()> done) {
+        if (auto self = weak.lock())
+            self->whenCaughtUp(std::move(done));
+        else
+            done();
+    });
     return g;
 }
 
 KeyGrabs::~KeyGrabs() {
+    reader_.end();
     if (loop_ && watch_) loop_->unwatchFd(watch_);
     for (const auto& [grab, count] : held_)
         ungrabOnServer(grab);
@@ -248,6 +255,7 @@ void KeyGrabs::readLater() {
 
 void KeyGrabs::readEvents() {
     while (xcb_generic_event_t* e = xcb_poll_for_event(x_->raw())) {
+        EventReaders::noteHandled();
         handle(e);
         std::free(e);
     }
@@ -283,7 +291,10 @@ void KeyGrabs::handle(xcb_generic_event_t* event) {
 }
 
 void KeyGrabs::whenCaughtUp(std::function<void()> done) {
-    if (!loop_) return;
+    if (!loop_) {
+        if (done) done();
+        return;
+    }
     std::weak_ptr<KeyGrabs> weak = weak_from_this();
     loop_->post([weak, done = std::move(done)] {
         if (auto self = weak.lock()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Host/Desktop/RunLoop.h"
+#include "Host/Desktop/SyncPoint.h"
 #include "Host/Desktop/XConnection.h"
 
 #include <xcb/xcb.h>
@@ -109,6 +110,7 @@ class KeyGrabs : public std::enable_shared_from_this<KeyGrabs> {
     std::shared_ptr<XConnection> x_;
     RunLoop* loop_ = nullptr;
     RunLoop::Id watch_ = 0;
+    EventReaders::Registration reader_;
     Handler handler_;
     std::map<Handle, Entry> entries_;
     std::map<Grab, int> held_; // grab on the server, and how many handles use it

@@ -298,7 +298,7 @@ RunLoopThread::~RunLoopThread() {
 }
 
 RunLoopThread& RunLoopThread::accessibility() {
-    static RunLoopThread* thread = new RunLoopThread("varandel.ax-events");
+    static RunLoopThread* thread = new RunLoopThread("varandel.app-events");
     return *thread;
 }
 

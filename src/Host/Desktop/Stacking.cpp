@@ -1,7 +1,7 @@
 #include "Host/Desktop/Stacking.h"
 
+#include <algorithm>
 #include <cstdlib>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -55,27 +55,71 @@ std::vector<xcb_window_t> frontToBack(xcb_connection_t* c, xcb_window_t root) {
                                      std::make_reverse_iterator(children));
 }
 
-bool compositorRunning(xcb_connection_t* c, int screen) {
-    // The selection's atom is interned once per connection and screen: panels ask on every show.
-    static std::mutex mutex;
-    static std::map<std::pair<xcb_connection_t*, int>, xcb_atom_t> atoms;
-    xcb_atom_t atom = XCB_ATOM_NONE;
+namespace {
+struct Kept {
+    xcb_window_t window;
+    int band;
+    std::uint64_t order;
+};
+std::mutex keptMutex;
+std::vector<Kept>& kept() {
+    static std::vector<Kept> windows;
+    return windows;
+}
+} // namespace
+
+void keepInBand(xcb_window_t window, int band) {
+    static std::uint64_t counter = 0;
+    std::lock_guard lock(keptMutex);
+    auto& all = kept();
+    for (Kept& k : all)
+        if (k.window == window) {
+            k.band = band;
+            return;
+        }
+    all.push_back({window, band, ++counter});
+}
+
+void stopKeeping(xcb_window_t window) {
+    std::lock_guard lock(keptMutex);
+    std::erase_if(kept(), [window](const Kept& k) { return k.window == window; });
+}
+
+std::vector<xcb_window_t> keptBackToFront() {
+    std::vector<Kept> copy;
     {
-        std::lock_guard lock(mutex);
-        auto it = atoms.find({c, screen});
-        if (it != atoms.end()) atom = it->second;
+        std::lock_guard lock(keptMutex);
+        copy = kept();
     }
-    if (atom == XCB_ATOM_NONE) {
-        const std::string name = "_NET_WM_CM_S" + std::to_string(screen);
-        Reply<xcb_intern_atom_reply_t> interned(xcb_intern_atom_reply(
-            c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(name.size()), name.c_str()), nullptr));
-        if (!interned) return false;
-        atom = interned->atom;
-        std::lock_guard lock(mutex);
-        atoms[{c, screen}] = atom;
-    }
+    std::stable_sort(copy.begin(), copy.end(), [](const Kept& a, const Kept& b) {
+        return a.band != b.band ? a.band < b.band : a.order < b.order;
+    });
+    std::vector<xcb_window_t> out;
+    out.reserve(copy.size());
+    for (const Kept& k : copy)
+        out.push_back(k.window);
+    return out;
+}
+
+void raiseKept(xcb_connection_t* c) {
+    const std::uint32_t above = XCB_STACK_MODE_ABOVE;
+    std::vector<xcb_void_cookie_t> cookies;
+    for (xcb_window_t window : keptBackToFront())
+        cookies.push_back(xcb_configure_window_checked(c, window, XCB_CONFIG_WINDOW_STACK_MODE, &above));
+    for (xcb_void_cookie_t cookie : cookies)
+        checked(c, cookie);
+}
+
+bool compositorRunning(xcb_connection_t* c, int screen) {
+    // Interned on every call: a cache keyed by the connection would hand a later connection that
+    // happens to reuse the address the atom of another server. Callers ask seldom (the overlays
+    // follow the selection's owner changes instead of asking again).
+    const std::string name = "_NET_WM_CM_S" + std::to_string(screen);
+    Reply<xcb_intern_atom_reply_t> interned(xcb_intern_atom_reply(
+        c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(name.size()), name.c_str()), nullptr));
+    if (!interned) return false;
     Reply<xcb_get_selection_owner_reply_t> owner(
-        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom), nullptr));
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, interned->atom), nullptr));
     return owner && owner->owner != XCB_WINDOW_NONE;
 }
 

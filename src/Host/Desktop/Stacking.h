@@ -20,6 +20,21 @@ bool below(xcb_connection_t* c, xcb_window_t window, xcb_window_t sibling);
 bool toFront(xcb_connection_t* c, xcb_window_t window);
 // The root's children, front to back.
 std::vector<xcb_window_t> frontToBack(xcb_connection_t* c, xcb_window_t root);
+
+// Windows that stand in front of every managed window in bands of their own: our overlay panels
+// above the windows (a higher band in front of a lower one) and the docks among them. A client
+// that comes forward goes in front of everything, so whoever raises one brings the kept windows
+// back in front of it with raiseKept(). Thread-safe: the window server and the overlays keep
+// windows here from their own threads and connections.
+inline constexpr int docksBand = 100;
+void keepInBand(xcb_window_t window, int band);
+void stopKeeping(xcb_window_t window);
+// The kept windows, back to front: by band, and in one band in the order they were kept.
+std::vector<xcb_window_t> keptBackToFront();
+// Brings every kept window to the front, lowest band first. Errors (a kept window that was
+// destroyed meanwhile) are taken here, so none reaches the connection's own error handling; one
+// round trip.
+void raiseKept(xcb_connection_t* c);
 // A compositing manager holds the screen's _NET_WM_CM_Sn selection: only then are translucent
 // windows blended with what lies below them.
 bool compositorRunning(xcb_connection_t* c, int screen);

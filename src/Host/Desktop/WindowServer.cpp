@@ -3,6 +3,8 @@
 
 #include "Host/Desktop/WindowServer.h"
 
+#include "Host/Desktop/Stacking.h"
+
 #include "Host/Desktop/Monitors.h"
 #include "Host/Desktop/RunLoop.h"
 #include "Host/Desktop/WindowRecord.h"
@@ -65,10 +67,24 @@ bool WindowServer::start(std::string* error) {
     }
     running_ = true;
     thread_ = std::thread([this] { threadMain(); });
+    reader_ = EventReaders::add([this](std::function<void()> done) {
+        {
+            std::lock_guard lock(mutex_);
+            if (running_) {
+                catchUps_.push_back(std::move(done));
+                done = nullptr;
+            }
+        }
+        if (done)
+            done(); // nothing is read here any more
+        else
+            wake();
+    });
     return true;
 }
 
 void WindowServer::stop() {
+    reader_.end();
     if (!thread_.joinable()) return;
     {
         std::lock_guard lock(mutex_);
@@ -85,6 +101,58 @@ bool WindowServer::waitUntilGranted(bool granted, double timeout) const {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, std::chrono::duration<double>(timeout),
                              [&] { return granted_.load() == granted; });
+}
+
+void WindowServer::setSyncHandler(std::function<void(const SyncRequest&)> handler) {
+    std::lock_guard lock(syncMutex_);
+    syncHandler_ = std::move(handler);
+    if (!syncHandler_) return;
+    while (!waitingSyncs_.empty()) {
+        syncHandler_(waitingSyncs_.front());
+        waitingSyncs_.pop_front();
+    }
+}
+
+bool WindowServer::holdsAnyWindow() const {
+    std::lock_guard lock(mutex_);
+    return !heldSizes_.empty();
+}
+
+xcb_window_t WindowServer::syncWindow() const {
+    std::lock_guard lock(syncMutex_);
+    return syncWindowCopy_;
+}
+
+void WindowServer::syncRequested(const SyncRequest& request) {
+    std::lock_guard lock(syncMutex_);
+    if (syncHandler_) {
+        syncHandler_(request);
+        return;
+    }
+    // Nobody answers yet: kept for whoever will, but a flood of them cannot grow without end.
+    if (waitingSyncs_.size() >= maxWaitingSyncs) waitingSyncs_.pop_front();
+    waitingSyncs_.push_back(request);
+}
+
+void WindowServer::publishSyncWindow() {
+    xcb_change_property(x_->raw(), XCB_PROP_MODE_REPLACE, x_->root(), x_->atoms()._VARANDEL_SYNC,
+                        XCB_ATOM_WINDOW, 32, 1, &check_);
+    std::lock_guard lock(syncMutex_);
+    syncWindowCopy_ = check_;
+}
+
+void WindowServer::runCatchUps() {
+    std::vector<std::function<void()>> waiting;
+    {
+        std::lock_guard lock(mutex_);
+        waiting.swap(catchUps_);
+    }
+    if (waiting.empty()) return;
+    // One round trip for all of them: every event sent before it is then in hand, and handled.
+    x_->sync();
+    drainEvents();
+    for (auto& done : waiting)
+        done();
 }
 
 void WindowServer::setGrantHandler(std::function<void(bool)> handler) {
@@ -441,13 +509,23 @@ bool WindowServer::raise(xcb_window_t window, double timeout) {
     auto result = std::make_shared<bool>(false);
     bool ran = runCommand(
         [this, window, result] {
+            // Straight below the windows kept in front (docks, overlay panels) when there are any.
+            const auto kept = stacking::keptBackToFront();
+            const bool below = !kept.empty() && std::find(kept.begin(), kept.end(), window) == kept.end();
+            const std::uint32_t belowKept[] = {below ? kept.front() : 0u, std::uint32_t(XCB_STACK_MODE_BELOW)};
             const std::uint32_t above = XCB_STACK_MODE_ABOVE;
             xcb_generic_error_t* e = xcb_request_check(
-                x_->raw(),
-                xcb_configure_window_checked(x_->raw(), window, XCB_CONFIG_WINDOW_STACK_MODE, &above));
+                x_->raw(), below ? xcb_configure_window_checked(x_->raw(), window,
+                                                                XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE,
+                                                                belowKept)
+                                 : xcb_configure_window_checked(x_->raw(), window, XCB_CONFIG_WINDOW_STACK_MODE,
+                                                                &above));
             *result = e == nullptr;
             std::free(e);
-            if (*result) stackingDirty_ = true;
+            if (*result) {
+                stackingDirty_ = true;
+                keepLayers();
+            }
             flushDirty();
         },
         timeout);
@@ -526,6 +604,7 @@ void WindowServer::threadMain() {
     xcb_create_window(c, XCB_COPY_FROM_PARENT, check_, x_->root(), -1, -1, 1, 1, 0,
                       XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT,
                       XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, checkValues);
+    publishSyncWindow();
     tryTakeScreen();
 
     for (;;) {
@@ -533,6 +612,7 @@ void WindowServer::threadMain() {
         runCommands();
         flushDirty();
         drainEvents();
+        runCatchUps();
         xcb_flush(c);
         finishChecks(false);
         if (xcb_connection_has_error(c)) break;
@@ -563,16 +643,29 @@ void WindowServer::threadMain() {
     x_->checkLost(); // a server that went away ends the process's desktop: reported, not hidden
     runCommands();
     finishChecks(true);
+    runCatchUps();
     if (!xcb_connection_has_error(c)) {
         if (granted_) releaseScreen(true);
+        // The window that took sync requests goes: nothing names it any more.
+        if (propertyWord(*x_, x_->root(), x_->atoms()._VARANDEL_SYNC, XCB_ATOM_WINDOW) == check_)
+            xcb_delete_property(c, x_->root(), x_->atoms()._VARANDEL_SYNC);
         xcb_destroy_window(c, check_);
         x_->sync();
     }
+    std::vector<std::function<void()>> lateCatchUps;
     {
         std::lock_guard lock(mutex_);
         running_ = false;
+        lateCatchUps.swap(catchUps_);
         changed_.notify_all();
     }
+    {
+        std::lock_guard lock(syncMutex_);
+        syncWindowCopy_ = XCB_WINDOW_NONE;
+    }
+    // Asked for after the last look: nothing more will be read, so they are caught up.
+    for (auto& done : lateCatchUps)
+        done();
     if (granted_.exchange(false)) {
         std::function<void(bool)> handler;
         {
@@ -714,6 +807,7 @@ void WindowServer::releaseScreen(bool clearProperties) {
         xcb_create_window(c, XCB_COPY_FROM_PARENT, check_, x_->root(), -1, -1, 1, 1, 0,
                           XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT,
                           XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, checkValues);
+        publishSyncWindow();
     }
     x_->sync();
     granted_ = false;

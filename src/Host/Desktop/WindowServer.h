@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Host/Desktop/Geometry.h"
+#include "Host/Desktop/SyncPoint.h"
 #include "Host/Desktop/WindowRecord.h"
 #include "Host/Desktop/XConnection.h"
 
@@ -112,6 +113,18 @@ class WindowServer {
     // running and is not called again.
     void setTakenOnHandler(std::function<void(xcb_window_t)> handler);
     bool holdsNewWindows() const { return holding_.load(); }
+    // Some window is held back from mapping right now, waiting for its first frame.
+    bool holdsAnyWindow() const;
+
+    // Sync requests (see SyncPoint.h) sent to its check window, whether or not it holds the screen,
+    // go to the handler, on the window-server thread, once every event that came before them has
+    // been handled here. Requests that come while no handler is set wait for one (the most recent
+    // maxWaitingSyncs of them) and go to it as it is set, on the thread setting it. Once a new
+    // handler is set, the old one is not running and is not called again.
+    void setSyncHandler(std::function<void(const SyncRequest&)> handler);
+    static constexpr std::size_t maxWaitingSyncs = 256;
+    // The window that takes sync requests; none before the thread has made it.
+    xcb_window_t syncWindow() const;
 
     // The windows it manages, in the order they were first mapped (as _NET_CLIENT_LIST).
     std::vector<xcb_window_t> managedWindows() const;
@@ -179,6 +192,11 @@ class WindowServer {
                     std::function<void()> finish);
     void drainEvents();
     void handleEvent(xcb_generic_event_t* event);
+    void syncRequested(const SyncRequest& request);
+    // Names the check window on the root as the one taking sync requests.
+    void publishSyncWindow();
+    // Catches up with the events sent so far, for every catch-up asked for meanwhile.
+    void runCatchUps();
 
     void tryTakeScreen();
     void releaseScreen(bool clearProperties);
@@ -258,6 +276,13 @@ class WindowServer {
     std::shared_ptr<FreshRecords> fresh_;
     std::mutex takenOnMutex_;
     std::function<void(xcb_window_t)> takenOn_;
+    mutable std::mutex syncMutex_;
+    std::function<void(const SyncRequest&)> syncHandler_;
+    std::deque<SyncRequest> waitingSyncs_;
+    xcb_window_t syncWindowCopy_ = XCB_WINDOW_NONE;
+    // Catch-ups asked for by other threads (see EventReaders), under mutex_.
+    std::vector<std::function<void()>> catchUps_;
+    EventReaders::Registration reader_;
     bool pidsComplete_ = false;
 
     // Window-server thread only.

@@ -5,6 +5,7 @@
 
 #include "Host/Desktop/Monitors.h"
 #include "Host/Desktop/RunLoop.h"
+#include "Host/Desktop/Stacking.h"
 #include "Host/Desktop/WindowRecord.h"
 #include "Host/Desktop/WindowServerInternal.h"
 
@@ -53,6 +54,7 @@ void WindowServer::manage(xcb_window_t window, bool mapNow) {
     client.frame = r.frame;
     WindowType type = r.type(a);
     client.dock = type == WindowType::dock;
+    if (client.dock) stacking::keepInBand(window, stacking::docksBand);
     client.desktop = type == WindowType::desktop;
     client.focusable =
         type != WindowType::dock && type != WindowType::desktop && type != WindowType::notification;
@@ -219,6 +221,7 @@ void WindowServer::unmanage(xcb_window_t window, bool windowGone) {
     if (it == clients_.end()) return;
     if (drag_ && drag_->window == window) endDrag();
     clients_.erase(it);
+    stacking::stopKeeping(window);
     endHold(window);
     forgetPid(window);
     clientOrder_.erase(std::remove(clientOrder_.begin(), clientOrder_.end(), window), clientOrder_.end());
@@ -320,20 +323,29 @@ void WindowServer::focusTopmost(xcb_window_t except) {
 
 void WindowServer::raiseClient(xcb_window_t window) {
     auto it = clients_.find(window);
+    const bool desktop = it != clients_.end() && it->second.desktop;
+    const bool dock = it != clients_.end() && it->second.dock;
+    const auto kept = stacking::keptBackToFront();
+    if (!desktop && !dock && !kept.empty() && kept.front() != window) {
+        // Straight below the windows kept in front (the docks and the overlay panels), in one
+        // request: it never shows above them, not even for a moment.
+        const std::uint32_t values[] = {kept.front(), XCB_STACK_MODE_BELOW};
+        xcb_configure_window(x_->raw(), window, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
+        stackingDirty_ = true;
+        keepLayers();
+        return;
+    }
     // A desktop window stays below everything, however it is asked to come forward.
-    const std::uint32_t mode =
-        it != clients_.end() && it->second.desktop ? XCB_STACK_MODE_BELOW : XCB_STACK_MODE_ABOVE;
+    const std::uint32_t mode = desktop ? XCB_STACK_MODE_BELOW : XCB_STACK_MODE_ABOVE;
     xcb_configure_window(x_->raw(), window, XCB_CONFIG_WINDOW_STACK_MODE, &mode);
     stackingDirty_ = true;
     if (it == clients_.end() || !it->second.dock) keepLayers();
 }
 
 void WindowServer::keepLayers() {
-    // Docks stay above every other window: whatever came forward goes back below them.
-    const std::uint32_t above = XCB_STACK_MODE_ABOVE;
-    for (const auto& [id, client] : clients_)
-        if (client.dock && !client.iconic)
-            xcb_configure_window(x_->raw(), id, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    // Docks and the overlay panels stay above every other window: whatever came forward goes back
+    // below them, each band in its place.
+    stacking::raiseKept(x_->raw());
 }
 
 void WindowServer::iconify(xcb_window_t window) {

@@ -140,9 +140,21 @@ void WindowServer::endDrag() {
 // ---- events ---------------------------------------------------------------------------------
 
 void WindowServer::handleEvent(xcb_generic_event_t* event) {
+    EventReaders::noteHandled();
     const std::uint8_t type = event->response_type & 0x7f;
     if (type == 0) return; // errors from requests about windows that went away meanwhile
     const Atoms& a = x_->atoms();
+
+    if (type == XCB_CLIENT_MESSAGE) {
+        auto* e = reinterpret_cast<xcb_client_message_event_t*>(event);
+        if (e->type == a._VARANDEL_SYNC) {
+            // Taken whether or not the screen is ours. Only those sent to the check window: one
+            // sent to the root reaches this connection too while it watches the root.
+            if (e->window == check_)
+                if (auto request = syncRequestOf(*e, a._VARANDEL_SYNC)) syncRequested(*request);
+            return;
+        }
+    }
 
     if (type == XCB_SELECTION_CLEAR) {
         auto* e = reinterpret_cast<xcb_selection_clear_event_t*>(event);

@@ -21,6 +21,7 @@ void WindowServer::publishSupported() {
     for (xcb_window_t on : {check_, x_->root()})
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, on, a._NET_WM_NAME, a.UTF8_STRING, 8,
                             static_cast<std::uint32_t>(options_.name.size()), options_.name.data());
+    // The last is our own: the check window answers sync requests (SyncPoint.h).
     const xcb_atom_t supported[] = {a._NET_SUPPORTED,
                                     a._NET_SUPPORTING_WM_CHECK,
                                     a._NET_CLIENT_LIST,
@@ -44,7 +45,8 @@ void WindowServer::publishSupported() {
                                     a._NET_WM_STRUT,
                                     a._NET_WM_STRUT_PARTIAL,
                                     a._NET_FRAME_EXTENTS,
-                                    a._NET_REQUEST_FRAME_EXTENTS};
+                                    a._NET_REQUEST_FRAME_EXTENTS,
+                                    a._VARANDEL_SYNC};
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, x_->root(), a._NET_SUPPORTED, XCB_ATOM_ATOM, 32,
                         sizeof supported / sizeof supported[0], supported);
     publishDesktops();

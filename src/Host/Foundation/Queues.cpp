@@ -61,13 +61,48 @@ void TaskList::clear() {
     items_ = {};
 }
 
+// ---- ManualClock ----
+
+ManualClock::ManualClock(double start)
+    : ticks_(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(start)).count()) {}
+
+ManualClock::Clock::time_point ManualClock::now() const {
+    return Clock::time_point(Clock::duration(ticks_.load()));
+}
+
+double ManualClock::seconds() const {
+    return std::chrono::duration<double>(Clock::duration(ticks_.load())).count();
+}
+
+void ManualClock::advance(double seconds) {
+    if (seconds > 0)
+        ticks_ += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds)).count();
+    // A task queued now falls due now, behind every task due by now: once it has run, so have they.
+    std::lock_guard lock(queuesMutex_);
+    for (SerialQueue* queue : queues_)
+        queue->sync([] {});
+}
+
+void ManualClock::attach(SerialQueue* queue) {
+    std::lock_guard lock(queuesMutex_);
+    queues_.push_back(queue);
+}
+
+void ManualClock::detach(SerialQueue* queue) {
+    std::lock_guard lock(queuesMutex_);
+    std::erase(queues_, queue);
+}
+
 // ---- SerialQueue ----
 
-SerialQueue::SerialQueue(std::string label) : label_(std::move(label)) {
+SerialQueue::SerialQueue(std::string label, std::shared_ptr<ManualClock> clock)
+    : label_(std::move(label)), clock_(std::move(clock)) {
+    if (clock_) clock_->attach(this);
     thread_ = std::thread([this] { run(); });
 }
 
 SerialQueue::~SerialQueue() {
+    if (clock_) clock_->detach(this);
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
@@ -79,10 +114,14 @@ SerialQueue::~SerialQueue() {
         thread_.join();
 }
 
+TaskList::Clock::time_point SerialQueue::now() const {
+    return clock_ ? clock_->now() : TaskList::Clock::now();
+}
+
 void SerialQueue::async(Task task) {
     {
         std::lock_guard lock(mutex_);
-        tasks_.add(std::move(task), TaskList::Clock::now());
+        tasks_.add(std::move(task), now());
     }
     wake_.notify_one();
 }
@@ -90,7 +129,7 @@ void SerialQueue::async(Task task) {
 void SerialQueue::asyncAfter(double seconds, Task task) {
     {
         std::lock_guard lock(mutex_);
-        tasks_.add(std::move(task), dueIn(seconds));
+        tasks_.add(std::move(task), dueIn(seconds, now()));
     }
     wake_.notify_one();
 }
@@ -122,15 +161,16 @@ void SerialQueue::run() {
     currentQueue = this;
     std::unique_lock lock(mutex_);
     while (true) {
-        auto now = TaskList::Clock::now();
-        if (auto task = tasks_.takeDue(now)) {
+        if (auto task = tasks_.takeDue(now())) {
+            ++started_;
             lock.unlock();
             runGuarded(*task, label_);
             lock.lock();
             continue;
         }
         if (stopping_) break;
-        if (auto due = tasks_.nextDue())
+        // A manual clock moves only when its test says, and that wakes the queue with a task.
+        if (auto due = tasks_.nextDue(); due && !clock_)
             wake_.wait_until(lock, *due);
         else
             wake_.wait(lock);
@@ -192,6 +232,7 @@ bool MainQueue::runOne() {
         task = tasks_.takeDue(now());
     }
     if (!task) return false;
+    ++started_;
     runGuarded(*task, "main");
     return true;
 }

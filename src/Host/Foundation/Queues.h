@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -42,12 +43,41 @@ class TaskList {
     std::uint64_t next_ = 0;
 };
 
+class SerialQueue;
+
+// A clock for tests that stands still until the test moves it. Serial queues made over it take
+// their delays from it, so a delayed task falls due when the test says and never by waiting.
+class ManualClock {
+  public:
+    using Clock = TaskList::Clock;
+
+    // Starts at `start` seconds past the clock's zero.
+    explicit ManualClock(double start = 0);
+    Clock::time_point now() const;
+    // Seconds past the clock's zero.
+    double seconds() const;
+    // Moves the time on, then returns once every serial queue over this clock has run every task
+    // that had fallen due by then. Not to be called from a task of such a queue, nor while one of
+    // them makes or ends another queue over this clock.
+    void advance(double seconds);
+
+  private:
+    friend class SerialQueue;
+    void attach(SerialQueue* queue);
+    void detach(SerialQueue* queue);
+
+    std::atomic<Clock::rep> ticks_;
+    std::mutex queuesMutex_;
+    std::vector<SerialQueue*> queues_;
+};
+
 // One background thread that runs tasks one at a time, in the order they were queued (delayed
 // tasks when they fall due). The thread carries the label as its name, so it shows in crash
 // reports. Destroying the queue runs what is due already, drops delayed tasks and joins.
 class SerialQueue {
   public:
-    explicit SerialQueue(std::string label);
+    // Over the steady clock, or over a test's manual clock.
+    explicit SerialQueue(std::string label, std::shared_ptr<ManualClock> clock = nullptr);
     ~SerialQueue();
     SerialQueue(const SerialQueue&) = delete;
     SerialQueue& operator=(const SerialQueue&) = delete;
@@ -61,15 +91,20 @@ class SerialQueue {
     bool isCurrent() const;
     // Tasks queued and not yet started (delayed ones included).
     std::size_t pending() const;
+    // How many tasks have begun to run since the queue was made.
+    std::uint64_t started() const { return started_.load(); }
 
   private:
     void run();
+    TaskList::Clock::time_point now() const;
 
     std::string label_;
+    const std::shared_ptr<ManualClock> clock_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     TaskList tasks_;
     bool stopping_ = false;
+    std::atomic<std::uint64_t> started_{0};
     std::thread thread_;
 };
 
@@ -92,6 +127,8 @@ class MainQueue {
     bool waitForWork(std::chrono::milliseconds timeout);
     std::optional<Clock::time_point> nextDue() const;
     std::size_t pending() const;
+    // How many tasks have begun to run since the process started.
+    std::uint64_t started() const { return started_.load(); }
     // Forgets every queued task (between tests).
     void clear();
 
@@ -119,6 +156,7 @@ class MainQueue {
     Task wake_;
     std::thread::id mainThread_;
     std::function<Clock::time_point()> clock_;
+    std::atomic<std::uint64_t> started_{0};
 };
 
 // Shared background workers for slow, independent jobs (searching crash reports, assembling a

@@ -9,6 +9,7 @@
 #include "Json/Json.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -289,6 +290,103 @@ static void driveThroughTheCommandLine(const DemoOptions& options,
         out << "no second screenshot: " << error << "\n";
 }
 
+namespace {
+
+// One of Varandel's overlay panels on screen whose frame answers `which`.
+std::optional<Rect> overlayPanel(const host::XConnection& x, const std::function<bool(const Rect&)>& which) {
+    for (const auto& r : host::readWindows(x, host::rootChildren(x), host::readAttributes | host::readGeometry)) {
+        if (!r.exists || !r.overrideRedirect || !r.viewable()) continue;
+        const Rect frame(r.frame.x(), r.frame.y(), r.frame.width(), r.frame.height());
+        if (which(frame)) return frame;
+    }
+    return std::nullopt;
+}
+
+// Whether the screen shows more than one colour inside the rectangle: the panel has drawn.
+bool drawnIn(const RgbImage& image, const Rect& r) {
+    const int x0 = std::max(0, int(r.x())), y0 = std::max(0, int(r.y()));
+    const int x1 = std::min(image.width, int(r.maxX())), y1 = std::min(image.height, int(r.maxY()));
+    std::optional<std::array<std::uint8_t, 3>> first;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const std::uint8_t* p = &image.pixels[(std::size_t(y) * std::size_t(image.width) + std::size_t(x)) * 3];
+            const std::array<std::uint8_t, 3> c{p[0], p[1], p[2]};
+            if (!first) first = c;
+            else if (c != *first) return true;
+        }
+    return false;
+}
+
+// Runs one command of the command line against the running app and waits for it to end.
+void runCommand(const DemoOptions& options, const std::map<std::string, std::string>& environment,
+                const std::vector<std::string>& command) {
+    SpawnRequest request;
+    request.arguments = {options.varandel.string()};
+    request.arguments.insert(request.arguments.end(), command.begin(), command.end());
+    request.environment = environment;
+    request.quiet = true;
+    int status = -1;
+    auto pid = spawnProcess(request);
+    if (pid && !waitForExit(*pid, 20, &status)) terminateProcess(*pid, 1);
+}
+
+// The screen read back from the server once the panel that `which` finds is shown and drawn, and
+// it and the windows have stood still for `still` seconds (so the picture is not of a slide).
+void overlayScreenshot(const DemoOptions& options, const host::XConnection& x, const char* name,
+                       const char* what, const std::function<bool(const Rect&)>& which, std::ostream& out,
+                       std::ostream& err, double still = 0.5) {
+    std::optional<RgbImage> shot;
+    std::string error;
+    std::optional<Rect> lastFrame;
+    std::vector<DemoWindow> lastWindows;
+    auto since = Clock::now();
+    waitFor(
+        [&] {
+            auto frame = overlayPanel(x, which);
+            auto windows = appWindows(x);
+            if (!frame || frame != lastFrame || windows != lastWindows) {
+                lastFrame = frame;
+                lastWindows = std::move(windows);
+                since = Clock::now();
+                return false;
+            }
+            if (secondsSince(since) < still) return false;
+            shot = captureScreen(x, &error);
+            return shot && drawnIn(*shot, *frame);
+        },
+        10);
+    const auto path = options.output / name;
+    if (shot && writePng(*shot, path, &error))
+        out << "Screenshot of " << what << ": " << path.string() << "\n";
+    else
+        err << "no screenshot of " << what << (error.empty() ? "" : ": " + error) << "\n";
+}
+
+// The overlays as they show on this server, read back from it: a tabbed column with its tab bar,
+// the minimap, the levels display right after a strip is made by name, and the Overview.
+void overlayScreenshots(const DemoOptions& options, const std::map<std::string, std::string>& environment,
+                        const host::XConnection& x, std::ostream& out, std::ostream& err) {
+    const double w = options.width, h = options.height;
+    runCommand(options, environment, {"focusFirst"});
+    runCommand(options, environment, {"fullWidth"});
+    overlayScreenshot(options, x, "screenshot-minimap.png", "the minimap",
+                      [h](const Rect& r) { return r.y() > h - 200 && r.height() < 120 && r.width() < 400; }, out,
+                      err);
+    runCommand(options, environment, {"stackRight"});
+    runCommand(options, environment, {"toggleTabbed"});
+    overlayScreenshot(options, x, "screenshot-tab-bar.png", "a tabbed column with its tab bar",
+                      [](const Rect& r) { return r.height() <= 30 && r.width() > 100; }, out, err);
+    runCommand(options, environment, {"strip", "Chat"});
+    overlayScreenshot(options, x, "screenshot-levels.png", "the levels display after `varandel strip Chat`",
+                      [](const Rect& r) { return r.y() < 60 && r.height() >= 60 && r.height() < 400 && r.width() < 400; },
+                      out, err, 0.15);
+    runCommand(options, environment, {"overview"});
+    overlayScreenshot(options, x, "screenshot-overview.png", "the Overview",
+                      [w, h](const Rect& r) { return r.width() == w && r.height() == h; }, out, err);
+}
+
+} // namespace
+
 int runDemo(const DemoOptions& options, std::ostream& out, std::ostream& err) {
     std::error_code ec;
     const auto home = options.output / "home";
@@ -347,7 +445,7 @@ int runDemo(const DemoOptions& options, std::ostream& out, std::ostream& err) {
     // the app reads them.
     if (auto id = host::MainBundle::info().bundleIdentifier) {
         host::FileDefaults settings(home / ".config" / *id / "defaults.json");
-        if (auto config = json::parse(R"({"focusBorder": true, "borderWidth": 4, "hasCompletedOnboarding": true})"))
+        if (auto config = json::parse(R"({"focusBorder": true, "borderWidth": 4, "hasCompletedOnboarding": true, "stripIndicator": "minimap", "stripIndicatorAlways": true})"))
             settings.setValue("config", *config);
     }
 
@@ -406,6 +504,7 @@ int runDemo(const DemoOptions& options, std::ostream& out, std::ostream& err) {
     out << "Frames read back (" << frames.string() << "):\n" << framesTable(last, screen);
 
     if (settled) driveThroughTheCommandLine(options, run.environment, home, *x, out);
+    if (settled) overlayScreenshots(options, run.environment, *x, out, err);
 
     kill(varandel, SIGTERM);
     int status = 0;

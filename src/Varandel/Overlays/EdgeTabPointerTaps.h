@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Varandel/Mac/MacInput.h"
 #include "Varandel/Overlays/EdgeTabs.h"
+#include "Varandel/X11/X11Input.h"
 
 #include <atomic>
 #include <functional>

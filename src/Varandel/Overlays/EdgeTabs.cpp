@@ -1,6 +1,6 @@
 #include "Varandel/Overlays/EdgeTabs.h"
 
-#include "Varandel/Mac/Displays.h"
+#include "Varandel/X11/Displays.h"
 
 #include <cmath>
 #include <set>

@@ -45,6 +45,8 @@ class StripLevels {
     virtual ~StripLevels() = default;
     virtual void show(const StripKey&, const std::optional<std::string>& /*note*/) {}
     virtual void hideAll() {}
+    // A panel that is up follows the strips it lists (a strip named while it shows).
+    virtual void refresh() {}
 };
 
 // The Overview screen.

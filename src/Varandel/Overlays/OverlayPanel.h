@@ -17,26 +17,62 @@ enum class PanelLevel {
     aboveDocks, // above docks and panels: what takes the keyboard over everything
 };
 
+// What a panel shows.
+enum class OverlayKind {
+    focusBorder, // the focus border and the dimming veil
+    dropPreview,
+    edgeTab,
+    tabBar,
+    stripBar,
+    minimap,
+    levels,
+    overview,
+    jumpLabels,
+};
+
+// The one stacking order of the overlay kinds. The focus border, the dimming and the drop preview
+// are ordered directly below a window, among the windows: none. Every other kind stands in front
+// of every window, in a band: a higher band in front of a lower one. The indicators stand below
+// the docks (band 100); the Overview and the jump labels, which take the keyboard, above them, so
+// no indicator that is raised ever covers them.
+inline std::optional<int> stackingBand(OverlayKind kind) {
+    switch (kind) {
+    case OverlayKind::focusBorder:
+    case OverlayKind::dropPreview: return std::nullopt;
+    case OverlayKind::edgeTab: return 10;
+    case OverlayKind::tabBar: return 11;
+    case OverlayKind::stripBar: return 12;
+    case OverlayKind::minimap: return 13;
+    case OverlayKind::levels: return 14;
+    case OverlayKind::overview: return 200;
+    case OverlayKind::jumpLabels: return 201;
+    }
+    return std::nullopt;
+}
+
 // What a panel is, fixed when it is made.
 struct PanelSettings {
     bool clickThrough = true;
     PanelLevel level = PanelLevel::normal;
     bool inCaptures = true; // screen captures may see it
     bool allSpaces = false; // on every desktop
+    OverlayKind kind = OverlayKind::focusBorder;
     bool operator==(const PanelSettings&) const = default;
 
     // The settings of each kind of overlay.
     static PanelSettings focusDecoration(bool inCaptures) {
-        return {true, PanelLevel::normal, inCaptures, false};
+        return {true, PanelLevel::normal, inCaptures, false, OverlayKind::focusBorder};
     }
-    static PanelSettings dropPreview() { return {true, PanelLevel::normal, true, true}; }
-    static PanelSettings edgeTab(bool inCaptures) { return {false, PanelLevel::floating, inCaptures, false}; }
-    static PanelSettings jumpLabels() { return {false, PanelLevel::aboveDocks, true, true}; }
-    static PanelSettings overview() { return {false, PanelLevel::aboveDocks, true, true}; }
-    static PanelSettings stripBar() { return {false, PanelLevel::floating, true, true}; }
-    static PanelSettings minimap() { return {true, PanelLevel::floating, true, true}; }
-    static PanelSettings levels() { return {true, PanelLevel::floating, true, true}; }
-    static PanelSettings tabBars() { return {false, PanelLevel::floating, true, true}; }
+    static PanelSettings dropPreview() { return {true, PanelLevel::normal, true, true, OverlayKind::dropPreview}; }
+    static PanelSettings edgeTab(bool inCaptures) {
+        return {false, PanelLevel::floating, inCaptures, false, OverlayKind::edgeTab};
+    }
+    static PanelSettings jumpLabels() { return {false, PanelLevel::aboveDocks, true, true, OverlayKind::jumpLabels}; }
+    static PanelSettings overview() { return {false, PanelLevel::aboveDocks, true, true, OverlayKind::overview}; }
+    static PanelSettings stripBar() { return {false, PanelLevel::floating, true, true, OverlayKind::stripBar}; }
+    static PanelSettings minimap() { return {true, PanelLevel::floating, true, true, OverlayKind::minimap}; }
+    static PanelSettings levels() { return {true, PanelLevel::floating, true, true, OverlayKind::levels}; }
+    static PanelSettings tabBars() { return {false, PanelLevel::floating, true, true, OverlayKind::tabBar}; }
 };
 
 // One borderless, never-activating panel on the desktop, as the overlays' logic sees it. Frames

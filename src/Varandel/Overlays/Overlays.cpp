@@ -70,6 +70,7 @@ void Overlays::refresh() {
     focus().refresh();
     tabBars().refresh();
     indicator().refresh();
+    levels().refresh();
     overview().refresh();
     edges().refresh();
     followFrames();

@@ -72,6 +72,7 @@ class StripLevelsChild final : public StripLevels {
         levels_->show(key, note);
     }
     void hideAll() override { levels_->hideAll(); }
+    void refresh() override { levels_->refresh(); }
 
   private:
     std::shared_ptr<stripbar::StripLevels> levels_;

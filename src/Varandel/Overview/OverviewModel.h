@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Host/Foundation/Callback.h"
-#include "Varandel/Mac/WindowPreviews.h"
+#include "Varandel/X11/WindowPreviews.h"
 #include "VarandelCore/Geometry.h"
 #include "VarandelEngine/Windows/WindowRecords.h"
 

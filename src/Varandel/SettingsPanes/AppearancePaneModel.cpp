@@ -62,9 +62,9 @@ std::string overviewFooter(const Config& config) {
     return overviewKeys(config) +
            " shows the whole strip at once; click a window, or choose one with the arrow keys and Return, to "
            "go "
-           "there. Previews of the windows need Screen Recording access; without it, windows show their "
-           "app's "
-           "icon. Varandel only looks at them while the overview is open, and nothing leaves your Mac.";
+           "there. Previews of the windows come from the X server, which asks for no permission; where it "
+           "has none to give, windows show their app's "
+           "icon. Varandel only looks at them while the overview is open, and nothing leaves your computer.";
 }
 
 } // namespace varandel::appearance_pane

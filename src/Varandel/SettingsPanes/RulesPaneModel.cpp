@@ -95,7 +95,7 @@ std::string ruleTitle(const AppRule& rule, const std::string& appName) {
 
 std::string ruleSubtitle(const AppRule& rule, const std::string& appName, bool installed) {
     if (rule.titleContains) return appName;
-    return installed ? rule.bundleID : "Not installed on this Mac";
+    return installed ? rule.bundleID : "Not installed on this computer";
 }
 
 std::string trimmedText(std::string_view text) {

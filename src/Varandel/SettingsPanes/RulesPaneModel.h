@@ -60,7 +60,7 @@ std::string scratchpadKeys(const Config& config);
 std::string scratchpadFooter(const Config& config);
 
 // A row's two lines. A title row: "Windows with “x” in their title" over the app's name; an app
-// row: the app's name over its bundle identifier, or "Not installed on this Mac".
+// row: the app's name over its bundle identifier, or "Not installed on this computer".
 std::string ruleTitle(const AppRule& rule, const std::string& appName);
 std::string ruleSubtitle(const AppRule& rule, const std::string& appName, bool installed);
 inline constexpr std::string_view kAnyStrip = "The one you're on";

@@ -19,8 +19,8 @@ struct RowLook {
 RowLook look(const SetupRow& row);
 
 inline constexpr std::string_view kFooter =
-    "These checks only read settings. Varandel never changes macOS settings for you.";
-inline constexpr std::string_view kAgainLabel = "Changed a setting in macOS?";
+    "These checks only read settings. Varandel never changes your desktop's settings for you.";
+inline constexpr std::string_view kAgainLabel = "Changed a setting of your desktop?";
 inline constexpr std::string_view kAgainButton = "Check Again";
 
 } // namespace varandel::setup_pane

@@ -20,7 +20,7 @@ inline constexpr double kSlowest = 0.5, kFastest = 2.5;
 inline constexpr std::string_view kSwipeFooter =
     "The strip follows your fingers one to one, then settles on the nearest column.";
 inline constexpr std::string_view kSwipeWarning =
-    "Varandel couldn't listen to trackpad gestures. Check that it has Accessibility access, then pause and "
+    "Varandel couldn't listen to trackpad gestures. Check that it has control of the screen, then pause and "
     "resume tiling.";
 inline constexpr std::string_view kChordHeader = "⌃⌥ + scroll";
 inline constexpr std::string_view kChordSwitch =

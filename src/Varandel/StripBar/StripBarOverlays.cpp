@@ -31,6 +31,7 @@ void StripBarOverlays::refresh() {
     }
     tabBars().refresh();
     indicator().refresh();
+    if (levels_) levels_->refresh();
 }
 
 void StripBarOverlays::followFrames() {

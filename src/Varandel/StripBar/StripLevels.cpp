@@ -35,8 +35,10 @@ std::vector<LevelsRow> StripLevels::rows(const StripBarManager& manager, const S
             }
         }
         const int count = static_cast<int>(pids.size());
+        // An app without an icon keeps its place: the view draws a plain window symbol there, so
+        // a strip of such apps never reads "Empty".
         for (int i = 0; i < std::min(count, maxIcons); ++i)
-            if (auto icon = host.icon(pids[i])) row.icons.push_back(std::move(icon));
+            row.icons.push_back(host.icon(pids[i]));
         row.more = count > maxIcons ? count - maxIcons : 0;
         out.push_back(std::move(row));
     }
@@ -77,12 +79,33 @@ void StripLevels::show(const StripKey& key, const std::optional<std::string>& no
     auto it = panels_.find(key.display);
     if (it == panels_.end()) it = panels_.emplace(key.display, windows_->makeLevels()).first;
     auto& window = *it->second;
-    window.setContents(levelRows, note);
-    const auto frame = frameFor(size(levelRows, note, *measure_), *display);
-    if (window.frame() != frame) window.setFrame(frame, false);
+    fill(window, *display, levelRows, note);
+    shown_[key.display] = {key, note, levelRows};
     window.setAlpha(1);
     window.orderFront();
     scheduleHide(key.display, note ? hideAfterNote : hideAfter);
+}
+
+void StripLevels::fill(LevelsWindow& window, const Display& display, const std::vector<LevelsRow>& rows,
+                       const std::optional<std::string>& note) {
+    window.setContents(rows, note);
+    const auto frame = frameFor(size(rows, note, *measure_), display);
+    if (window.frame() != frame) window.setFrame(frame, false);
+}
+
+void StripLevels::refresh() {
+    auto manager = host_->manager();
+    if (!manager) return;
+    for (auto& [uuid, shown] : shown_) {
+        auto* window = panel(uuid);
+        if (!window || !window->isVisible()) continue;
+        auto display = manager->display(uuid);
+        if (!display) continue;
+        auto now = rows(*manager, *host_, shown.key);
+        if (now == shown.rows) continue;
+        shown.rows = std::move(now);
+        fill(*window, *display, shown.rows, shown.note);
+    }
 }
 
 void StripLevels::scheduleHide(const std::string& display, double after) {
@@ -106,6 +129,7 @@ void StripLevels::hideAll() {
     for (auto& [_, work] : hideWork_)
         work->cancel();
     hideWork_.clear();
+    shown_.clear();
     for (auto& [_, window] : panels_)
         window->orderOut();
 }

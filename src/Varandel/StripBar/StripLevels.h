@@ -30,6 +30,9 @@ class StripLevels : public std::enable_shared_from_this<StripLevels> {
 
     void show(const StripKey& key, const std::optional<std::string>& note);
     void hideAll();
+    // Brings a panel that is up to date with the strips it lists (a strip named, a window come or
+    // gone while it shows), keeping its time to hide.
+    void refresh();
 
     // The rows for a key: every level of its display and Space, the key's own marked as shown.
     static std::vector<LevelsRow> rows(const StripBarManager& manager, const StripBarHost& host,
@@ -51,6 +54,16 @@ class StripLevels : public std::enable_shared_from_this<StripLevels> {
           measure_(std::move(measure)) {}
 
     void scheduleHide(const std::string& display, double after);
+    void fill(LevelsWindow& window, const Display& display, const std::vector<LevelsRow>& rows,
+              const std::optional<std::string>& note);
+
+    // What each display's panel shows while it is up.
+    struct Shown {
+        StripKey key;
+        std::optional<std::string> note;
+        std::vector<LevelsRow> rows;
+    };
+    std::map<std::string, Shown> shown_;
 
     std::shared_ptr<StripBarHost> host_;
     std::shared_ptr<StripBarWindows> windows_;

@@ -1,10 +1,6 @@
 #include "Varandel/UI/AppShellQt.h"
 
 #include "Brevant/UI/ShortcutViews.h"
-#include "Varandel/Mac/DesktopSetupReader.h"
-#include "Varandel/Mac/Displays.h"
-#include "Varandel/Mac/MacInput.h"
-#include "Varandel/Mac/SetupFactsReader.h"
 #include "Varandel/ReleaseNotes.h"
 #include "Varandel/Settings.h"
 #include "Varandel/SettingsPanes/LivePaneServices.h"
@@ -12,13 +8,17 @@
 #include "Varandel/UI/Settings/SettingsPanes.h"
 #include "Varandel/UI/Windows/AppWindowsQt.h"
 #include "Varandel/UI/Windows/StatusTray.h"
+#include "Varandel/X11/DesktopSetupReader.h"
+#include "Varandel/X11/Displays.h"
+#include "Varandel/X11/SetupFactsReader.h"
+#include "Varandel/X11/X11Input.h"
 
 namespace varandel::ui {
 
 namespace {
 
 std::function<bool()> swipeHeard(const Live& live) {
-    std::weak_ptr<MacInput> input = std::dynamic_pointer_cast<MacInput>(live.input);
+    std::weak_ptr<X11Input> input = std::dynamic_pointer_cast<X11Input>(live.input);
     return [input] {
         auto held = input.lock();
         return held && held->swipeAvailable();
@@ -30,7 +30,7 @@ std::function<bool()> swipeHeard(const Live& live) {
 std::shared_ptr<AppWindows> makeLiveAppWindows(Live& live, const std::string& displayName,
                                                ShortcutRegistry shortcuts) {
     std::weak_ptr<WindowManager> manager = live.manager;
-    std::weak_ptr<MacWindowSystem> system = live.system;
+    std::weak_ptr<X11WindowSystem> system = live.system;
     std::weak_ptr<host::Desktop> desktop = live.desktop;
     const auto swipes = swipeHeard(live);
 
@@ -105,7 +105,7 @@ std::shared_ptr<AppWindows> makeLiveAppWindows(Live& live, const std::string& di
 
 std::shared_ptr<StatusItem> makeLiveStatusItem(Live& live, AppWindows& windows,
                                                const std::string& displayName, std::function<void()> quit) {
-    std::weak_ptr<MacWindowSystem> system = live.system;
+    std::weak_ptr<X11WindowSystem> system = live.system;
     StatusItemOptions options;
     options.manager = live.manager;
     options.trusted = [system] {

@@ -1,10 +1,23 @@
 #include "Varandel/UI/QtMainLoop.h"
 
+#include <QAbstractAnimation>
+#include <QAbstractNativeEventFilter>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QWidget>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <map>
 #include <optional>
 
 namespace varandel::ui {
@@ -49,6 +62,100 @@ struct QtMainLoop::Impl {
 };
 
 QtMainLoop::QtMainLoop(host::RunLoop& loop) : impl_(std::make_unique<Impl>(loop)) {}
+
+namespace {
+
+// A window of Qt's connection that markers are sent to, and the filter that sees them come back
+// among Qt's events. One per Qt application, which owns it.
+class ToolkitSync : public QObject, public QAbstractNativeEventFilter {
+  public:
+    ToolkitSync(xcb_connection_t* connection, QObject* parent) : QObject(parent), c_(connection) {
+        setObjectName(QStringLiteral("varandel.toolkitSync"));
+        const char name[] = "_VARANDEL_SYNC";
+        if (auto* reply = xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, sizeof name - 1, name), nullptr)) {
+            atom_ = reply->atom;
+            std::free(reply);
+        }
+        marker_ = xcb_generate_id(c_);
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+        const std::uint32_t values[] = {1};
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, marker_, screen->root, -1, -1, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT,
+                          values);
+        xcb_flush(c_);
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~ToolkitSync() override {
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+        xcb_destroy_window(c_, marker_);
+        xcb_flush(c_);
+        // Nothing more comes back: whoever waits is let go.
+        for (auto& [serial, done] : waiting_)
+            done(false);
+    }
+
+    void sync(std::function<void(bool)> done) {
+        const std::uint32_t serial = ++serial_;
+        waiting_[serial] = std::move(done);
+        xcb_client_message_event_t event;
+        std::memset(&event, 0, sizeof event);
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = marker_;
+        event.type = atom_;
+        event.data.data32[0] = serial;
+        xcb_send_event(c_, 0, marker_, 0, reinterpret_cast<const char*>(&event));
+        xcb_flush(c_);
+    }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t") return false;
+        const auto* e = static_cast<const xcb_generic_event_t*>(message);
+        if ((e->response_type & 0x7f) != XCB_CLIENT_MESSAGE) return false;
+        const auto* m = reinterpret_cast<const xcb_client_message_event_t*>(e);
+        if (m->window != marker_ || m->type != atom_) return false;
+        auto it = waiting_.find(m->data.data32[0]);
+        if (it == waiting_.end()) return true;
+        std::function<void(bool)> done = std::move(it->second);
+        waiting_.erase(it);
+        // Every event before the marker is handled; what they asked to draw is drawn now, and the
+        // server has processed it once the round trip returns.
+        QCoreApplication::sendPostedEvents();
+        std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+        done(animating());
+        return true;
+    }
+
+    // An animation of a window of ours runs: it moves again on its own.
+    static bool animating() {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            for (const QAbstractAnimation* animation : window->findChildren<QAbstractAnimation*>())
+                if (animation->state() == QAbstractAnimation::Running) return true;
+        return false;
+    }
+
+  private:
+    xcb_connection_t* c_;
+    xcb_atom_t atom_ = XCB_ATOM_NONE;
+    xcb_window_t marker_ = XCB_WINDOW_NONE;
+    std::uint32_t serial_ = 0;
+    std::map<std::uint32_t, std::function<void(bool)>> waiting_;
+};
+
+} // namespace
+
+void syncToolkit(std::function<void(bool moving)> done) {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (!c) {
+        done(false);
+        return;
+    }
+    auto* sync = dynamic_cast<ToolkitSync*>(
+        qApp->findChild<QObject*>(QStringLiteral("varandel.toolkitSync"), Qt::FindDirectChildrenOnly));
+    if (!sync) sync = new ToolkitSync(c, qApp);
+    sync->sync(std::move(done));
+}
 
 QtMainLoop::~QtMainLoop() = default;
 

@@ -2,6 +2,7 @@
 
 #include "Host/Desktop/RunLoop.h"
 
+#include <functional>
 #include <memory>
 
 namespace varandel::ui {
@@ -21,5 +22,13 @@ class QtMainLoop {
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
+
+// Brings Qt up to date with the X server for the app's sync point (see SyncResponder), then calls
+// `done` on the main thread: Qt has handled every X event the server sent it before this call (keys
+// typed into a panel, a panel exposed), drawn what they asked for, and the server has processed
+// every request Qt sent; `done` says whether one of Qt's animations (a panel sliding or fading)
+// still runs. It waits on Qt's own event loop: a marker sent to a window of Qt's connection comes
+// back behind those events. At once without a Qt application on X.
+void syncToolkit(std::function<void(bool moving)> done);
 
 } // namespace varandel::ui

@@ -193,11 +193,13 @@ TEST_F(DesktopWindowList, ListsWindowsFrontToBackWithOwnersLayersAndBounds) {
     EXPECT_EQ(main->name, "Main Window");
     EXPECT_EQ(main->ownerName, "TestApp");
     EXPECT_EQ(main->bounds, Rect(10, 20, 300, 200));
-    // Front to back: the window raised last comes first.
+    // Front to back: the window raised last comes first, but for the dock, which stays in front of
+    // every window.
     ASSERT_TRUE(desktop->raise(normal));
     onScreen = desktop->windowList(host::WindowListOption::onScreenOnly);
-    ASSERT_FALSE(onScreen.empty());
-    EXPECT_EQ(onScreen.front().number, normal);
+    ASSERT_GE(onScreen.size(), 2u);
+    EXPECT_EQ(onScreen[0].number, dock);
+    EXPECT_EQ(onScreen[1].number, normal);
     EXPECT_EQ(desktop->windowsOf(4242).front(), normal);
     EXPECT_FALSE(desktop->windowInfo(0x7ffffff0).has_value());
 }

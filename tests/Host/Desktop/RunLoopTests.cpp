@@ -98,7 +98,7 @@ TEST(RunLoop, ThreadsRunTheirLoopUnderTheirName) {
     std::lock_guard lock(m);
     EXPECT_EQ(name, "varandel.test-l"); // the system keeps 15 bytes
     EXPECT_TRUE(current);
-    EXPECT_EQ(RunLoopThread::accessibility().name(), "varandel.ax-events");
+    EXPECT_EQ(RunLoopThread::accessibility().name(), "varandel.app-events");
     EXPECT_EQ(RunLoopThread::input().name(), "varandel.input");
     EXPECT_EQ(&RunLoopThread::accessibility(), &RunLoopThread::accessibility());
 }

@@ -4,25 +4,19 @@
 
 #include <atomic>
 #include <chrono>
-#include <future>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <pthread.h>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
 using namespace std::chrono_literals;
 using host::MainQueue;
 using host::SerialQueue;
-
-// Waits for a condition with a deadline instead of sleeping a fixed time.
-template <class Condition> bool eventually(Condition condition, std::chrono::milliseconds limit = 5000ms) {
-    auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::yield();
-    }
-    return true;
-}
 
 TEST(SerialQueues, RunInOrderOneAtATimeOnANamedThread) {
     std::vector<int> order;
@@ -55,26 +49,29 @@ TEST(SerialQueues, RunInOrderOneAtATimeOnANamedThread) {
     EXPECT_EQ(threadName, "varandel.sessio"); // the kernel keeps 15 characters
 }
 
+// Over a clock of the test's own, a delayed task runs once the clock has reached its time, not a
+// moment before, and tasks run in the order they fall due whatever order they were queued in.
 TEST(SerialQueues, DelayedTasksRunWhenDueAndInDueOrder) {
-    SerialQueue queue("delays");
-    std::vector<std::string> order;
-    std::mutex mutex;
-    auto note = [&](std::string s) {
-        std::lock_guard lock(mutex);
-        order.push_back(std::move(s));
-    };
-    auto start = std::chrono::steady_clock::now();
-    std::promise<std::chrono::steady_clock::duration> lastRan;
-    queue.asyncAfter(0.08, [&] {
-        note("late");
-        lastRan.set_value(std::chrono::steady_clock::now() - start);
-    });
-    queue.asyncAfter(0.02, [&] { note("early"); });
-    queue.async([&] { note("now"); });
-    auto took = lastRan.get_future().get();
-    EXPECT_GE(took, 80ms);
-    std::lock_guard lock(mutex);
-    EXPECT_EQ(order, (std::vector<std::string>{"now", "early", "late"}));
+    auto clock = std::make_shared<host::ManualClock>(1000);
+    // Written by the queue's thread, read here after advance() has waited for it; shared, so a
+    // task that runs after a failed check returned still writes into something alive.
+    auto order = std::make_shared<std::vector<std::string>>();
+    SerialQueue queue("delays", clock);
+    queue.asyncAfter(0.08, [order] { order->push_back("late"); });
+    queue.asyncAfter(0.02, [order] { order->push_back("early"); });
+    queue.async([order] { order->push_back("now"); });
+    clock->advance(0);
+    EXPECT_EQ(*order, std::vector<std::string>{"now"});
+    clock->advance(0.019);
+    EXPECT_EQ(*order, std::vector<std::string>{"now"}) << "not due a millisecond early";
+    clock->advance(0.001);
+    EXPECT_EQ(*order, (std::vector<std::string>{"now", "early"}));
+    clock->advance(0.059);
+    EXPECT_EQ(*order, (std::vector<std::string>{"now", "early"}));
+    clock->advance(0.001);
+    EXPECT_EQ(*order, (std::vector<std::string>{"now", "early", "late"}));
+    EXPECT_EQ(queue.pending(), 0u);
+    EXPECT_EQ(queue.started(), 3u + 5u) << "three tasks and the five waits of advance()";
 }
 
 TEST(SerialQueues, ThrowingTaskDoesNotStopTheQueue) {
@@ -85,6 +82,8 @@ TEST(SerialQueues, ThrowingTaskDoesNotStopTheQueue) {
     EXPECT_EQ(after, 1);
 }
 
+// The shared main queue, emptied before and after; what a test hands it (its clock, its wake
+// handler, its tasks) lives in the fixture, which outlasts the handing back in TearDown.
 class MainQueueTest : public ::testing::Test {
   protected:
     void SetUp() override { MainQueue::shared().clear(); }
@@ -93,18 +92,20 @@ class MainQueueTest : public ::testing::Test {
         MainQueue::shared().setWakeHandler(nullptr);
         MainQueue::shared().clear();
     }
+
+    std::atomic<MainQueue::Clock::time_point> clock{MainQueue::Clock::time_point{} + 1000s};
+    std::atomic<int> wakes{0};
+    std::vector<int> ran;
 };
 
 TEST_F(MainQueueTest, NothingRunsUntilDrainedByHand) {
     auto& main = MainQueue::shared();
-    std::vector<int> ran;
-    std::atomic<int> wakes{0};
-    main.setWakeHandler([&] { ++wakes; });
-    std::thread([&] {
-        main.async([&] { ran.push_back(1); });
-        main.async([&] {
+    main.setWakeHandler([this] { ++wakes; });
+    std::thread([this, &main] {
+        main.async([this] { ran.push_back(1); });
+        main.async([this, &main] {
             ran.push_back(2);
-            main.async([&] { ran.push_back(3); }); // queued while draining: runs in the same drain
+            main.async([this] { ran.push_back(3); }); // queued while draining: runs in the same drain
         });
     }).join();
     EXPECT_EQ(wakes, 2);
@@ -118,21 +119,19 @@ TEST_F(MainQueueTest, NothingRunsUntilDrainedByHand) {
 TEST_F(MainQueueTest, DelayedTasksWaitForTheirTime) {
     auto& main = MainQueue::shared();
     // The queue's clock stands still until the test moves it, so a stalled machine changes nothing.
-    std::atomic<MainQueue::Clock::time_point> clock{MainQueue::Clock::time_point{} + 1000s};
-    main.setClockForTesting([&] { return clock.load(); });
-    bool ran = false;
-    main.asyncAfter(0.05, [&] { ran = true; });
+    main.setClockForTesting([this] { return clock.load(); });
+    main.asyncAfter(0.05, [this] { ran.push_back(1); });
     EXPECT_EQ(main.drain(), 0);
     EXPECT_FALSE(main.waitForWork(1ms));
     clock = clock.load() + 49ms;
     EXPECT_EQ(main.drain(), 0) << "not due a millisecond early";
-    EXPECT_FALSE(ran);
+    EXPECT_TRUE(ran.empty());
     ASSERT_TRUE(main.nextDue().has_value());
     EXPECT_EQ(*main.nextDue(), MainQueue::Clock::time_point{} + 1000s + 50ms);
     clock = clock.load() + 1ms;
     EXPECT_TRUE(main.waitForWork(5000ms));
     EXPECT_EQ(main.drain(), 1);
-    EXPECT_TRUE(ran);
+    EXPECT_EQ(ran, std::vector<int>{1});
     EXPECT_FALSE(main.waitForWork(1ms));
 }
 
@@ -146,10 +145,22 @@ TEST_F(MainQueueTest, KnowsItsThread) {
 }
 
 TEST(GlobalQueues, RunEveryTask) {
-    std::atomic<int> count{0};
+    // Shared with the tasks: one that runs after the test gave up still counts into something alive.
+    struct Count {
+        std::mutex mutex;
+        std::condition_variable changed;
+        int done = 0;
+    };
+    auto count = std::make_shared<Count>();
     for (int i = 0; i < 50; ++i)
-        host::GlobalQueue::async([&] { ++count; });
-    EXPECT_TRUE(eventually([&] { return count == 50; }));
+        host::GlobalQueue::async([count] {
+            std::lock_guard lock(count->mutex);
+            ++count->done;
+            count->changed.notify_all();
+        });
+    std::unique_lock lock(count->mutex);
+    // A guard against a queue that never runs them, not a wait for time to pass.
+    EXPECT_TRUE(count->changed.wait_for(lock, 60s, [&] { return count->done == 50; })) << count->done;
 }
 
 } // namespace

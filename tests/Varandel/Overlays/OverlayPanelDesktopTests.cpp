@@ -1,4 +1,5 @@
 #include "Overlays/OverlayDesktopSupport.h"
+#include "Overlays/PixelReadback.h"
 #include "Varandel/UI/Overlays/MakeOverlays.h"
 
 #include "Varandel/UI/Overlays/PanelWindow.h"
@@ -106,6 +107,36 @@ TEST_F(OverlayPanelDesktop, APanelThatTakesKeysIsGivenTheKeyboardAndOthersAreNot
     input.keyDown(0x61); // a
     input.keyUp(0x61);
     EXPECT_TRUE(pump([&] { return catcher->keys > 0; })) << "the key did not reach the panel";
+}
+
+using DropPreviewOverlayShapesLive = overlaytest::OverlayDesktopTest;
+
+// The drop preview without a compositor, over a white window: cut to its rounded outline, every
+// pixel inside it opaque (the accent-tinted glass and the accent rim), the window beside it.
+TEST_F(DropPreviewOverlayShapesLive, TheDropPreviewIsCutToItsRoundedGlassAndDrawsItOpaque) {
+    using namespace overlaylive;
+    auto app = client();
+    const xcb_window_t a = app->open("a", "title=A x=100 y=100 w=400 h=300");
+    ASSERT_TRUE(watcher().waitUntil([&] { return managed(a); }));
+    ASSERT_FALSE(host::stacking::compositorRunning(x().raw(), 0));
+    auto toolkit = ui::makeOverlayToolkit();
+    auto panel = toolkit->makeDropPanel(PanelSettings::dropPreview());
+    panel->setRimColor({0, 0, 1, 0.85});
+    panel->setFrame({150, 150, 200, 100});
+    panel->orderFront();
+    const xcb_window_t number = panel->windowNumber();
+    Image shown;
+    ASSERT_TRUE(pump([&] {
+        shown = grab(x().raw(), x().root(), 150, 150, 200, 100);
+        return viewable(number) && !shown.empty() && shown.at(100, 50).is(0x171758, 6);
+    })) << "the preview never showed its tinted glass";
+    // The glass (0.12, 0.12, 0.13) opaque under a wash of blue at 0.25: (23, 23, 88) in the middle.
+    EXPECT_TRUE(shown.at(100, 50).is(0x171758, 3)) << shown.at(100, 50).r << " " << shown.at(100, 50).g << " "
+                                                   << shown.at(100, 50).b;
+    EXPECT_TRUE(shown.at(0, 0).is(kWhite)) << "the rounded corner shows the window beneath";
+    EXPECT_TRUE(shown.at(199, 99).is(kWhite));
+    EXPECT_GT(shown.at(100, 1).b, 180) << "the accent rim";
+    EXPECT_EQ(shown.count(0, 0, 200, 100, [](const Pixel& p) { return p.luminance() < 10; }), 0) << "a black box";
 }
 
 } // namespace

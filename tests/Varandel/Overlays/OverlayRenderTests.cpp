@@ -70,6 +70,11 @@ TEST(DrawnViewsRender, AShadeWithoutAHoleIsAFullVeilAndAHoleIsLeftClear) {
     EXPECT_EQ(qAlpha(image.pixel(50, 40)), 0) << "the hole";
     EXPECT_EQ(qAlpha(image.pixel(21, 21)), 255) << "its rounded corner stays veiled";
     EXPECT_EQ(image.pixel(10, 10), qRgba(0, 0, 0, 255));
+    // The dimming's strength is the veil's own alpha: black at 0.2 is 51 of 255.
+    view.setStrength(0.2);
+    image = render(view, 120, 80);
+    EXPECT_EQ(image.pixel(10, 10), qRgba(0, 0, 0, 51));
+    EXPECT_EQ(qAlpha(image.pixel(50, 40)), 0) << "the hole stays clear";
 }
 
 TEST(DrawnViewsRender, MinimapDrawsNothingForAnEmptyRangeAndATinyColumnStillGetsTwoPoints) {

@@ -54,7 +54,7 @@ TEST_F(StripLevelsTest, RowsListEveryLevelWithItsIconsAndTheShownOneMarked) {
     EXPECT_EQ(StripLevels::label(rows[1], 1), "Strip 2");
 }
 
-TEST_F(StripLevelsTest, AnAppWithoutAnIconLeavesNoGapAndOneAppRepeats) {
+TEST_F(StripLevelsTest, AnAppWithoutAnIconKeepsItsSlotForTheFallbackAndOneAppRepeats) {
     Strip s;
     for (WindowID id = 1; id <= 12; ++id) {
         s.columns.push_back(Column({id}, 0.5));
@@ -63,10 +63,49 @@ TEST_F(StripLevelsTest, AnAppWithoutAnIconLeavesNoGapAndOneAppRepeats) {
     wm().stripTable[k0] = s;
     auto rows = StripLevels::rows(wm(), *host, k0);
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].icons.size(), 7u);
+    ASSERT_EQ(rows[0].icons.size(), 8u);
     EXPECT_EQ(rows[0].icons[0], host->icons[5]);
-    EXPECT_EQ(rows[0].icons[6], host->icons[5]);
+    EXPECT_EQ(rows[0].icons[1], nullptr) << "the view draws the plain window symbol there";
+    EXPECT_EQ(rows[0].icons[7], host->icons[5]);
     EXPECT_EQ(rows[0].more, 4);
+}
+
+TEST_F(StripLevelsTest, AStripOfAppsWithoutIconsIsNeverEmpty) {
+    Strip s;
+    for (WindowID id = 1; id <= 3; ++id) {
+        s.columns.push_back(Column({id}, 0.5));
+        addWindow(id, 99);
+    }
+    wm().stripTable[k0] = s;
+    auto rows = StripLevels::rows(wm(), *host, k0);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].icons, (std::vector<IconRef>{nullptr, nullptr, nullptr}));
+    // Three slots: still the narrowest panel.
+    EXPECT_EQ(StripLevels::size(rows, std::nullopt, measure), Size(140, 80));
+}
+
+TEST_F(StripLevelsTest, AShownPanelFollowsAStripNamedWhileItShowsAndKeepsItsTime) {
+    wm().levelTable["D1"] = {k0, k1};
+    wm().stripTable[k1] = Strip{};
+    levels->show(k1, std::nullopt);
+    auto& panel = *windows->levels[0];
+    ASSERT_EQ(panel.rows.size(), 2u);
+    EXPECT_EQ(StripLevels::label(panel.rows[1], 1), "Strip 2");
+    scheduler->advance(0.5);
+    // Named right after it was shown (a strip made by name), then the overlays refresh.
+    wm().stripTable[k1].name = "Chat";
+    levels->refresh();
+    ASSERT_EQ(panel.rows.size(), 2u);
+    EXPECT_EQ(StripLevels::label(panel.rows[1], 1), "Chat");
+    EXPECT_TRUE(panel.rows[1].shown);
+    EXPECT_EQ(scheduler->timerDueTimes(), std::vector<double>({1000.9})) << "the hide keeps its time";
+    // Once hidden, a refresh brings nothing back.
+    scheduler->advance(0.4);
+    panel.finishFade();
+    wm().stripTable[k1].name = "Talk";
+    levels->refresh();
+    EXPECT_FALSE(panel.visible);
+    EXPECT_EQ(StripLevels::label(panel.rows[1], 1), "Chat");
 }
 
 TEST_F(StripLevelsTest, SizeFollowsRowsIconsLabelsAndNote) {

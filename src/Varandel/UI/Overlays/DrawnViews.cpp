@@ -1,5 +1,8 @@
 #include "Varandel/UI/Overlays/DrawnViews.h"
 
+#include "Varandel/UI/Overlays/PanelWindow.h"
+#include "Varandel/UI/Shapes.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QFontMetricsF>
@@ -27,6 +30,12 @@ QPainterPath rounded(const Rect& r, double radius) {
 }
 QRegion regionOf(const QPainterPath& path) {
     return QRegion(path.toFillPolygon().toPolygon());
+}
+// Without a compositor a panel's pixels are shown as they are: a colour drawn at an alpha shows as
+// that colour over black. Drawn over the opaque surface instead, it keeps its look.
+QColor onGlass(double alpha) {
+    return QColor::fromRgbF(float(kOnGlass.r), float(kOnGlass.g), float(kOnGlass.b),
+                            float(std::clamp(alpha, 0.0, 1.0)));
 }
 QColor withAlpha(QColor c, double alpha) {
     c.setAlphaF(static_cast<float>(std::clamp(alpha, 0.0, 1.0)));
@@ -58,7 +67,8 @@ void BorderView::setStyle(const BorderStyle& style) {
 QRegion BorderView::shape(QSize size, const BorderStyle& style) {
     BorderGeometry g =
         borderGeometry({double(size.width()), double(size.height())}, style.lineWidth, style.radius);
-    double half = std::max(style.lineWidth / 2, 0.5) + 1;
+    // The outline itself: without a compositor the glow around it cannot be blended and is left out.
+    double half = std::max(style.lineWidth / 2, 0.5);
     QRegion outer = regionOf(rounded(g.rim.insetBy(-half, -half), g.rimRadius + half));
     QRegion inner = regionOf(rounded(g.rim.insetBy(half, half), std::max(0.0, g.rimRadius - half)));
     return outer.subtracted(inner);
@@ -71,7 +81,12 @@ void BorderView::paintEvent(QPaintEvent*) {
     BorderGeometry g = borderGeometry({double(width()), double(height())}, lw, style_.radius);
     QPainterPath rim = rounded(g.rim, g.rimRadius);
     QColor color = toQColor(style_.color);
-    if (lw > 0) {
+    if (PanelWindow::drawsOpaque(this)) {
+        // Every pixel of the cut in the colour itself, at full strength; the shine over it.
+        color.setAlphaF(1);
+        p.setClipRegion(shape(size(), style_));
+        p.fillRect(rect(), color);
+    } else if (lw > 0) {
         // The glow: widening strokes of the colour fading out into the 10-point margin.
         for (int i = 6; i >= 1; --i) {
             p.setPen(QPen(withAlpha(color, color.alphaF() * 0.7 * 0.2 * (1.0 - (i - 1) / 6.0)), lw + 2 * i));
@@ -101,14 +116,24 @@ void ShadeView::setShape(const ShadeShape& shape) {
     QWidget::update();
 }
 
+void ShadeView::setStrength(double alpha) {
+    alpha = std::isfinite(alpha) ? std::clamp(alpha, 0.0, 1.0) : 0.0;
+    if (alpha == strength_) return;
+    strength_ = alpha;
+    QWidget::update();
+}
+
 void ShadeView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.fillRect(rect(), Qt::transparent);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     QPainterPath path;
     path.setFillRule(Qt::OddEvenFill);
     path.addRect(rect());
     if (!shape_.hole.isEmpty() && shape_.hole.isFinite()) path.addPath(rounded(shape_.hole, shape_.radius));
-    p.fillPath(path, Qt::black);
+    p.fillPath(path, QColor::fromRgbF(0, 0, 0, static_cast<float>(strength_)));
 }
 
 // ---- MinimapView ----------------------------------------------------------------------------------
@@ -130,7 +155,8 @@ void MinimapView::paintEvent(QPaintEvent*) {
     if (d.empty()) return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    QColor label = palette().color(QPalette::WindowText);
+    // It sits on the dark glass: light blocks, captions and frame.
+    const QColor label = onGlass(1);
     p.setPen(Qt::NoPen);
     for (const auto& block : d.blocks) {
         p.setBrush(block.accent ? accent_ : withAlpha(label, 0.3));
@@ -190,7 +216,8 @@ void TabBarView::paintEvent(QPaintEvent*) {
         p.setPen(contrast_ ? QPen(accent_, 2) : QPen(withAlpha(Qt::white, 0.35), 1));
         p.drawRoundedRect(qrect(tabbar::highlightRect(active_, n, bounds)), 7, 7);
     }
-    QColor label = palette().color(QPalette::WindowText);
+    // On the dark glass: light titles.
+    const QColor label = onGlass(1);
     for (int i = 0; i < n; ++i) {
         QFont f = font();
         f.setPixelSize(11);
@@ -350,18 +377,44 @@ void GlassSurface::update(std::optional<double> cornerRadius, std::optional<std:
     if (look_ != before) QWidget::update();
 }
 
+QRegion GlassSurface::shape(QSize size) const {
+    return roundedRegion(QRectF(0, 0, size.width(), size.height()), look_.cornerRadius);
+}
+
 void GlassSurface::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     Rect all{0, 0, double(width()), double(height())};
     QPainterPath shape = rounded(all, look_.cornerRadius);
-    p.fillPath(shape, toQColor(Glass::base));
+    if (PanelWindow::drawsOpaque(this)) {
+        // Every pixel of the outline, edges included, opaque.
+        QColor base = toQColor(Glass::base);
+        base.setAlphaF(1);
+        p.save();
+        p.setClipRegion(GlassSurface::shape(size()));
+        p.fillRect(rect(), base);
+        p.restore();
+    } else {
+        p.fillPath(shape, toQColor(Glass::base));
+    }
     if (look_.tint) p.fillPath(shape, toQColor(*look_.tint));
     if (look_.rim) {
         p.setPen(QPen(toQColor(Glass::rimColor), 1));
         p.setBrush(Qt::NoBrush);
         p.drawPath(rounded(all.insetBy(0.5, 0.5), look_.cornerRadius - 0.5));
     }
+}
+
+GlassCard::GlassCard(QWidget* content, double radius)
+    : GlassSurface(Glass::frosted(radius, std::nullopt, true)), content_(content) {
+    // The content decides about the pointer (a tab bar takes clicks).
+    setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    content_->setParent(this);
+}
+
+void GlassCard::resizeEvent(QResizeEvent* event) {
+    GlassSurface::resizeEvent(event);
+    content_->setGeometry(rect());
 }
 
 DropView::DropView(const RGBA& accent, QWidget* parent)

@@ -34,18 +34,22 @@ class BorderView : public QWidget {
     BorderStyle style_;
 };
 
-// An opaque black veil with a rounded hole; the panel's opacity sets its strength.
+// A black veil with a rounded hole, its strength in its own pixels: a compositing manager that
+// ignores a window's opacity still shows a dimmed desktop, never a black one.
 class ShadeView : public QWidget {
   public:
     explicit ShadeView(QWidget* parent = nullptr);
     const ShadeShape& shape() const { return shape_; }
     void setShape(const ShadeShape& shape);
+    double strength() const { return strength_; }
+    void setStrength(double alpha);
 
   protected:
     void paintEvent(QPaintEvent* event) override;
 
   private:
     ShadeShape shape_;
+    double strength_ = 1;
 };
 
 // A strip as small rounded blocks; nothing without a model.
@@ -90,13 +94,16 @@ class TabBarView : public QWidget {
 };
 
 // The translucent rounded surface: a dark frosted fill standing in for a blurred backdrop, the
-// tint wash, the thin rim.
+// tint wash, the thin rim. In a panel without a compositor the fill is opaque and covers every
+// pixel of its rounded outline (the panel's cut), so what is drawn on it keeps its colours.
 class GlassSurface : public QWidget {
   public:
     explicit GlassSurface(GlassLook look, QWidget* parent = nullptr);
     const GlassLook& look() const { return look_; }
     // As Glass::update: none leaves a value.
     void update(std::optional<double> cornerRadius, std::optional<std::optional<RGBA>> tint);
+    // What it covers at that size, for a panel's cut.
+    QRegion shape(QSize size) const;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -104,6 +111,22 @@ class GlassSurface : public QWidget {
   private:
     GlassLook look_;
 };
+
+// A glass surface holding one view, which fills it.
+class GlassCard final : public GlassSurface {
+  public:
+    GlassCard(QWidget* content, double radius);
+    QWidget* content() const { return content_; }
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    QWidget* content_;
+};
+
+// The colours drawn on the dark glass: light text and blocks.
+inline constexpr RGBA kOnGlass{1, 1, 1, 1};
 
 // The drop preview: accent-tinted glass of radius 14 with a 2-point rim.
 class DropView : public GlassSurface {

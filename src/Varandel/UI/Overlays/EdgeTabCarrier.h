@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Varandel/Overlays/OverlayPanel.h"
 #include "VarandelCore/Geometry.h"
 
 #include <functional>
@@ -21,6 +22,7 @@ class OverlayCarrier {
         bool inCaptures = true;
         bool allSpaces = false;
         bool takesKeys = false;
+        OverlayKind kind = OverlayKind::edgeTab;
     };
 
     virtual ~OverlayCarrier() = default;

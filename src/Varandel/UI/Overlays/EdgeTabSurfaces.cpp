@@ -83,6 +83,7 @@ JumpLabelQtPanel::JumpLabelQtPanel(const OverlayCarrierMaker& makeCarrier) {
     options.inCaptures = true;
     options.allSpaces = true;
     options.takesKeys = true;
+    options.kind = OverlayKind::jumpLabels;
     carrier_ = makeCarrier(options);
     view_ = new JumpLabelsView;
     if (carrier_)

@@ -1,5 +1,8 @@
 #include "Varandel/UI/Overlays/JumpLabelsView.h"
 
+#include "Varandel/UI/Overlays/PanelWindow.h"
+#include "Varandel/UI/Shapes.h"
+
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QKeyEvent>
@@ -26,7 +29,10 @@ void JumpLabelsView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
-    p.fillRect(rect(), QColor::fromRgbF(0, 0, 0, static_cast<float>(G::dimAlpha)));
+    const bool opaque = PanelWindow::drawsOpaque(this);
+    // Without a compositor the dimming cannot be blended: the panel shows its chips alone, each
+    // filled opaque to the last pixel of its rounded cut.
+    if (!opaque) p.fillRect(rect(), QColor::fromRgbF(0, 0, 0, static_cast<float>(G::dimAlpha)));
 
     QFont font = QApplication::font();
     font.setPixelSize(static_cast<int>(G::fontSize));
@@ -39,13 +45,25 @@ void JumpLabelsView::paintEvent(QPaintEvent*) {
         QPainterPath path;
         const double inset = chip.focused ? 1 : 0.5; // the stroke stays inside the square
         path.addRoundedRect(box.adjusted(inset, inset, -inset, -inset), G::chipRadius, G::chipRadius);
-        p.fillPath(path, QColor::fromRgbF(0.08f, 0.08f, 0.08f, 0.88f));
+        if (opaque) {
+            p.save();
+            p.setClipRegion(chipShape(chip));
+            p.fillRect(box, QColor::fromRgbF(0.08f, 0.08f, 0.08f, 1));
+            p.restore();
+        } else {
+            p.fillPath(path, QColor::fromRgbF(0.08f, 0.08f, 0.08f, 0.88f));
+        }
         p.strokePath(path, chip.focused ? QPen(accent_, 2) : QPen(QColor::fromRgbF(1, 1, 1, 0.22f), 1));
         p.setPen(Qt::white);
         const QRectF textBox(box.x(), box.center().y() - textHeight / 2, box.width(), textHeight);
         p.drawText(textBox, Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine,
                    QString::fromStdString(G::chipText(chip.key)));
     }
+}
+
+QRegion JumpLabelsView::chipShape(const JumpChip& chip) {
+    const Rect square = G::chipSquare(chip.center);
+    return roundedRegion(QRectF(square.x(), square.y(), square.width(), square.height()), G::chipRadius);
 }
 
 void JumpLabelsView::keyPressEvent(QKeyEvent* event) {

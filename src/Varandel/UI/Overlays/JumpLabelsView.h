@@ -4,6 +4,7 @@
 #include "Varandel/Overlays/JumpLabels.h"
 
 #include <QColor>
+#include <QRegion>
 #include <QWidget>
 
 #include <functional>
@@ -23,6 +24,8 @@ class JumpLabelsView : public QWidget {
 
     void setChips(std::vector<JumpChip> chips);
     const std::vector<JumpChip>& chips() const { return chips_; }
+    // The pixels a chip covers: its rounded square.
+    static QRegion chipShape(const JumpChip& chip);
     // The outline of the focused window's chip.
     void setAccent(QColor accent) { accent_ = accent; }
 

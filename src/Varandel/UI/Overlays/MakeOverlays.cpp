@@ -1,6 +1,5 @@
 #include "Varandel/UI/Overlays/MakeOverlays.h"
 
-#include "Varandel/Mac/Displays.h"
 #include "Varandel/Overlays/DesktopWindowList.h"
 #include "Varandel/Overlays/EdgeChildren.h"
 #include "Varandel/Overlays/OverviewChild.h"
@@ -13,6 +12,7 @@
 #include "Varandel/UI/Overlays/SnapshotImages.h"
 #include "Varandel/UI/Overview/OverviewHookup.h"
 #include "Varandel/UI/StripBar/StripBarPanels.h"
+#include "Varandel/X11/Displays.h"
 
 #include <QApplication>
 #include <QPalette>
@@ -46,6 +46,10 @@ class QtShadePanel final : public QtPanel<ShadePanel> {
     }
     ShadeShape shade() const override { return view_->shape(); }
     void setShade(const ShadeShape& shape) override { view_->setShape(shape); }
+    // The dimming's strength is the veil's own alpha, the window itself stays fully opaque: a
+    // compositing manager that ignores a window's opacity still dims, and never blacks out.
+    double alpha() const override { return view_->strength(); }
+    void setAlpha(double alpha) override { view_->setStrength(alpha); }
 
   private:
     ShadeView* view_;
@@ -104,31 +108,6 @@ class QtEnvironment final : public OverlayEnvironment {
     bool blendsWindows() const override { return compositorRunning(); }
 };
 
-// Glass around one surface of an edge tab: the frosted surface with its rim and no tint, the
-// content filling it.
-class GlassCard final : public GlassSurface {
-  public:
-    GlassCard(QWidget* content, double radius)
-        : GlassSurface(Glass::frosted(radius, std::nullopt, true)), content_(content) {
-        content_->setParent(this);
-    }
-
-  protected:
-    void resizeEvent(QResizeEvent* event) override {
-        GlassSurface::resizeEvent(event);
-        content_->setGeometry(rect());
-    }
-
-  private:
-    QWidget* content_;
-};
-
-// The look the desktop's palette asks for: light over a light window colour, else dark.
-EdgeTabLook desktopLook() {
-    return QGuiApplication::palette().color(QPalette::Window).lightness() >= 128 ? EdgeTabLook::light
-                                                                                 : EdgeTabLook::dark;
-}
-
 } // namespace
 
 void useDrawnEdgeChildren(Overlays& overlays, std::shared_ptr<Scheduler> scheduler) {
@@ -138,7 +117,8 @@ void useDrawnEdgeChildren(Overlays& overlays, std::shared_ptr<Scheduler> schedul
     services.surface = [](QWidget* content, double radius) -> QWidget* {
         return new GlassCard(content, radius);
     };
-    services.look = desktopLook;
+    // The tabs sit on the dark glass: light chevron and texts, whatever the desktop's look.
+    services.look = [] { return EdgeTabLook::dark; };
     services.scheduler = std::move(scheduler);
     services.mouse = [] { return Coords::mouse(); };
     // The controller outlives its children, which are made on first use: the pointer and the key
@@ -203,6 +183,11 @@ std::shared_ptr<Overlays> makeOverlays(std::shared_ptr<host::Desktop> desktop,
                          [weak = std::weak_ptr<Overlays>(overlays)](Qt::ApplicationState) {
                              if (auto o = weak.lock()) o->refresh();
                          });
+    // A compositing manager coming or going: the panels have switched form; the dimming, which
+    // needs one, comes or goes with it.
+    onCompositorChange([weak = std::weak_ptr<Overlays>(overlays)](bool) {
+        if (auto o = weak.lock()) o->refresh();
+    });
     return overlays;
 }
 

@@ -1,5 +1,6 @@
 #include "Varandel/UI/Overlays/PanelCarrier.h"
 
+#include "Varandel/UI/Overlays/DrawnViews.h"
 #include "Varandel/UI/Overlays/JumpLabelsView.h"
 
 #include <QPropertyAnimation>
@@ -10,23 +11,25 @@ namespace varandel::ui {
 
 namespace {
 
-// What a carried view draws, for the panel's cut without a compositor: the chips of a labels view
-// (the dimming needs blending, so without it only the chips show), else the view's shown parts
-// (the tab's one visible surface).
+// What a carried view draws, for the panel's cut without a compositor: the rounded chips of a
+// labels view (the dimming needs blending, so without it only the chips show), else the view's
+// shown parts with their rounded corners (the tab's one visible surface).
 QRegion drawnRegion(const QWidget* view) {
     QRegion region;
     if (!view) return region;
     if (auto* labels = dynamic_cast<const JumpLabelsView*>(view)) {
-        for (const JumpChip& chip : labels->chips()) {
-            const Rect square = JumpLabelGeometry::chipSquare(chip.center);
-            region += QRect(static_cast<int>(square.x()), static_cast<int>(square.y()),
-                            static_cast<int>(square.width()), static_cast<int>(square.height()));
-        }
+        for (const JumpChip& chip : labels->chips())
+            region += JumpLabelsView::chipShape(chip);
         return region;
     }
-    for (const QObject* child : view->children())
-        if (auto* part = qobject_cast<const QWidget*>(child); part && !part->isHidden())
+    for (const QObject* child : view->children()) {
+        auto* part = qobject_cast<const QWidget*>(child);
+        if (!part || part->isHidden()) continue;
+        if (auto* glass = dynamic_cast<const GlassSurface*>(part))
+            region += glass->shape(part->size()).translated(part->pos() + view->pos());
+        else
             region += part->geometry().translated(view->pos());
+    }
     return region;
 }
 
@@ -39,6 +42,7 @@ PanelSettings panelSettings(const OverlayCarrier::Options& options) {
         options.level == OverlayCarrier::Level::aboveDock ? PanelLevel::aboveDocks : PanelLevel::floating;
     settings.inCaptures = options.inCaptures;
     settings.allSpaces = options.allSpaces;
+    settings.kind = options.kind;
     return settings;
 }
 

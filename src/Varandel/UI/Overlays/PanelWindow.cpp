@@ -1,13 +1,24 @@
 #include "Varandel/UI/Overlays/PanelWindow.h"
 
+#include "BrevantCore/Log.h"
 #include "Host/Desktop/Stacking.h"
+#include "Host/Foundation/LogSink.h"
 #include "Varandel/Overlays/DesktopWindowList.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
 #include <QPropertyAnimation>
 #include <QtGui/qguiapplication_platform.h>
 
+#include <xcb/shape.h>
+#include <xcb/xfixes.h>
+
 #include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace varandel::ui {
 
@@ -29,10 +40,10 @@ bool xAvailable() {
     return connection() != nullptr;
 }
 
-bool compositorRunning() {
-    xcb_connection_t* c = connection();
-    if (!c) return true; // offscreen: everything is blended into the image
-    // The screen whose root the connection was opened on: the first, unless one says otherwise.
+namespace {
+
+// The screen whose root Qt's connection was opened on: the first, unless the display names one.
+int qtScreen() {
     int screen = 0;
     if (const char* display = std::getenv("DISPLAY")) {
         std::string d = display;
@@ -41,7 +52,112 @@ bool compositorRunning() {
         if (dot != std::string::npos && colon != std::string::npos && dot > colon)
             screen = std::atoi(d.c_str() + dot + 1);
     }
-    return host::stacking::compositorRunning(c, screen);
+    return screen;
+}
+
+std::set<PanelWindow*>& livePanels() {
+    static std::set<PanelWindow*> panels;
+    return panels;
+}
+
+std::vector<std::function<void(bool)>>& compositorCallbacks() {
+    static std::vector<std::function<void(bool)>> callbacks;
+    return callbacks;
+}
+
+void log(const std::string& text) {
+    host::LogSink::shared().write(host::LogLevel::info, brevant::Log::subsystem(), "overlays", text);
+}
+
+// Follows the compositing manager's selection (_NET_WM_CM_Sn) on Qt's own connection: XFixes
+// reports every change of its owner, which arrives among Qt's events on the main thread.
+class CompositorWatch final : public QAbstractNativeEventFilter {
+  public:
+    static CompositorWatch& shared() {
+        static CompositorWatch* watch = new CompositorWatch; // lives as long as Qt's connection may
+        return *watch;
+    }
+    bool running() {
+        start();
+        return running_;
+    }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t" || !xfixesBase_) return false;
+        auto* event = static_cast<xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != xfixesBase_ + XCB_XFIXES_SELECTION_NOTIFY) return false;
+        auto* notify = reinterpret_cast<xcb_xfixes_selection_notify_event_t*>(event);
+        if (notify->selection != atom_) return false;
+        // Read again rather than taken from the event: several changes may be queued.
+        if (xcb_connection_t* c = connection()) changed(host::stacking::compositorRunning(c, qtScreen()));
+        return false; // Qt follows the same selection for its own ends
+    }
+
+  private:
+    void start() {
+        if (started_) return;
+        xcb_connection_t* c = connection();
+        if (!c || !qApp) return;
+        started_ = true;
+        running_ = host::stacking::compositorRunning(c, qtScreen());
+        const std::string name = "_NET_WM_CM_S" + std::to_string(qtScreen());
+        std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> interned(
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(name.size()), name.c_str()),
+                                  nullptr),
+            &std::free);
+        const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(c, &xcb_xfixes_id);
+        if (!interned || !xfixes || !xfixes->present) {
+            log("cannot watch the compositing manager (no XFixes): overlays keep the form they start in");
+            return;
+        }
+        atom_ = interned->atom;
+        xfixesBase_ = xfixes->first_event;
+        std::free(xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 5, 0), nullptr));
+        xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
+        for (int i = 0; i < qtScreen() && it.rem; ++i)
+            xcb_screen_next(&it);
+        if (!it.rem) return;
+        xcb_xfixes_select_selection_input(c, it.data->root, atom_,
+                                          XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
+                                              XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
+                                              XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+        xcb_flush(c);
+        qApp->installNativeEventFilter(this);
+        log(running_ ? "a compositing manager runs: overlays are translucent"
+                     : "no compositing manager runs: overlays are cut to what they draw and opaque");
+    }
+
+    void changed(bool running) {
+        if (running == running_) return;
+        running_ = running;
+        log(running ? "a compositing manager started: overlays turn translucent"
+                    : "the compositing manager stopped: overlays are cut to what they draw and opaque");
+        for (PanelWindow* panel : livePanels())
+            panel->setBlends(running);
+        for (const auto& callback : compositorCallbacks())
+            callback(running);
+    }
+
+    bool started_ = false;
+    bool running_ = true;
+    xcb_atom_t atom_ = XCB_ATOM_NONE;
+    std::uint8_t xfixesBase_ = 0;
+};
+
+} // namespace
+
+bool compositorRunning() {
+    if (!connection()) return true; // offscreen: everything is blended into the image
+    return CompositorWatch::shared().running();
+}
+
+void onCompositorChange(std::function<void(bool running)> callback) {
+    CompositorWatch::shared().running(); // watching from now on
+    compositorCallbacks().push_back(std::move(callback));
+}
+
+void raiseOverlayPanels() {
+    if (xcb_connection_t* c = connection()) host::stacking::raiseKept(c);
 }
 
 PanelWindow::PanelWindow(const PanelSettings& settings) : QWidget(nullptr), settings_(settings) {
@@ -56,10 +172,22 @@ PanelWindow::PanelWindow(const PanelSettings& settings) : QWidget(nullptr), sett
     setFocusPolicy(Qt::NoFocus);
     setProperty("varandelOverlay", true);
     setGeometry(pixels(frame_));
+    blends_ = compositorRunning();
+    livePanels().insert(this);
 }
 
 PanelWindow::~PanelWindow() {
-    if (testAttribute(Qt::WA_WState_Created)) PanelLevels::forget(static_cast<std::uint32_t>(winId()));
+    livePanels().erase(this);
+    if (testAttribute(Qt::WA_WState_Created)) {
+        const auto id = static_cast<std::uint32_t>(winId());
+        PanelLevels::forget(id);
+        host::stacking::stopKeeping(id);
+    }
+}
+
+bool PanelWindow::drawsOpaque(const QWidget* view) {
+    const auto* panel = view ? dynamic_cast<const PanelWindow*>(view->window()) : nullptr;
+    return panel && !panel->blends();
 }
 
 void PanelWindow::setContent(QWidget* content) {
@@ -73,15 +201,49 @@ void PanelWindow::setShape(std::function<QRegion(QSize)> shape) {
     refreshShape();
 }
 
+void PanelWindow::setBlends(bool blends) {
+    if (blends == blends_) return;
+    blends_ = blends;
+    refreshShape();
+    // Every view draws again in the form it now has.
+    update();
+    for (QWidget* child : findChildren<QWidget*>())
+        child->update();
+}
+
 void PanelWindow::refreshShape() {
     if (blends_ || !shape_) {
+        cut_ = QRegion();
         if (!mask().isEmpty()) clearMask();
+        applyInputShape();
         return;
     }
     QRegion region = shape_(size());
     // An empty mask would mean no mask at all: the whole box. Nothing to draw is a 1-pixel cut.
     if (region.isEmpty()) region = QRegion(0, 0, 1, 1);
+    cut_ = region;
     setMask(region);
+    applyInputShape();
+}
+
+void PanelWindow::applyInputShape() {
+    // Qt cuts only what is shown; the pointer goes by the input shape, which a click-through panel
+    // has empty already. Where the panel is cut, clicks beside what it draws reach the window below.
+    if (settings_.clickThrough || !testAttribute(Qt::WA_WState_Created)) return;
+    xcb_connection_t* c = connection();
+    if (!c) return;
+    const auto id = static_cast<xcb_window_t>(winId());
+    if (cut_.isEmpty()) {
+        xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, id, 0, 0, XCB_PIXMAP_NONE);
+    } else {
+        std::vector<xcb_rectangle_t> rects;
+        for (const QRect& r : cut_)
+            rects.push_back({static_cast<std::int16_t>(r.x()), static_cast<std::int16_t>(r.y()),
+                             static_cast<std::uint16_t>(r.width()), static_cast<std::uint16_t>(r.height())});
+        xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, id, 0, 0,
+                             static_cast<std::uint32_t>(rects.size()), rects.data());
+    }
+    xcb_flush(c);
 }
 
 void PanelWindow::resizeEvent(QResizeEvent* event) {
@@ -118,6 +280,7 @@ bool PanelWindow::makeKey() {
 std::uint32_t PanelWindow::number() {
     auto id = static_cast<std::uint32_t>(winId());
     PanelLevels::set(id, settings_.level);
+    if (auto band = stackingBand(settings_.kind)) host::stacking::keepInBand(id, *band);
     return id;
 }
 
@@ -143,12 +306,9 @@ void PanelWindow::animateTopLeftFrame(const Rect& frame, double duration) {
 
 void PanelWindow::orderIn() {
     number();
-    bool blends = compositorRunning();
-    if (blends != blends_) {
-        blends_ = blends;
-        refreshShape();
-    }
+    setBlends(compositorRunning());
     if (!isVisible()) show();
+    applyInputShape();
 }
 
 void PanelWindow::orderOut() {
@@ -157,7 +317,12 @@ void PanelWindow::orderOut() {
 
 void PanelWindow::orderFront() {
     orderIn();
-    if (xcb_connection_t* c = connection()) host::stacking::toFront(c, number());
+    if (xcb_connection_t* c = connection()) {
+        // In front of the windows; then every panel of ours that stands above them back in its
+        // band, so a panel of a lower band never covers one of a higher.
+        host::stacking::toFront(c, number());
+        host::stacking::raiseKept(c);
+    }
 }
 
 void PanelWindow::orderBelow(std::uint32_t window) {

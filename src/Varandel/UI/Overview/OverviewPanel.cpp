@@ -1,5 +1,8 @@
 #include "Varandel/UI/Overview/OverviewPanel.h"
 
+#include "Host/Desktop/Stacking.h"
+#include "Varandel/UI/Overlays/PanelWindow.h"
+
 #include <QGuiApplication>
 #include <QPropertyAnimation>
 #include <QScreen>
@@ -25,10 +28,15 @@ OverviewPanel::OverviewPanel(overview::OverviewModel& model,
     view_->onKey = std::move(onKey);
     layout->addWidget(view_);
     setFocusProxy(view_);
+    view_->setBlends(compositorRunning());
+    onCompositorChange([self = QPointer<OverviewPanel>(this)](bool running) {
+        if (self) self->view_->setBlends(running);
+    });
 }
 
 OverviewPanel::~OverviewPanel() {
     if (fade_) fade_->stop();
+    if (testAttribute(Qt::WA_WState_Created)) host::stacking::stopKeeping(static_cast<xcb_window_t>(winId()));
 }
 
 Rect OverviewPanel::frame() const {
@@ -72,8 +80,14 @@ void OverviewPanel::fade(double to, double seconds, std::function<void()> done) 
 void OverviewPanel::orderFrontTakingKeys() {
     shown_ = true;
     view_->resetScroll();
+    view_->setBlends(compositorRunning());
     show();
     raise();
+    // Above every indicator panel, which a later raise of one of them never changes.
+    if (auto band = stackingBand(OverlayKind::overview)) {
+        host::stacking::keepInBand(static_cast<xcb_window_t>(winId()), *band);
+        raiseOverlayPanels();
+    }
     activateWindow();
     // An override-redirect window gets no focus from a window manager: it takes the keyboard itself.
     holdKeyboard(true);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Varandel/Mac/WindowPreviews.h"
 #include "Varandel/Overview/OverviewController.h"
+#include "Varandel/X11/WindowPreviews.h"
 #include "VarandelEngine/WindowManager.h"
 
 #include <functional>

@@ -5,9 +5,11 @@
 #include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
@@ -31,8 +33,11 @@ QColor white(double opacity) {
 QColor black(double opacity) {
     return QColor::fromRgbF(0, 0, 0, static_cast<float>(opacity));
 }
+// The desktop's highlight colour, the accent every overlay draws with.
 QColor accent(double opacity = 1) {
-    return QColor::fromRgbF(0.25f, 0.56f, 1.0f, static_cast<float>(opacity));
+    QColor c = QGuiApplication::palette().color(QPalette::Highlight);
+    c.setAlphaF(static_cast<float>(std::clamp(opacity, 0.0, 1.0)));
+    return c;
 }
 
 QFont sized(double pixels, QFont::Weight weight) {
@@ -489,7 +494,11 @@ void OverviewView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.fillRect(rect(), black(vv::backdropOpacity));
+    // Without a compositor the backdrop cannot be blended: it is drawn opaque, and everything on it
+    // keeps its colours (a translucent one shows as it would over black).
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.fillRect(rect(), black(blends_ ? vv::backdropOpacity : 1.0));
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     paintCanvas(p);
 
     const Boxes b = boxes();

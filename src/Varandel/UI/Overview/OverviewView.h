@@ -92,6 +92,12 @@ class OverviewView : public QWidget {
     void sync();
     // Back to the starting scroll position (the shown strip's screen area in view).
     void resetScroll();
+    // Whether a compositing manager blends the panel: without one the backdrop is drawn opaque.
+    void setBlends(bool blends) {
+        if (blends == blends_) return;
+        blends_ = blends;
+        update();
+    }
 
     // ---- For tests and the state dump ----
     OverviewSearchField* searchField() const { return field_; }
@@ -156,6 +162,7 @@ class OverviewView : public QWidget {
     overview::view::CardTransitions transitions_;
     QElapsedTimer clock_;
     QTimer* frames_ = nullptr;
+    bool blends_ = true;
 };
 
 // Renders a model into an image the size of a panel, as a still picture (no live controls).

@@ -112,10 +112,8 @@ class AppearancePane final : public PaneForm {
 
         auto* overview = addSection("Overview");
         overview->addRow("Show what's in each window", switchFor(&Config::overviewPreviews));
-        auto* access = new QPushButton(QStringLiteral("Open System Settings…"), this);
-        auto* accessRow = overview->addRow("Screen Recording access", access);
-        // Previews come from the compositing extension, which needs no permission here.
-        onRefresh([this, accessRow] { accessRow->setVisible(showsScreenRecordingRow(config(), true)); });
+        // Previews come from the compositing extension, which needs no permission here: there is
+        // no access to ask for, so no row for it.
         onRefresh([this, overview] { overview->setFooter(overviewFooter(config()), true); });
     }
 };

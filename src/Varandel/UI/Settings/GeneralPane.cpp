@@ -106,8 +106,8 @@ class GeneralPane final : public PaneForm {
         backup->addRow("Settings file", buttons);
         // Shown as plain text: the two commands without their backquotes.
         backup->setFooter(
-            "Saves your settings, shortcuts and app rules to a file, for a backup, another Mac or your "
-            "dotfiles. In Terminal, varandel export and varandel import do the same.");
+            "Saves your settings, shortcuts and app rules to a file, for a backup, another computer or your "
+            "dotfiles. In a terminal, varandel export and varandel import do the same.");
         connect(exportButton, &QPushButton::clicked, this, [this] { exportSettings(); });
         connect(importButton, &QPushButton::clicked, this, [this] { importSettings(); });
     }

@@ -93,10 +93,11 @@ class QtBarWindow final : public PanelBacked<StripBarWindow> {
         : PanelBacked(PanelSettings::stripBar()),
           view_(new StripBarView(std::move(model), std::move(appearance))) {
         view_->setAccent(accent);
+        // The surface here is the dark frosted stand-in: the bar draws light on it.
+        view_->setDark(true);
         window().setContent(view_);
         window().setShape([this](QSize size) {
-            return QRegion(
-                roundedPath(QRectF(0, 0, size.width(), size.height()), radius_).toFillPolygon().toPolygon());
+            return varandel::ui::roundedRegion(QRectF(0, 0, size.width(), size.height()), radius_);
         });
     }
 
@@ -104,10 +105,20 @@ class QtBarWindow final : public PanelBacked<StripBarWindow> {
         look_ = look;
         radius_ = radius;
         surface_ = look == TimelineLook::glass ? "frosted glass" : "frosted classic";
-        view_->setSurfacePainter([](QPainter& p, const QRectF& bounds, double r, TimelineLook) {
+        view_->setSurfacePainter([view = view_](QPainter& p, const QRectF& bounds, double r, TimelineLook) {
             // The glass stands in for a blurred backdrop: the frosted base and its rim.
             QPainterPath shape = roundedPath(bounds, r);
-            p.fillPath(shape, toQColor(Glass::base));
+            if (varandel::ui::PanelWindow::drawsOpaque(view)) {
+                // Without a compositor every pixel of the cut is opaque, the edges too.
+                QColor base = toQColor(Glass::base);
+                base.setAlphaF(1);
+                p.save();
+                p.setClipRegion(varandel::ui::roundedRegion(bounds, r));
+                p.fillRect(bounds, base);
+                p.restore();
+            } else {
+                p.fillPath(shape, toQColor(Glass::base));
+            }
             p.setPen(QPen(toQColor(Glass::rimColor), 1));
             p.setBrush(Qt::NoBrush);
             p.drawPath(roundedPath(bounds.adjusted(0.5, 0.5, -0.5, -0.5), r - 0.5));
@@ -137,12 +148,20 @@ class QtBarWindow final : public PanelBacked<StripBarWindow> {
     std::string surface_;
 };
 
+// A view on the frosted glass with its rim, filling the panel, which is cut to the glass's
+// rounded outline without a compositor.
+void onGlass(varandel::ui::PanelWindow& window, QWidget* view, double radius) {
+    auto* glass = new varandel::ui::GlassCard(view, radius);
+    window.setContent(glass);
+    window.setShape([glass](QSize size) { return glass->shape(size); });
+}
+
 class QtMinimapWindow final : public PanelBacked<MinimapWindow> {
   public:
     explicit QtMinimapWindow(QColor accent)
         : PanelBacked(PanelSettings::minimap()), view_(new varandel::ui::MinimapView) {
         view_->setAccent({accent.redF(), accent.greenF(), accent.blueF(), 1});
-        window().setContent(view_);
+        onGlass(window(), view_, 14);
     }
     void setContents(const MinimapContents& c) override {
         MinimapModel model;
@@ -167,7 +186,7 @@ class QtTabBarWindow final : public PanelBacked<TabBarWindow> {
     explicit QtTabBarWindow(QColor accent)
         : PanelBacked(PanelSettings::tabBars()), view_(new varandel::ui::TabBarView) {
         view_->setAccent({accent.redF(), accent.greenF(), accent.blueF(), 1});
-        window().setContent(view_);
+        onGlass(window(), view_, 11);
     }
     void setTabs(const std::vector<std::string>& titles, int active) override {
         if (titles != view_->titles()) view_->setTitles(titles);
@@ -184,7 +203,9 @@ class QtLevelsWindow final : public PanelBacked<LevelsWindow> {
     QtLevelsWindow(std::shared_ptr<const AppearancePreferences> appearance, QColor accent)
         : PanelBacked(PanelSettings::levels()), view_(new StripLevelsView(std::move(appearance))) {
         view_->setAccent(accent);
-        window().setContent(view_);
+        // Light on the dark glass, whatever the desktop's look.
+        view_->setDark(true);
+        onGlass(window(), view_, 18);
     }
     void setContents(const std::vector<LevelsRow>& rows, const std::optional<std::string>& note) override {
         view_->setContents(rows, note);

@@ -112,11 +112,12 @@ void StripLevelsView::paint(QPainter& p, QSizeF bounds) {
             double x = rect.center().x() - (slotCount * 34.0 - 6) / 2;
             p.save();
             p.setOpacity(iconAlpha);
+            // An app without an icon gets the plain window symbol in its slot.
+            BarPalette palette;
+            palette.primary = label;
+            palette.accent = accent_;
             for (const auto& icon : row.icons) {
-                if (icon) {
-                    const QImage image = toQImage(*icon);
-                    if (!image.isNull()) p.drawImage(QRectF(x, iconTop, 28, 28), image);
-                }
+                paintAppIcon(p, icon, QRectF(x, iconTop, 28, 28), palette);
                 x += 34;
             }
             if (row.more > 0) {

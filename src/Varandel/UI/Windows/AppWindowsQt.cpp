@@ -9,11 +9,11 @@
 #include "Brevant/UI/SettingsWindow.h"
 #include "Brevant/UI/ShortcutViews.h"
 #include "Varandel/AppAbout.h"
-#include "Varandel/Mac/SetupFactsReader.h"
 #include "Varandel/Practice.h"
 #include "Varandel/Settings.h"
 #include "Varandel/UI/Windows/WelcomeView.h"
 #include "Varandel/WelcomeContent.h"
+#include "Varandel/X11/SetupFactsReader.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -160,7 +160,7 @@ void AppWindowsQt::showSettings(SettingsPane pane) {
     if (!settings_) {
         auto factory = options_.settingsPane;
         settingsFrame_ = new brevant::ui::SettingsWindow(
-            settingsPanes(), 200, [factory](int index, QWidget* parent) -> QWidget* {
+            settingsPanes(), AppWindowSizes::sidebarWidth, [factory](int index, QWidget* parent) -> QWidget* {
                 if (!factory) return nullptr;
                 return factory(kSettingsPaneNames.entries[static_cast<std::size_t>(index)].first, parent);
             });

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <poll.h>
 #include <sys/wait.h>
 
@@ -90,6 +91,20 @@ void FakeInput::keyUp(xcb_keysym_t keysym) {
     x_.sync();
 }
 
+bool FakeInput::chord(std::initializer_list<xcb_keysym_t> modifiers, xcb_keysym_t key,
+                      const std::function<bool()>& settle) {
+    bool settled = true;
+    for (xcb_keysym_t m : modifiers)
+        keyDown(m);
+    if (settle) settled = settle() && settled;
+    keyDown(key);
+    keyUp(key);
+    if (settle) settled = settle() && settled;
+    for (auto it = std::rbegin(modifiers); it != std::rend(modifiers); ++it)
+        keyUp(*it);
+    return settled;
+}
+
 void FakeInput::drag(int button, host::Point from, host::Point to, int steps) {
     moveTo(static_cast<int>(from.x), static_cast<int>(from.y));
     press(button);
@@ -159,6 +174,18 @@ bool setMonitors(const host::XConnection& x, const std::vector<MonitorSpec>& mon
         if (!xrandr(x, {"--setmonitor", name, geometry, i == 0 ? output : "none"})) return false;
     }
     return x.sync();
+}
+
+xcb_window_t inputFocus(const host::XConnection& x) {
+    auto reply = host::XReply<xcb_get_input_focus_reply_t>(
+        xcb_get_input_focus_reply(x.raw(), xcb_get_input_focus(x.raw()), nullptr));
+    return reply ? reply->focus : xcb_window_t{XCB_WINDOW_NONE};
+}
+
+void keysDoNotRepeat(const host::XConnection& x) {
+    const std::uint32_t off = XCB_AUTO_REPEAT_MODE_OFF;
+    xcb_change_keyboard_control(x.raw(), XCB_KB_AUTO_REPEAT_MODE, &off);
+    x.sync();
 }
 
 host::Rect geometryOf(const host::XConnection& x, xcb_window_t window) {

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -73,6 +74,12 @@ class FakeInput {
     void release(int button);
     void keyDown(xcb_keysym_t keysym);
     void keyUp(xcb_keysym_t keysym);
+    // A chord: the modifiers down in order, the key down and up, the modifiers up. With `settle`
+    // (a sync with the app), it is played as a hand plays it: the app has caught up with the
+    // modifiers before the key comes, and with the key before they are let go. False when a
+    // settle failed.
+    bool chord(std::initializer_list<xcb_keysym_t> modifiers, xcb_keysym_t key,
+               const std::function<bool()>& settle = {});
     // Press at `from`, move through `steps` points to `to`, release.
     void drag(int button, host::Point from, host::Point to, int steps = 4);
 
@@ -94,5 +101,11 @@ void clearMonitors(const host::XConnection& x);
 
 // The frame of a window as the server has it now (outer top-left, inner size).
 host::Rect geometryOf(const host::XConnection& x, xcb_window_t window);
+
+// The window with the input focus now.
+xcb_window_t inputFocus(const host::XConnection& x);
+
+// Keys held by XTest while the machine is busy must not repeat: a repeat is another press.
+void keysDoNotRepeat(const host::XConnection& x);
 
 } // namespace desktoptest
