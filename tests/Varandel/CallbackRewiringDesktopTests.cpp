@@ -7,11 +7,13 @@
 #include "Host/Foundation/UserDefaults.h"
 #include "Overlays/OverlayDesktopSupport.h"
 #include "Varandel/Live.h"
+#include "Varandel/SyncResponder.h"
 #include "Varandel/OverviewDesktopSupport.h"
 #include "Varandel/Overlays/EdgeChildren.h"
 #include "Varandel/Overlays/StripBarChildren.h"
 #include "Varandel/UI/Overlays/DrawnViews.h"
 #include "Varandel/UI/Overlays/MakeOverlays.h"
+#include "Varandel/UI/QtMainLoop.h"
 #include "Varandel/UI/StripBar/StripBarView.h"
 #include "VarandelEngine/FocusController.h"
 
@@ -38,6 +40,20 @@ class KeptClaims final : public HotkeyClaims {
 
 class AppCallbackRewiring : public overlaytest::OverlayDesktopTest {
   protected:
+    // The sync point answers as the app's does: once Qt, which draws the overlays and reads their
+    // keys and clicks, has caught up too.
+    void SetUp() override {
+        OverlayDesktopTest::SetUp();
+        if (HasFatalFailure()) return;
+        responder.reset();
+        responder = SyncResponder::listen(desktop, ui::syncToolkit);
+    }
+    // Qt's events come on a connection of its own, which the main run loop does not watch.
+    double serveToolkit() override {
+        QCoreApplication::processEvents();
+        return 0.01;
+    }
+
     void TearDown() override {
         if (live.manager) live.manager->stop();
         live = Live{};
@@ -64,10 +80,9 @@ class AppCallbackRewiring : public overlaytest::OverlayDesktopTest {
             change(config);
             live.manager->apply(config);
         }
-        ASSERT_TRUE(pump([&] {
-            return live.manager->tiledCount() == static_cast<int>(windows.size()) &&
-                   live.manager->focusedID().has_value() && focusSettled();
-        })) << "the windows were never tiled and focused";
+        ASSERT_TRUE(syncApp());
+        ASSERT_EQ(live.manager->tiledCount(), static_cast<int>(windows.size())) << "the windows were not tiled";
+        ASSERT_TRUE(focusSettled()) << "no window was focused";
     }
 
     // The engine's focus has reached the server, and no request of it is still on its way.
@@ -100,29 +115,36 @@ class AppCallbackRewiring : public overlaytest::OverlayDesktopTest {
         return nullptr;
     }
 
-    // A click of the first button at a point of the screen, as the user makes it.
+    // A click of the first button at a point of the screen, as the user makes it; back once the
+    // app has done all that followed.
     void click(QPoint at) {
         desktoptest::FakeInput input(x());
         input.moveTo(at.x(), at.y());
         input.press(1);
         input.release(1);
+        ASSERT_TRUE(syncApp());
     }
     void type(xcb_keysym_t keysym) {
         desktoptest::FakeInput keys(x());
         keys.keyDown(keysym);
         keys.keyUp(keysym);
+        ASSERT_TRUE(syncApp());
+    }
+    void perform(Action action) {
+        live.manager->perform(action);
+        ASSERT_TRUE(syncApp());
     }
 
-    // Pins the timeline and waits until the server gives its bar the keyboard.
+    // Pins the timeline: its bar shows and the server gives it the keyboard.
     void pinTimeline() {
-        live.manager->perform(Action::toggleTimeline);
+        perform(Action::toggleTimeline);
         ASSERT_TRUE(overlays->timelinePinned());
         ASSERT_NE(bar(), nullptr);
-        ASSERT_TRUE(pump([&] {
-            auto* view = barView();
-            return view && bar()->model().takesKeys() &&
-                   overview::inputFocus(x()) == static_cast<xcb_window_t>(view->window()->winId());
-        })) << "the pinned timeline never took the keyboard";
+        auto* view = barView();
+        ASSERT_NE(view, nullptr) << "the bar did not show";
+        EXPECT_TRUE(bar()->model().takesKeys());
+        ASSERT_EQ(overview::inputFocus(x()), static_cast<xcb_window_t>(view->window()->winId()))
+            << "the pinned timeline did not take the keyboard";
     }
 
     std::shared_ptr<KeptClaims> registry = std::make_shared<KeptClaims>();
@@ -145,7 +167,7 @@ TEST_F(AppCallbackRewiring, EveryKeyThatChoosesInThePinnedTimelineFocusesTheSele
     } chooseKeys[] = {{0xff0d, "Return"}, {0x0020, "space"}, {0xff8d, "keypad Enter"}};
     for (const auto& choose : chooseKeys) {
         SCOPED_TRACE(choose.name);
-        pinTimeline();
+        ASSERT_NO_FATAL_FAILURE(pinTimeline());
         auto& model = bar()->model();
         // One step toward a column that exists: right, unless the focused window is the last.
         const WindowID focused = *live.manager->focusedID();
@@ -153,13 +175,12 @@ TEST_F(AppCallbackRewiring, EveryKeyThatChoosesInThePinnedTimelineFocusesTheSele
         ASSERT_EQ(tiles.size(), 3u);
         const bool last = tiles.back().id == focused;
         type(last ? 0xff51 : 0xff53); // Left or Right
-        ASSERT_TRUE(pump([&] { return model.selected() && *model.selected() != focused; }))
-            << "the arrow moved no selection";
+        ASSERT_TRUE(model.selected() && *model.selected() != focused) << "the arrow moved no selection";
         const WindowID chosen = *model.selected();
 
         type(choose.key);
-        ASSERT_TRUE(pump([&] { return focusedOn(chosen) && !overlays->timelineOpen(); }))
-            << "the key did not focus the chosen window and close the timeline";
+        EXPECT_TRUE(focusedOn(chosen)) << "the key did not focus the chosen window";
+        EXPECT_FALSE(overlays->timelineOpen()) << "choosing a window closes the timeline";
     }
 }
 
@@ -169,7 +190,7 @@ TEST_F(AppCallbackRewiring, AClickOnAChipOfTheTimelineFocusesItsWindow) {
     const xcb_window_t a = app->open("a", "title=Alpha w=600 h=400");
     const xcb_window_t b = app->open("b", "title=Beta w=600 h=400");
     startTiling({a, b});
-    pinTimeline();
+    ASSERT_NO_FATAL_FAILURE(pinTimeline());
 
     const WindowID focused = *live.manager->focusedID();
     const WindowID other = focused == a ? b : a;
@@ -181,7 +202,7 @@ TEST_F(AppCallbackRewiring, AClickOnAChipOfTheTimelineFocusesItsWindow) {
     ASSERT_NE(view, nullptr);
     click(view->mapToGlobal(QPointF(model.columnX(place->first) + m.cell / 2, model.rowY(place->second) + m.tile / 2))
               .toPoint());
-    ASSERT_TRUE(pump([&] { return focusedOn(other); })) << "the click did not focus the chip's window";
+    EXPECT_TRUE(focusedOn(other)) << "the click did not focus the chip's window";
     EXPECT_FALSE(overlays->timelineOpen()) << "choosing a window closes the timeline";
 }
 
@@ -195,8 +216,8 @@ TEST_F(AppCallbackRewiring, AClickOnATileOfTheStripIndicatorFocusesItsColumn) {
         config.stripIndicator = StripIndicator::icons;
         config.stripIndicatorAlways = true;
     });
-    ASSERT_TRUE(pump([&] { return bar() != nullptr && barView() != nullptr && bar()->model().tiles().size() == 3; }))
-        << "the strip indicator never showed";
+    ASSERT_TRUE(bar() != nullptr && barView() != nullptr) << "the strip indicator did not show";
+    ASSERT_EQ(bar()->model().tiles().size(), 3u);
     auto& model = bar()->model();
     ASSERT_FALSE(model.expanded());
 
@@ -214,10 +235,10 @@ TEST_F(AppCallbackRewiring, AClickOnATileOfTheStripIndicatorFocusesItsColumn) {
         auto* view = barView();
         ASSERT_NE(view, nullptr);
         click(view->mapToGlobal(QPointF(model.columnX(place->first) + m.cell / 2, m.padTop + m.tile / 2)).toPoint());
-        ASSERT_TRUE(pump([&] {
-            const auto now = bar()->model().place(id);
-            return focusedOn(id) && now && bar()->model().tiles()[now->first].focused;
-        })) << "the click did not focus the tile's column";
+        EXPECT_TRUE(focusedOn(id)) << "the click did not focus the tile's column";
+        const auto now = model.place(id);
+        ASSERT_TRUE(now);
+        EXPECT_TRUE(model.tiles()[now->first].focused) << "the bar does not show the column focused";
     }
 }
 
@@ -233,10 +254,11 @@ TEST_F(AppCallbackRewiring, AClickOnATabOfATabbedColumnFocusesItsWindow) {
     const auto& strips = live.manager->strips;
     ASSERT_EQ(strips.size(), 1u);
     const bool first = strips.begin()->second.columns.front().windows.front() == focused;
-    live.manager->perform(first ? Action::stackRight : Action::stackLeft);
-    ASSERT_TRUE(pump([&] { return strips.begin()->second.columns.size() == 1; })) << "no stack was made";
-    live.manager->perform(Action::toggleTabbed);
-    ASSERT_TRUE(pump([&] { return strips.begin()->second.columns.front().tabbed && focusSettled(); }));
+    perform(first ? Action::stackRight : Action::stackLeft);
+    ASSERT_EQ(strips.begin()->second.columns.size(), 1u) << "no stack was made";
+    perform(Action::toggleTabbed);
+    ASSERT_TRUE(strips.begin()->second.columns.front().tabbed);
+    ASSERT_TRUE(focusSettled());
     const auto ids = strips.begin()->second.columns.front().windows;
     ASSERT_EQ(ids.size(), 2u);
     std::vector<std::string> titles;
@@ -248,11 +270,10 @@ TEST_F(AppCallbackRewiring, AClickOnATabOfATabbedColumnFocusesItsWindow) {
     const int otherFirst = ids[0] == front ? 1 : 0;
     for (const int index : {otherFirst, 1 - otherFirst}) {
         SCOPED_TRACE(index);
-        ui::TabBarView* view = nullptr;
-        ASSERT_TRUE(pump([&] { return (view = tabBarView(titles)) != nullptr; })) << "no tab bar shows the column";
+        ui::TabBarView* view = tabBarView(titles);
+        ASSERT_NE(view, nullptr) << "no tab bar shows the column";
         click(view->mapToGlobal(QPointF(view->width() * (index + 0.5) / 2, view->height() / 2.0)).toPoint());
-        ASSERT_TRUE(pump([&] { return focusedOn(ids[static_cast<std::size_t>(index)]); }))
-            << "the click did not focus the tab's window";
+        EXPECT_TRUE(focusedOn(ids[static_cast<std::size_t>(index)])) << "the click did not focus the tab's window";
     }
 }
 
@@ -268,23 +289,19 @@ TEST_F(AppCallbackRewiring, AClickOnAnEdgeTabFocusesTheWindowOutOfView) {
     EdgeTabs& tabs = dynamic_cast<OverlayEdgeTabs&>(overlays->edges()).tabs();
     std::shared_ptr<EdgeTabPanel> shown;
     std::optional<WindowID> target;
-    ASSERT_TRUE(pump([&] {
-        shown.reset();
-        target.reset();
-        for (const auto& [slot, panel] : tabs.panels())
-            if (panel->visible() && panel->frame())
-                for (const auto& tab : live.manager->edgeTabs())
-                    if (tab.key.display == slot.display && tab.side == slot.side) {
-                        shown = panel;
-                        target = tab.window;
-                    }
-        return shown != nullptr;
-    })) << "five windows side by side, and no tab for those out of view";
+    for (const auto& [slot, panel] : tabs.panels())
+        if (panel->visible() && panel->frame())
+            for (const auto& tab : live.manager->edgeTabs())
+                if (tab.key.display == slot.display && tab.side == slot.side) {
+                    shown = panel;
+                    target = tab.window;
+                }
+    ASSERT_TRUE(shown) << "five windows side by side, and no tab for those out of view";
     ASSERT_NE(*target, *live.manager->focusedID());
 
     const Rect frame = *shown->frame();
     click(QPoint(static_cast<int>(frame.midX()), static_cast<int>(frame.midY())));
-    ASSERT_TRUE(pump([&] { return focusedOn(*target); })) << "the click did not focus the tab's window";
+    EXPECT_TRUE(focusedOn(*target)) << "the click did not focus the tab's window";
 }
 
 } // namespace
