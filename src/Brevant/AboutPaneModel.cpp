@@ -31,7 +31,7 @@ AboutPaneModel::Footer AboutPaneModel::troubleshootingFooter(const AboutTexts& t
                     texts.diagnosticsHave +
                     ", any recent hangs and the last 10 minutes of the log, ready to paste. " +
                     texts.privacy + " Detailed logging records more of what " + name + " decides (" +
-                    texts.detailedAbout + "). In Terminal, ";
+                    texts.detailedAbout + "). In a terminal, ";
     footer.code = lower + " diagnostics";
     footer.after = " prints the same.";
     return footer;

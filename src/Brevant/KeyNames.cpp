@@ -63,12 +63,13 @@ struct FixedName {
     const char* name;
 };
 
-constexpr std::array<FixedName, 26> kSymbols{{
-    {123, "\u2190"}, {124, "\u2192"}, {126, "\u2191"}, {125, "\u2193"}, {36, "\u21A9"},  {48, "\u21E5"},
-    {49, "Space"},   {51, "\u232B"},  {117, "\u2326"}, {53, "\u238B"},  {115, "\u2196"}, {119, "\u2198"},
-    {116, "\u21DE"}, {121, "\u21DF"}, {122, "F1"},     {120, "F2"},     {99, "F3"},      {118, "F4"},
-    {96, "F5"},      {97, "F6"},      {98, "F7"},      {100, "F8"},     {101, "F9"},     {109, "F10"},
-    {103, "F11"},    {111, "F12"},
+// Named as GNOME and KDE name these keys in their shortcut settings.
+constexpr std::array<FixedName, 26> kFixedNames{{
+    {123, "Left"},    {124, "Right"},     {126, "Up"},     {125, "Down"},  {36, "Return"}, {48, "Tab"},
+    {49, "Space"},    {51, "Backspace"},  {117, "Delete"}, {53, "Escape"}, {115, "Home"},  {119, "End"},
+    {116, "Page Up"}, {121, "Page Down"}, {122, "F1"},     {120, "F2"},    {99, "F3"},     {118, "F4"},
+    {96, "F5"},       {97, "F6"},         {98, "F7"},      {100, "F8"},    {101, "F9"},    {109, "F10"},
+    {103, "F11"},     {111, "F12"},
 }};
 
 // Dead keys type nothing by themselves; a layout names them by the accent they put on.
@@ -126,6 +127,11 @@ std::mutex layoutMutex;
 std::shared_ptr<const KeyboardLayout> installedLayout;
 bool defaultTried = false;
 
+ObserverList<int>& layoutObservers() {
+    static ObserverList<int> observers;
+    return observers;
+}
+
 } // namespace
 
 // ---- XkbKeyboardLayout -------------------------------------------------------------------------
@@ -179,29 +185,46 @@ std::optional<std::string> XkbKeyboardLayout::character(std::uint32_t xKeycode) 
     const xkb_keysym_t* syms = nullptr;
     int count = x->symsByLevel(keymap, xKeycode, 0, 0, &syms);
     if (count < 1 || !syms) return std::nullopt;
-    xkb_keysym_t sym = syms[0];
+    return KeyNames::keysymText(syms[0]);
+}
+
+// ---- KeysymKeyboardLayout ----------------------------------------------------------------------
+
+std::optional<std::string> KeysymKeyboardLayout::character(std::uint32_t xKeycode) const {
+    auto found = keysyms_.find(xKeycode);
+    if (found == keysyms_.end()) return std::nullopt;
+    return KeyNames::keysymText(found->second);
+}
+
+// ---- KeyNames ----------------------------------------------------------------------------------
+
+std::string KeyNames::modifierNames(std::uint32_t modifiers) {
+    std::string out;
+    auto add = [&out](const char* name) {
+        if (!out.empty()) out += '+';
+        out += name;
+    };
+    if (modifiers & KeyCombo::control) add("Ctrl");
+    if (modifiers & KeyCombo::option) add("Alt");
+    if (modifiers & KeyCombo::shift) add("Shift");
+    if (modifiers & KeyCombo::command) add("Super");
+    return out;
+}
+
+std::optional<std::string> KeyNames::keysymText(std::uint32_t keysym) {
     for (const auto& dead : kDeadKeys)
-        if (dead.keysym == sym) return std::string(dead.text);
-    std::uint32_t c = x->keysymToUtf32(sym);
+        if (dead.keysym == keysym) return std::string(dead.text);
+    const Xkb* x = xkb();
+    if (!x) return std::nullopt;
+    std::uint32_t c = x->keysymToUtf32(keysym);
     // Keys that type control characters (Return, Tab, Escape and their keypad twins) or nothing
     // (modifiers) have no character to show.
     if (c < 0x20 || (c >= 0x7F && c < 0xA0)) return std::nullopt;
     return utf8Of(c);
 }
 
-// ---- KeyNames ----------------------------------------------------------------------------------
-
-std::string KeyNames::modifierSymbols(std::uint32_t modifiers) {
-    std::string out;
-    if (modifiers & KeyCombo::control) out += "\u2303";
-    if (modifiers & KeyCombo::option) out += "\u2325";
-    if (modifiers & KeyCombo::shift) out += "\u21E7";
-    if (modifiers & KeyCombo::command) out += "\u2318";
-    return out;
-}
-
 std::optional<std::string> KeyNames::fixedName(std::uint32_t keyCode) {
-    for (const auto& entry : kSymbols)
+    for (const auto& entry : kFixedNames)
         if (entry.keyCode == keyCode) return std::string(entry.name);
     return std::nullopt;
 }
@@ -231,7 +254,9 @@ std::string KeyNames::keyName(std::uint32_t keyCode) {
 }
 
 std::string KeyNames::display(const KeyCombo& combo) {
-    return modifierSymbols(combo.modifiers) + keyName(combo.keyCode);
+    std::string out = modifierNames(combo.modifiers);
+    if (!out.empty()) out += '+';
+    return out + keyName(combo.keyCode);
 }
 
 std::string KeyNames::spoken(const KeyCombo& combo) {
@@ -239,9 +264,16 @@ std::string KeyNames::spoken(const KeyCombo& combo) {
 }
 
 void KeyNames::setLayout(std::shared_ptr<const KeyboardLayout> layout) {
-    std::lock_guard lock(layoutMutex);
-    installedLayout = std::move(layout);
-    defaultTried = installedLayout != nullptr;
+    {
+        std::lock_guard lock(layoutMutex);
+        installedLayout = std::move(layout);
+        defaultTried = installedLayout != nullptr;
+    }
+    layoutObservers().notify(0);
+}
+
+Subscription KeyNames::observeLayout(std::function<void()> changed) {
+    return layoutObservers().add([changed = std::move(changed)](const int&) { changed(); });
 }
 
 std::shared_ptr<const KeyboardLayout> KeyNames::layout() {

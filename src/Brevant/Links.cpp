@@ -61,6 +61,35 @@ bool validScheme(std::string_view scheme) {
     });
 }
 
+// Whether a link is one of this app's (its scheme, something after it), however it goes on.
+bool oursWithContent(std::string_view url) {
+    const std::size_t colon = url.find(':');
+    if (colon == std::string_view::npos) return false;
+    const std::string_view scheme = url.substr(0, colon);
+    if (!validScheme(scheme) || lowered(std::string(scheme)) != lowered(AppIdentity::current().name))
+        return false;
+    const std::string_view rest = url.substr(colon + 1);
+    return rest.find_first_not_of('/') != std::string_view::npos;
+}
+
+// A link as the log shows it: blanks, control bytes and everything beyond ASCII as %-escapes, so
+// a line of the log stays one line of plain text whatever the link held.
+std::string shown(std::string_view url) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (char c : url) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u <= 0x20 || u >= 0x7F) {
+            out += '%';
+            out += digits[u >> 4];
+            out += digits[u & 0xF];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 std::optional<Commands::LinkCommand> Commands::parse(const std::string& url) {
@@ -134,7 +163,15 @@ std::optional<Commands::LinkCommand> Commands::parse(const std::string& url) {
 void Commands::open(const std::vector<std::string>& urls) {
     for (const auto& url : urls) {
         auto link = parse(url);
-        if (!link) continue;
+        if (!link) {
+            // Other apps' links and empty ones are none of ours; one of ours that can't be read
+            // is said so, or it would vanish without a trace.
+            if (oursWithContent(url))
+                Log::lifecycle().error("link " + shown(url) +
+                                       ": it can't be read (a %-escape that is broken or gives no UTF-8 "
+                                       "text, or a blank in it), so it ran nothing.");
+            continue;
+        }
         const std::string prefix = "link " + link->name + ": ";
         auto found = command(link->name);
         if (!found) {

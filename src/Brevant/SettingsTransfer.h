@@ -41,21 +41,24 @@ template <SettingsModel S> struct SettingsTransfer {
     static std::string defaultFileName() { return AppIdentity::current().name + " Settings.json"; }
 
     // Writes the settings in force, wrapped with this app's name, version and the date, replacing
-    // any file there atomically. Nothing on success, else the sentence that says why not.
+    // any file there atomically. Nothing on success, else the sentence that says why not, with the
+    // system's reason ("Couldn't write /x/s.json: No such file or directory.").
     std::optional<std::string> exportTo(const std::filesystem::path& file) const {
         SettingsFile<S> envelope(current(), AppIdentity::current().version(), host::WallClock::now());
         auto encoded = envelope.encoded();
         if (auto* error = std::get_if<SettingsFileError>(&encoded)) return describe(*error);
-        if (!host::writeFileAtomically(file, std::get<std::string>(encoded), 0644))
-            return "Couldn't write " + file.string() + ".";
+        std::error_code error;
+        if (!host::writeFileAtomically(file, std::get<std::string>(encoded), 0644, &error))
+            return "Couldn't write " + file.string() + ": " + error.message() + ".";
         return std::nullopt;
     }
 
     // Reads the file and takes the settings out of it: this app's envelope or a bare settings
     // object; anything else is refused with the sentence that says why.
     std::variant<Checked, std::string> check(const std::filesystem::path& file) const {
-        auto bytes = host::readFile(file, readLimit);
-        if (!bytes) return "Couldn't read " + file.string() + ".";
+        std::error_code error;
+        auto bytes = host::readFile(file, readLimit, &error);
+        if (!bytes) return "Couldn't read " + file.string() + ": " + error.message() + ".";
         auto settings = SettingsFile<S>::settingsFrom(*bytes);
         if (auto* error = std::get_if<SettingsFileError>(&settings)) return describe(*error);
         return Checked{std::move(std::get<S>(settings)), file.filename().string()};

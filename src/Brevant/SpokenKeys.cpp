@@ -1,6 +1,7 @@
 #include "Brevant/SpokenKeys.h"
 
 #include <array>
+#include <optional>
 #include <vector>
 
 namespace brevant {
@@ -8,129 +9,121 @@ namespace brevant {
 namespace {
 
 struct Word {
-    char32_t symbol;
-    const char* word;
+    std::string_view shown;
+    std::string_view spoken;
 };
 
-constexpr std::array<Word, 17> kWords{{
-    {U'\u2303', "Control"},
-    {U'\u2325', "Alt"},
-    {U'\u21E7', "Shift"},
-    {U'\u2318', "Super"},
-    {U'\u2190', "Left Arrow"},
-    {U'\u2192', "Right Arrow"},
-    {U'\u2191', "Up Arrow"},
-    {U'\u2193', "Down Arrow"},
-    {U'\u21A9', "Return"},
-    {U'\u21E5', "Tab"},
-    {U'\u232B', "Delete"},
-    {U'\u2326', "Forward Delete"},
-    {U'\u238B', "Escape"},
-    {U'\u21DE', "Page Up"},
-    {U'\u21DF', "Page Down"},
-    {U'\u2196', "Home"},
-    {U'\u2198', "End"},
+constexpr std::array<Word, 4> kModifiers{{
+    {"Ctrl", "Control"},
+    {"Alt", "Alt"},
+    {"Shift", "Shift"},
+    {"Super", "Super"},
 }};
 
-// Code points that attach to the character before them rather than standing alone: combining
-// marks, variation selectors and the joiner (with what it joins).
-bool extends(char32_t c) {
-    return (c >= 0x0300 && c <= 0x036F) || (c >= 0x1AB0 && c <= 0x1AFF) || (c >= 0x1DC0 && c <= 0x1DFF) ||
-           (c >= 0x20D0 && c <= 0x20FF) || (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xFE20 && c <= 0xFE2F) ||
-           (c >= 0xE0100 && c <= 0xE01EF) || c == 0x200D;
+// The keys a shortcut names by a word, as key names write them.
+constexpr std::array<Word, 26> kKeys{{
+    {"Left", "Left Arrow"}, {"Right", "Right Arrow"},
+    {"Up", "Up Arrow"},     {"Down", "Down Arrow"},
+    {"Return", "Return"},   {"Tab", "Tab"},
+    {"Space", "Space"},     {"Backspace", "Backspace"},
+    {"Delete", "Delete"},   {"Escape", "Escape"},
+    {"Home", "Home"},       {"End", "End"},
+    {"Page Up", "Page Up"}, {"Page Down", "Page Down"},
+    {"F1", "F1"},           {"F2", "F2"},
+    {"F3", "F3"},           {"F4", "F4"},
+    {"F5", "F5"},           {"F6", "F6"},
+    {"F7", "F7"},           {"F8", "F8"},
+    {"F9", "F9"},           {"F10", "F10"},
+    {"F11", "F11"},         {"F12", "F12"},
+}};
+
+// Letters, digits and any byte of a character beyond ASCII: what a word is made of.
+bool inWord(char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b >= 0x80;
 }
 
-bool isWhitespace(char32_t c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == 0x0B || c == 0x0C || c == 0x85 ||
-           c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 ||
-           c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
-// One character: its bytes and, when it is a single code point, that code point.
-struct Character {
-    std::string_view bytes;
-    char32_t single = 0;
-    bool isSingle = false;
-};
-
-// Splits text into characters: a code point with the ones that extend it. Bytes that are not
-// UTF-8 stand alone, one each.
-std::vector<Character> characters(std::string_view text) {
-    std::vector<Character> out;
-    std::size_t i = 0;
-    auto next = [&](std::size_t at, char32_t& c) -> std::size_t {
-        unsigned char b = static_cast<unsigned char>(text[at]);
-        std::size_t len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-        if (len == 0 || at + len > text.size()) {
-            c = 0xFFFD;
-            return 1;
-        }
-        c = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
-        for (std::size_t k = 1; k < len; ++k) {
-            unsigned char cont = static_cast<unsigned char>(text[at + k]);
-            if ((cont & 0xC0) != 0x80) {
-                c = 0xFFFD;
-                return 1;
-            }
-            c = (c << 6) | (cont & 0x3F);
-        }
-        return len;
-    };
-    while (i < text.size()) {
-        char32_t first = 0;
-        std::size_t start = i;
-        i += next(i, first);
-        std::size_t count = 1;
-        bool joined = false;
-        while (i < text.size()) {
-            char32_t c = 0;
-            std::size_t len = next(i, c);
-            if (!extends(c) && !joined) break;
-            joined = c == 0x200D;
-            i += len;
-            ++count;
-        }
-        out.push_back({text.substr(start, i - start), first, count == 1});
+// The word of the table that stands at `at` as a whole word (or, for a modifier, right before a
+// "+"): its entry and where it ends.
+std::optional<std::pair<Word, std::size_t>> wordAt(std::string_view text, std::size_t at, const auto& table,
+                                                   bool beforePlus) {
+    for (const Word& word : table) {
+        if (text.substr(at, word.shown.size()) != word.shown) continue;
+        const std::size_t end = at + word.shown.size();
+        if (end == text.size() || !inWord(text[end]) || (beforePlus && text[end] == '+'))
+            return std::pair{word, end};
     }
-    return out;
+    return std::nullopt;
 }
 
-const char* wordFor(const Character& c) {
-    if (!c.isSingle) return nullptr;
-    for (const auto& w : kWords)
-        if (w.symbol == c.single) return w.word;
-    return nullptr;
+// The bytes of the one character at `at`, as UTF-8 counts them.
+std::size_t characterLength(std::string_view text, std::size_t at) {
+    const auto b = static_cast<unsigned char>(text[at]);
+    std::size_t length = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 1;
+    if (at + length > text.size()) length = 1;
+    for (std::size_t k = 1; k < length; ++k)
+        if ((static_cast<unsigned char>(text[at + k]) & 0xC0) != 0x80) return 1;
+    return length;
+}
+
+bool blank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// A shortcut starting at `at`: modifiers joined by "+", and after the last "+" a key (a named one
+// or any one character). Its words and where it ends; nothing when no modifier stands there.
+std::optional<std::pair<std::string, std::size_t>> shortcutAt(std::string_view text, std::size_t at) {
+    std::vector<std::string_view> words;
+    std::size_t end = at;
+    while (true) {
+        auto modifier = wordAt(text, end, kModifiers, true);
+        if (!modifier) break;
+        words.push_back(modifier->first.spoken);
+        end = modifier->second;
+        if (end >= text.size() || text[end] != '+') break;
+        const std::size_t next = end + 1;
+        if (next >= text.size() || blank(text[next])) break; // a "+" with nothing after it is text
+        if (wordAt(text, next, kModifiers, true)) {
+            end = next;
+            continue;
+        }
+        if (auto key = wordAt(text, next, kKeys, false)) {
+            words.push_back(key->first.spoken);
+            end = key->second;
+        } else {
+            const std::size_t length = characterLength(text, next);
+            words.push_back(text.substr(next, length));
+            end = next + length;
+        }
+        break;
+    }
+    if (words.empty()) return std::nullopt;
+    std::string spoken;
+    for (auto word : words) {
+        if (!spoken.empty()) spoken += ' ';
+        spoken += word;
+    }
+    return std::pair{std::move(spoken), end};
 }
 
 } // namespace
 
 std::string SpokenKeys::text(std::string_view input) {
     std::string result;
-    char32_t last = 0; // the last code point appended (0: none)
-    for (const auto& c : characters(input)) {
-        if (const char* word = wordFor(c)) {
-            if (!result.empty() && !isWhitespace(last) && last != U'(') result += ' ';
-            result += word;
-            result += ' ';
-            last = ' ';
+    for (std::size_t i = 0; i < input.size();) {
+        if (i == 0 || !inWord(input[i - 1])) {
+            if (auto shortcut = shortcutAt(input, i)) {
+                result += shortcut->first;
+                i = shortcut->second;
+                continue;
+            }
+        }
+        // Runs of spaces read as one.
+        if (input[i] == ' ' && !result.empty() && result.back() == ' ') {
+            ++i;
             continue;
         }
-        if (c.isSingle && c.single == U' ' && !result.empty() && result.back() == ' ') continue;
-        result += c.bytes;
-        // A character of several code points is neither whitespace nor "(".
-        last = c.isSingle ? c.single : U'\u0001';
-    }
-    // Punctuation follows the word before it without a space.
-    for (char mark : {'.', ',', ';', ':', ')', '?', '!'}) {
-        const std::string pair = std::string(" ") + mark;
-        std::string out;
-        std::size_t at = 0;
-        for (std::size_t found; (found = result.find(pair, at)) != std::string::npos; at = found + 2) {
-            out.append(result, at, found - at);
-            out += mark;
-        }
-        out.append(result, at, std::string::npos);
-        result = std::move(out);
+        result += input[i++];
     }
     auto isBlank = [](char ch) { return ch == ' ' || ch == '\t'; };
     std::size_t begin = 0, end = result.size();

@@ -5,9 +5,9 @@
 
 namespace brevant {
 
-// Turns key symbols into words for screen readers, the keys as a PC keyboard names them: "⌃⌥←" is
-// read "Control Alt Left Arrow", "Press ⌘Q." is read "Press Super Q.". Whole shortcut texts and
-// sentences that quote shortcuts are both accepted.
+// Turns shortcuts as they are shown into words for screen readers: "Ctrl+Alt+Left" is read
+// "Control Alt Left Arrow", "Press Super+Q." is read "Press Super Q.". Whole shortcut texts and
+// sentences that quote shortcuts are both accepted; the words around a shortcut stay as they are.
 class SpokenKeys {
   public:
     static std::string text(std::string_view text);

@@ -7,8 +7,6 @@ std::string describe(SettingsFileError error) {
     switch (error) {
     case SettingsFileError::notSettings:
         return "This file doesn't have " + name + " settings in it.";
-    case SettingsFileError::unreadableSettings:
-        return "The " + name + " settings in this file can't be read.";
     case SettingsFileError::unwritable:
         return "These " + name + " settings can't be written to a file.";
     }

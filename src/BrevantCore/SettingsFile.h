@@ -39,9 +39,8 @@ concept SettingsModel = std::default_initializable<S> && requires(const S& s, co
 };
 
 enum class SettingsFileError {
-    notSettings,        // not a settings file of this app
-    unreadableSettings, // bare settings of this app that the record could not read
-    unwritable,         // the settings or the date have no JSON form (a non-finite number)
+    notSettings, // not a settings file of this app, or none the record can read
+    unwritable,  // the settings or the date have no JSON form (a non-finite number)
 };
 
 // "This file doesn't have <app> settings in it." and the like, with the current app name.
@@ -78,7 +77,7 @@ template <SettingsModel S> struct SettingsFile {
     }
 
     // The settings held in a file's bytes: this app's envelope when it holds known settings, else
-    // a bare settings object with at least one known key, else notSettings.
+    // a bare settings object with at least one known key that the record reads, else notSettings.
     static std::variant<S, SettingsFileError> settingsFrom(std::string_view bytes) {
         auto parsed = json::parse(bytes);
         if (!parsed || !parsed->is_object()) return SettingsFileError::notSettings;
@@ -93,7 +92,7 @@ template <SettingsModel S> struct SettingsFile {
         }
         if (sharesAKey(top, every)) {
             if (auto bare = SettingsModelTraits<S>::decode(top)) return std::move(*bare);
-            return SettingsFileError::unreadableSettings;
+            return SettingsFileError::notSettings;
         }
         return SettingsFileError::notSettings;
     }

@@ -59,6 +59,8 @@ class AppCommandTarget {
     virtual std::vector<std::string> snapshot(const std::filesystem::path& folder) = 0;
     // The display name of the app installed under a bundle identifier, if one is.
     virtual std::optional<std::string> displayName(const std::string& bundleID) = 0;
+    // Brings key names up to date with the keyboard as it is now, before shortcuts are named.
+    virtual void catchUpWithKeyboard() {}
 };
 
 } // namespace varandel

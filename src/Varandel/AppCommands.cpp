@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -178,6 +179,8 @@ void addTable() {
         }));
     add("actions", "", "List every action as JSON, with your shortcuts", 5, false,
         [](Arguments, ReplyCallback reply) {
+            // The running app names keys as its display's keyboard types them now.
+            if (auto app = target()) app->catchUpWithKeyboard();
             if (auto list = AppCommands::actionList())
                 reply(Commands::Ok{*list});
             else
@@ -271,13 +274,15 @@ void addTable() {
             start = bar + 1;
         }
     }
-    add("rule", "<bundle ID> <change> [title]",
+    // An app is named here as `windows` shows it: its desktop entry's id, or its WM_CLASS class.
+    add("rule", "<app> <change> [title]",
         "Set how an app's windows tile (" + joined(words, ", ") +
-            "), or only those whose title contains [title]",
+            "), or only those whose title contains [title]; <app> as windows shows it in bundleID, "
+            "such as its WM_CLASS class",
         5, false, [](Arguments arguments, ReplyCallback reply) {
             if (arguments.size() < 2) {
-                reply(Commands::Failure{std::string("Usage: varandel rule <bundle ID> <") + ruleWords +
-                                        "> [title]"});
+                reply(
+                    Commands::Failure{std::string("Usage: varandel rule <app> <") + ruleWords + "> [title]"});
                 return;
             }
             std::optional<std::string> title;
@@ -308,11 +313,11 @@ void addTable() {
                                 (fact.date ? ", learned " + *fact.date : std::string()));
             reply(Commands::Ok{joined(lines, "\n")});
         }));
-    add("forget", "<bundle ID|all> [width|size|place|focus]",
+    add("forget", "<app|all> [width|size|place|focus]",
         "Forget what Varandel learned about an app (from learned), or about every app", 5, false,
         over([](AppCommandTarget& app, const Arguments& arguments, ReplyCallback reply) {
             if (arguments.empty()) {
-                reply(Commands::Failure{"Usage: varandel forget <bundle ID|all> [width|size|place|focus]"});
+                reply(Commands::Failure{"Usage: varandel forget <app|all> [width|size|place|focus]"});
                 return;
             }
             const bool every = lowered(arguments[0]) == "all";
@@ -403,7 +408,16 @@ void AppCommands::setTarget(std::shared_ptr<AppCommandTarget> target) {
 
 void AppCommands::runLocalIfAsked(const std::vector<std::string>& arguments) {
     if (arguments.size() < 2 || lowered(arguments[1]) != "actions") return;
-    if (auto list = actionList()) {
+    // The running app names keys as its display's keyboard types them. Without one (or when it
+    // does not answer) they are named here, with no X connection: as xkbcommon's default layout
+    // types them.
+    std::optional<std::string> list;
+    const Commands::Request request{"actions", {}, std::nullopt, std::nullopt};
+    const auto outcome = Commands::send(request, 5.0);
+    if (const auto* reply = std::get_if<Commands::Reply>(&outcome))
+        if (const auto* ok = std::get_if<Commands::Ok>(reply)) list = ok->text;
+    if (!list) list = actionList();
+    if (list) {
         std::fwrite(list->data(), 1, list->size(), stdout);
         std::fputc('\n', stdout);
         std::fflush(stdout);
@@ -420,8 +434,7 @@ std::optional<std::string> AppCommands::actionList() {
         json::Value shortcuts = json::Value::array();
         if (auto it = bindings.find(std::string(toString(action))); it != bindings.end())
             for (const auto& combo : it->second)
-                shortcuts.push_back(brevant::KeyNames::modifierSymbols(combo.modifiers) +
-                                    brevant::KeyNames::keyName(combo.keyCode));
+                shortcuts.push_back(brevant::KeyNames::display(combo));
         list.push_back({{"name", std::string(toString(action))},
                         {"title", std::string(title(action))},
                         {"section", sectionTitle(section(action))},
@@ -463,7 +476,8 @@ std::optional<double> AppCommands::fraction(const std::string& text) {
     }
     if (pieces.size() == 2) {
         auto a = decimal(pieces[0]), b = decimal(pieces[1]);
-        if (a && b && *b != 0) return *a / *b;
+        // A quotient too large for a number (1e308/1e-308) is no width either.
+        if (a && b && *b != 0 && std::isfinite(*a / *b)) return *a / *b;
     }
     return decimal(t);
 }

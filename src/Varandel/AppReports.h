@@ -1,7 +1,9 @@
 #pragma once
 
+#include "Brevant/Diagnostics.h"
 #include "Json/Json.h"
 
+#include <functional>
 #include <memory>
 
 namespace host {
@@ -16,11 +18,19 @@ class WindowManager;
 // The launch's steps for reports about the app, on the main thread, once each. This run's record
 // begins (the last run's is read first) and crashes are caught from here on.
 void beginRunRecord();
-// The app's part of diagnostics reports: the window manager's state and the desktop's setup.
-void configureDiagnostics(const Live& live, const std::shared_ptr<host::Desktop>& desktop);
 
-// The window manager's state for a report: whether it tiles and controls the screen, and its
-// strips by display, workspace and level. Window numbers and widths only; never titles.
-json::Value reportState(const WindowManager& manager, bool trusted);
+// The desktop's accessibility settings as the app reads them, for reports: read again for each
+// report (`refresh` calls back once the answers are in), then taken as they are.
+struct ReportAppearance {
+    std::function<void(std::function<void()> done)> refresh;
+    std::function<brevant::Diagnostics::Accessibility()> settings;
+};
+
+// The app's part of diagnostics reports: whether it tiles and controls the screen, the desktop's
+// setup, the settings, and the window manager's state dump without titles with the swipe and
+// timeline facts on top, gathered within the dump's own time limit; and the accessibility
+// settings.
+void configureDiagnostics(const Live& live, const std::shared_ptr<host::Desktop>& desktop,
+                          ReportAppearance appearance = {});
 
 } // namespace varandel

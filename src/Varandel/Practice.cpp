@@ -126,9 +126,11 @@ std::string Practice::keys(const std::vector<Action>& actions, const Bindings& b
     });
     std::string text;
     if (sameModifiers) {
-        text = brevant::KeyNames::modifierSymbols(combos.front().modifiers);
-        for (const auto& c : combos)
-            text += " " + brevant::KeyNames::keyName(c.keyCode);
+        // The modifiers once, then the keys: "Ctrl+Alt+Left / Right".
+        text = brevant::KeyNames::modifierNames(combos.front().modifiers);
+        if (!text.empty()) text += '+';
+        for (std::size_t i = 0; i < combos.size(); ++i)
+            text += (i ? " / " : "") + brevant::KeyNames::keyName(combos[i].keyCode);
         return text;
     }
     for (std::size_t i = 0; i < combos.size(); ++i)

@@ -39,7 +39,8 @@ class Practice {
     static Practice& shared();
 
     // The chip of a list row: the first shortcut of each action that has one. With one modifier
-    // set for all, "⌃⌥ ← →"; otherwise each written out, two spaces apart; "No shortcut" for none.
+    // set for all, "Ctrl+Alt+Left / Right"; otherwise each written out, two spaces apart; "No shortcut" for
+    // none.
     static std::string keys(const std::vector<Action>& actions, const Bindings& bindings);
     // The chip read aloud: each shortcut spoken, ", " between them.
     static std::string spokenKeys(const std::vector<Action>& actions, const Bindings& bindings);

@@ -28,21 +28,22 @@ std::vector<brevant::WhatsNew::Release> makeReleases() {
     {
         WhatsNew::Release release{"0.7.4", {}};
         auto& features = release.features;
-        features.push_back(
-            ReleaseNotes::feature("learned", "lightbulb", "What Varandel has learned",
-                                  "Settings › Layout lists what Varandel learned about your apps by itself, "
-                                  "like the width you last gave each one, with when, and Forget for each. In "
-                                  "Terminal, varandel why says what decided a window's place.",
-                                  SettingsPane::layout));
+        features.push_back(ReleaseNotes::feature(
+            "learned", "lightbulb", "What Varandel has learned",
+            "Settings › Layout lists what Varandel learned about your apps by itself, "
+            "like the width you last gave each one, with when, and Forget for each. In a "
+            "terminal, varandel why says what decided a window's place.",
+            SettingsPane::layout));
         releases.push_back(std::move(release));
     }
     {
         WhatsNew::Release release{"0.7.3", {}};
         auto& features = release.features;
-        features.push_back(plain("voiceover", "speaker.wave.2", "VoiceOver hears where you are",
-                                 "With VoiceOver on, Varandel says what its actions did: the strip you went "
-                                 "to, where a column went, how wide it is, and the jump letters with their "
-                                 "apps. Every button in Settings has a name."));
+        features.push_back(plain(
+            "voiceover", "speaker.wave.2", "Your screen reader hears where you are",
+            "With a screen reader such as Orca on, Varandel says what its actions did: the strip you went "
+            "to, where a column went, how wide it is, and the jump letters with their "
+            "apps. Every button in Settings has a name."));
         features.push_back(ReleaseNotes::feature(
             "border-behind", "square.on.square", "The border stays behind",
             "A window in front of the focused one, like an app's settings, is no longer outlined over or "
@@ -53,11 +54,12 @@ std::vector<brevant::WhatsNew::Release> makeReleases() {
     {
         WhatsNew::Release release{"0.7.2", {}};
         auto& features = release.features;
-        features.push_back(ReleaseNotes::feature(
-            "strip-gesture", "rectangle.stack", "Change strips with a gesture",
-            "Hold ⌃⌥ and scroll up or down with two fingers to go to the strip below or above. Sideways "
-            "still moves along the strip. With a mouse wheel, use ⌃⌥⇧.",
-            SettingsPane::trackpad));
+        features.push_back(
+            ReleaseNotes::feature("strip-gesture", "rectangle.stack", "Change strips with a gesture",
+                                  "Hold Ctrl+Alt and scroll up or down with two fingers to go to the strip "
+                                  "below or above. Sideways "
+                                  "still moves along the strip. With a mouse wheel, use Ctrl+Alt+Shift.",
+                                  SettingsPane::trackpad));
         features.push_back(ReleaseNotes::feature(
             "float-keys", "macwindow.on.rectangle", "Floating windows from the keyboard",
             "With a floating window in front, the keys that move and size columns place it instead: either "
@@ -91,8 +93,9 @@ std::vector<brevant::WhatsNew::Release> makeReleases() {
             SettingsPane::rules));
         features.push_back(ReleaseNotes::feature(
             "timeline-strips", "rectangle.split.3x1", "Strips in the timeline",
-            "Hold ⌃⌥ and press ⌘ ↓ to flip through your strips, the timeline showing each one. Pinned, ⇧⌘ ↑ "
-            "↓ send a window to another strip, and its dots go there with a click.",
+            "Hold Ctrl+Alt and press Super+Down to flip through your strips, the timeline showing each one. "
+            "Pinned, Shift+Super+Up and Shift+Super+Down send a window to another strip, and its dots go "
+            "there with a click.",
             Action::toggleTimeline));
         releases.push_back(std::move(release));
     }
@@ -102,7 +105,7 @@ std::vector<brevant::WhatsNew::Release> makeReleases() {
         features.push_back(ReleaseNotes::feature(
             "strips", "square.stack.3d.up", "Strips above one another",
             "A desktop can hold several strips, one for each thing you're doing. Go down to a new one, and "
-            "⌃⌥⌘ ↑ brings you back up. With ⇧, the column you're in comes along.",
+            "Ctrl+Alt+Super+Up brings you back up. With Shift, the column you're in comes along.",
             Action::focusStripBelow));
         features.push_back(
             plain("crashes", "exclamationmark.bubble", "A note after a crash",

@@ -32,8 +32,7 @@ std::string shortcut(Action action, const Bindings& bindings) {
     auto found = bindings.find(std::string(toString(action)));
     if (found == bindings.end() || found->second.empty()) return {};
     const auto& combo = found->second.front();
-    return "  (" + brevant::KeyNames::modifierSymbols(combo.modifiers) +
-           brevant::KeyNames::keyName(combo.keyCode) + ")";
+    return "  (" + brevant::KeyNames::display(combo) + ")";
 }
 
 namespace {

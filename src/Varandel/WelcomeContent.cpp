@@ -23,7 +23,7 @@ WelcomeContent content(const WelcomeFacts& facts) {
     c.practiceText =
         facts.practiceDone
             ? "That's the basics. Swipe sideways with " + fingers +
-                  " fingers to scroll, and tap ⌃⌥ to open the timeline and drag windows around. Every "
+                  " fingers to scroll, and tap Ctrl+Alt to open the timeline and drag windows around. Every "
                   "shortcut can be changed in Settings › Shortcuts."
             : "Each one ticks off as you do it. You can also swipe sideways with " + fingers +
                   " fingers, or drag a window onto another column to stack it. Every shortcut can be "

@@ -3,6 +3,7 @@
 #include "Host/Foundation/DateText.h"
 #include "Varandel/Overlays/FocusOverlay.h"
 #include "Varandel/Overlays/Overlays.h"
+#include "Varandel/ServerKeyNames.h"
 #include "Varandel/SettingsPanes/PaneList.h"
 #include "Json/Json.h"
 
@@ -74,6 +75,10 @@ std::string executablePath(ProcessID pid) {
 }
 
 } // namespace
+
+void WindowManagerCommands::catchUpWithKeyboard() {
+    catchUpWithServerKeyNames();
+}
 
 json::Value WindowManagerCommands::windowList() {
     json::Value rows = json::Value::array();

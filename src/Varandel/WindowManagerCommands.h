@@ -39,6 +39,7 @@ class WindowManagerCommands final : public AppCommandTarget {
     void showWelcome() override;
     std::vector<std::string> snapshot(const std::filesystem::path& folder) override;
     std::optional<std::string> displayName(const std::string& bundleID) override;
+    void catchUpWithKeyboard() override;
 
   private:
     WindowManager& manager();

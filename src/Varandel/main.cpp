@@ -188,7 +188,9 @@ int main(int argc, char** argv) {
                                           if (auto w = weakWindows.lock()) w->showCrashNote(model);
                                       });
     };
-    parts.configureDiagnostics = [&live, desktop] { varandel::configureDiagnostics(live, desktop); };
+    parts.configureDiagnostics = [&live, desktop] {
+        varandel::configureDiagnostics(live, desktop, varandel::ui::reportAppearance());
+    };
     parts.configureWhatsNew = [weakWindows] {
         brevant::WhatsNew::configure(
             varandel::ReleaseNotes::releases(), kAssumedSeenVersion,

@@ -288,7 +288,9 @@ std::optional<ConfigDecoding> Config::decode(std::string_view text) {
 
 std::optional<Config> Config::fromJson(const json::Value& value) {
     auto decoded = decode(value);
-    if (!decoded) return std::nullopt;
+    // Settings of which not one value can be read are none: taking them would put every default
+    // in place of what the user has.
+    if (!decoded || (decoded->read == 0 && !decoded->fellBack.empty())) return std::nullopt;
     return std::move(decoded->config);
 }
 
@@ -308,6 +310,7 @@ std::optional<ConfigDecoding> Config::decode(const json::Value& value) {
         if (!m) return;
         if (auto v = reader(*m)) {
             field = std::move(*v);
+            ++out.read;
         } else {
             out.fellBack.emplace_back(key);
             out.unreadable[key] = *m;
@@ -335,6 +338,7 @@ std::optional<ConfigDecoding> Config::decode(const json::Value& value) {
         std::optional<std::vector<std::string>> legacyFloating =
             floating ? readStrings(*floating) : std::nullopt;
         bool usable = (!minimap || legacyMinimap) && (!floating || legacyFloating);
+        if (usable) out.read += (minimap ? 1 : 0) + (floating ? 1 : 0);
         if (usable) {
             if (legacyMinimap && !*legacyMinimap) c.stripIndicator = StripIndicator::off;
             if (legacyFloating)

@@ -177,7 +177,8 @@ struct Config {
     // JSON object (or, for text, not JSON at all).
     static std::optional<ConfigDecoding> decode(const json::Value& value);
     static std::optional<ConfigDecoding> decode(std::string_view text);
-    // The decoded configuration alone, for settings files and other stores that keep no originals.
+    // The decoded configuration alone, for settings files and other stores that keep no originals;
+    // none also when values were given but not one of them could be read.
     static std::optional<Config> fromJson(const json::Value& value);
     // Every key in declaration order; borderRadius and scratchpadApp only when set.
     json::Ordered toJson() const;
@@ -232,6 +233,8 @@ struct ConfigDecoding {
     std::vector<std::string> fellBack;
     // The original values of those keys, as read.
     json::Value unreadable = json::Value::object();
+    // How many keys were present with a value that could be read.
+    std::size_t read = 0;
 };
 
 } // namespace varandel

@@ -144,7 +144,8 @@ TEST_F(BuiltInCommandsTest, BuiltInCommandsExportAndImportRoundTripThroughFiles)
     EXPECT_EQ(run("import"),
               Commands::Reply(Commands::Failure{"Say which file to import: varandel import <file>"}));
     const std::string missing = (folder / "missing.json").string();
-    EXPECT_EQ(run("import", {missing}), Commands::Reply(Commands::Failure{"Couldn't read " + missing + "."}));
+    EXPECT_EQ(run("import", {missing}), Commands::Reply(Commands::Failure{"Couldn't read " + missing +
+                                                                          ": No such file or directory."}));
     EXPECT_EQ(settings.size, 7) << "a failed import changes nothing";
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 #include <xkbcommon/xkbcommon-keysyms.h>
@@ -23,46 +24,81 @@ class KeyNamesTest : public ::testing::Test {
     }
 };
 
-TEST_F(KeyNamesTest, ModifierSymbolsAreWrittenControlOptionShiftCommand) {
-    struct Case {
-        std::uint32_t modifiers;
-        const char* symbols;
-    };
-    const Case cases[] = {
-        {0, ""},
-        {KeyCombo::command, "\u2318"},
-        {KeyCombo::command | KeyCombo::control, "\u2303\u2318"},
-        {KeyCombo::shift | KeyCombo::option, "\u2325\u21E7"},
-        {KeyCombo::command | KeyCombo::shift | KeyCombo::option | KeyCombo::control,
-         "\u2303\u2325\u21E7\u2318"},
-        {0x0001 | 0x0400, ""}, // bits that are no modifier of ours
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(KeyNames::modifierSymbols(c.modifiers), c.symbols) << c.modifiers;
-}
+using ShortcutLabelsLinux = KeyNamesTest;
 
-TEST_F(KeyNamesTest, DisplayUsesTheFixedNames) {
+// Shortcuts are written as Linux desktops write them: Ctrl, Alt, Shift and Super in that order,
+// "+" between every part, arrows and named keys by their words; the spoken form keeps words too.
+TEST_F(ShortcutLabelsLinux, CombinationsAreWrittenWithLinuxWords) {
     useLayout("us");
     struct Case {
         KeyCombo combo;
         const char* display;
         const char* spoken;
     };
+    const std::uint32_t ctrlAlt = KeyCombo::control | KeyCombo::option;
     const Case cases[] = {
-        {{53, 0}, "\u238B", "Escape"},
-        {{123, KeyCombo::control | KeyCombo::option}, "\u2303\u2325\u2190", "Control Alt Left Arrow"},
-        {{49, KeyCombo::command}, "\u2318Space", "Super Space"},
-        {{49, 0}, "Space", "Space"},
-        {{122, KeyCombo::control}, "\u2303F1", "Control F1"},
+        {{123, ctrlAlt}, "Ctrl+Alt+Left", "Control Alt Left Arrow"},
+        {{124, ctrlAlt}, "Ctrl+Alt+Right", "Control Alt Right Arrow"},
+        {{126, ctrlAlt | KeyCombo::command}, "Ctrl+Alt+Super+Up", "Control Alt Super Up Arrow"},
+        {{125, ctrlAlt | KeyCombo::shift | KeyCombo::command},
+         "Ctrl+Alt+Shift+Super+Down",
+         "Control Alt Shift Super Down Arrow"},
+        {{36, ctrlAlt | KeyCombo::shift}, "Ctrl+Alt+Shift+Return", "Control Alt Shift Return"},
+        {{48, ctrlAlt}, "Ctrl+Alt+Tab", "Control Alt Tab"},
+        {{49, KeyCombo::command}, "Super+Space", "Super Space"},
+        {{51, KeyCombo::control}, "Ctrl+Backspace", "Control Backspace"},
+        {{117, KeyCombo::control}, "Ctrl+Delete", "Control Delete"},
+        {{53, 0}, "Escape", "Escape"},
+        {{115, KeyCombo::shift}, "Shift+Home", "Shift Home"},
+        {{119, KeyCombo::shift}, "Shift+End", "Shift End"},
+        {{116, ctrlAlt}, "Ctrl+Alt+Page Up", "Control Alt Page Up"},
+        {{121, ctrlAlt | KeyCombo::shift}, "Ctrl+Alt+Shift+Page Down", "Control Alt Shift Page Down"},
+        {{122, KeyCombo::control}, "Ctrl+F1", "Control F1"},
         {{111, 0}, "F12", "F12"},
-        {{4, KeyCombo::control | KeyCombo::option}, "\u2303\u2325H", "Control Alt H"},
-        {{116, KeyCombo::command | KeyCombo::shift | KeyCombo::option | KeyCombo::control},
-         "\u2303\u2325\u21E7\u2318\u21DE",
-         "Control Alt Shift Super Page Up"},
+        {{4, ctrlAlt}, "Ctrl+Alt+H", "Control Alt H"},
+        {{29, ctrlAlt}, "Ctrl+Alt+0", "Control Alt 0"},
+        {{24, ctrlAlt}, "Ctrl+Alt+=", "Control Alt ="},
+        {{12, KeyCombo::command | KeyCombo::shift | KeyCombo::option | KeyCombo::control},
+         "Ctrl+Alt+Shift+Super+Q",
+         "Control Alt Shift Super Q"},
+        {{0, 0x0001 | 0x0400}, "A", "A"}, // bits that are no modifier of ours
     };
     for (const auto& c : cases) {
         EXPECT_EQ(KeyNames::display(c.combo), c.display) << c.combo.keyCode;
         EXPECT_EQ(KeyNames::spoken(c.combo), c.spoken) << c.combo.keyCode;
+    }
+}
+
+TEST_F(ShortcutLabelsLinux, ModifiersAreCtrlAltShiftSuperJoinedByPlus) {
+    struct Case {
+        std::uint32_t modifiers;
+        const char* names;
+    };
+    const Case cases[] = {
+        {0, ""},
+        {KeyCombo::command, "Super"},
+        {KeyCombo::command | KeyCombo::control, "Ctrl+Super"},
+        {KeyCombo::shift | KeyCombo::option, "Alt+Shift"},
+        {KeyCombo::command | KeyCombo::shift | KeyCombo::option | KeyCombo::control, "Ctrl+Alt+Shift+Super"},
+        {0x0001 | 0x0400, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(KeyNames::modifierNames(c.modifiers), c.names) << c.modifiers;
+}
+
+// Nothing a user reads about a shortcut uses the symbols or key names of another platform.
+TEST_F(ShortcutLabelsLinux, NoLabelUsesAnotherPlatformsKeySymbols) {
+    useLayout("us");
+    const std::uint32_t all = KeyCombo::command | KeyCombo::shift | KeyCombo::option | KeyCombo::control;
+    for (std::uint32_t code :
+         {123u, 124u, 125u, 126u, 36u, 48u, 49u, 51u, 117u, 53u, 115u, 119u, 116u, 121u}) {
+        const std::string display = KeyNames::display(KeyCombo(code, all));
+        const std::string spoken = KeyNames::spoken(KeyCombo(code, all));
+        for (const char* foreign : {"\u2303", "\u2325", "\u21E7", "\u2318", "\u2190", "\u2192", "\u2191",
+                                    "\u2193", "\u21A9", "\u238B", "\u232B", "Option", "Command"}) {
+            EXPECT_EQ(display.find(foreign), std::string::npos) << display;
+            EXPECT_EQ(spoken.find(foreign), std::string::npos) << spoken;
+        }
     }
 }
 
@@ -93,7 +129,33 @@ TEST_F(KeyNamesTest, WithoutALayoutOnlyFixedNamesAndNumbersRemain) {
     };
     KeyNames::setLayout(std::make_shared<NoLayout>());
     EXPECT_EQ(KeyNames::keyName(0), "#0");
-    EXPECT_EQ(KeyNames::keyName(123), "\u2190");
+    EXPECT_EQ(KeyNames::keyName(123), "Left");
+}
+
+// A layout handed in as the keysyms a display server reports names keys as they type there, and
+// whoever shows names hears of every new layout.
+TEST_F(KeyNamesTest, AKeysymLayoutNamesKeysAsItsKeysTypeAndIsAnnounced) {
+    int announced = 0;
+    auto watching = KeyNames::observeLayout([&announced] { ++announced; });
+    // The French layout's keys where US has W, A and 1, a dead key, and Return.
+    KeyNames::setLayout(std::make_shared<brevant::KeysymKeyboardLayout>(
+        std::map<std::uint32_t, std::uint32_t>{{25, XKB_KEY_z},
+                                               {38, XKB_KEY_q},
+                                               {10, XKB_KEY_ampersand},
+                                               {34, XKB_KEY_dead_circumflex},
+                                               {36, XKB_KEY_Return}}));
+    EXPECT_EQ(announced, 1);
+    EXPECT_EQ(KeyNames::display(KeyCombo(13, KeyCombo::control | KeyCombo::option)), "Ctrl+Alt+Z");
+    EXPECT_EQ(KeyNames::keyName(0), "Q");
+    EXPECT_EQ(KeyNames::keyName(18), "&");
+    EXPECT_EQ(KeyNames::keyName(33), "^");
+    EXPECT_EQ(KeyNames::keyName(36), "Return"); // the fixed name, not the layout's
+    EXPECT_EQ(KeyNames::keyName(1), "#1");      // a key the layout does not list
+    KeyNames::setLayout(nullptr);
+    EXPECT_EQ(announced, 2);
+    watching.cancel();
+    KeyNames::setLayout(nullptr);
+    EXPECT_EQ(announced, 2);
 }
 
 TEST(KeyNamesCodeTable, OneRowPerKeyBothWays) {

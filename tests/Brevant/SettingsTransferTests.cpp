@@ -107,7 +107,28 @@ TEST_F(SettingsTransferTest, AMissingFileIsRefusedBeforeAnyConfirmation) {
     auto path = folder / "Missing.json";
     auto checked = transfer().check(path);
     ASSERT_TRUE(std::holds_alternative<std::string>(checked));
-    EXPECT_EQ(std::get<std::string>(checked), "Couldn't read " + path.string() + ".");
+    EXPECT_EQ(std::get<std::string>(checked),
+              "Couldn't read " + path.string() + ": No such file or directory.");
+    EXPECT_EQ(replaced, 0);
+}
+
+// What can't be read says why, in the system's words.
+TEST_F(SettingsTransferTest, AFileThatCantBeReadIsRefusedWithTheReason) {
+    std::filesystem::create_directories(folder / "Folder.json");
+    struct Case {
+        std::filesystem::path path;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {folder / "Missing.json", "No such file or directory"},
+        {folder / "Folder.json", "Is a directory"},
+        {folder / "Missing" / "In.json", "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        auto checked = transfer().check(c.path);
+        ASSERT_TRUE(std::holds_alternative<std::string>(checked)) << c.path;
+        EXPECT_EQ(std::get<std::string>(checked), "Couldn't read " + c.path.string() + ": " + c.reason + ".");
+    }
     EXPECT_EQ(replaced, 0);
 }
 
@@ -135,7 +156,8 @@ TEST_F(SettingsTransferTest, AFailedExportLeavesTheEarlierFile) {
     EXPECT_EQ(host::readFile(path), "earlier");
     settings.scale = 1;
     EXPECT_EQ(transfer().exportTo(folder / "no-such-folder" / "x.json"),
-              "Couldn't write " + (folder / "no-such-folder" / "x.json").string() + ".");
+              "Couldn't write " + (folder / "no-such-folder" / "x.json").string() +
+                  ": No such file or directory.");
 }
 
 } // namespace

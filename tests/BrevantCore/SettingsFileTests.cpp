@@ -110,8 +110,7 @@ TEST_F(SettingsFileTest, ReadingAcceptsEnvelopesAndBareSettingsAndRejectsTheRest
          envelopeSettings},
         {"bare settings", R"({"gap":4})", onlyGap},
         {"bare settings with unknown keys", R"({"gap":4,"other":true})", onlyGap},
-        {"bare settings the model rejects", R"({"gap":4,"strict":"x"})",
-         SettingsFileError::unreadableSettings},
+        {"bare settings the model rejects", R"({"gap":4,"strict":"x"})", notSettings},
         {"array", "[1,2]", notSettings},
         {"number", "3", notSettings},
         {"empty object", "{}", notSettings},
@@ -149,11 +148,8 @@ TEST_F(SettingsFileTest, MessagesNameTheCurrentApp) {
     AppIdentity::setCurrent(AppIdentity("Brevant", "b", ""));
     EXPECT_EQ(brevant::describe(SettingsFileError::notSettings),
               "This file doesn't have Brevant settings in it.");
-    for (auto error : {SettingsFileError::unreadableSettings, SettingsFileError::unwritable}) {
-        auto text = brevant::describe(error);
-        EXPECT_NE(text.find("Brevant"), std::string::npos);
-        EXPECT_EQ(text.back(), '.');
-    }
+    EXPECT_EQ(brevant::describe(SettingsFileError::unwritable),
+              "These Brevant settings can't be written to a file.");
 }
 
 TEST_F(SettingsFileTest, KeyOverlapCountsNamesOnly) {

@@ -57,9 +57,9 @@ TEST_F(AppCommandsTest, AppCommandsTableInOrderWithUsageTimeOutAndLinks) {
         {"width", "<w>", 5, true},
         {"strip", "<name>", 5, true},
         {"name-strip", "[name]", 5, true},
-        {"rule", "<bundle ID> <change> [title]", 5, false},
+        {"rule", "<app> <change> [title]", 5, false},
         {"learned", "", 5, false},
-        {"forget", "<bundle ID|all> [width|size|place|focus]", 5, false},
+        {"forget", "<app|all> [width|size|place|focus]", 5, false},
         {"why", "[id]", 5, false},
         {"focusLeft", "", 5, true},
     };
@@ -78,7 +78,8 @@ TEST_F(AppCommandsTest, AppCommandsTableInOrderWithUsageTimeOutAndLinks) {
               "displays, setup, about");
     EXPECT_EQ(all[20].summary,
               "Set how an app's windows tile (float, tile, full, start, end, beside, strip=<name>, "
-              "strip=, remove), or only those whose title contains [title]");
+              "strip=, remove), or only those whose title contains [title]; <app> as windows shows it in "
+              "bundleID, such as its WM_CLASS class");
     EXPECT_EQ(all[24].summary, "Focus left");
     EXPECT_EQ(all.back().name, "redo");
 }
@@ -114,6 +115,12 @@ TEST_F(AppCommandsTest, AppCommandsFractionReadsDecimalsQuotientsAndPercentages)
         {"%", std::nullopt},
         {"1/2/3", std::nullopt},
         {"", std::nullopt},
+        // Numbers too large for a width, and quotients that overflow, are no width.
+        {"1e308/1e-308", std::nullopt},
+        {"-1e308/1e-308", std::nullopt},
+        {"1e309", std::nullopt},
+        {"inf", std::nullopt},
+        {"nan", std::nullopt},
     };
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(AppCommands::fraction(text), expected) << text;
@@ -158,7 +165,7 @@ TEST_F(AppCommandsTest, AppCommandsStripsAndTheirNames) {
 }
 
 TEST_F(AppCommandsTest, AppCommandsRuleChangesTheSettingsAndExplainsIt) {
-    const std::string usage = "Usage: varandel rule <bundle ID> "
+    const std::string usage = "Usage: varandel rule <app> "
                               "<float|tile|full|start|end|beside|strip=<name>|strip=|remove> [title]";
     EXPECT_EQ(ask("rule", {"com.example.mail"}), failure(usage));
     EXPECT_EQ(ask("rule", {"com.example.mail", "float", "Big", "Window"}),
@@ -183,7 +190,7 @@ TEST_F(AppCommandsTest, AppCommandsLearnedAndForget) {
                                  "Mail (com.example.mail): opens 60% wide\n"
                                  "org.zed.Zed (org.zed.Zed): opens 40% wide"));
 
-    EXPECT_EQ(ask("forget"), failure("Usage: varandel forget <bundle ID|all> [width|size|place|focus]"));
+    EXPECT_EQ(ask("forget"), failure("Usage: varandel forget <app|all> [width|size|place|focus]"));
     EXPECT_EQ(ask("forget", {"all", "colour"}),
               failure("Forget a width, size, place or focus, or leave it out for all of them."));
     EXPECT_EQ(target->facts.size(), 3u) << "a wrong kind forgets nothing";

@@ -7,6 +7,7 @@
 
 namespace {
 
+using varandel::AppRule;
 using varandel::Config;
 using varandel::Settings;
 
@@ -95,6 +96,40 @@ TEST_F(SettingsTransferConfig, AFileOfForeignKeysChangesNothing) {
     EXPECT_EQ(Settings::transfer().importSettings(path), "This file doesn't have Varandel settings in it.");
     EXPECT_EQ(defaults->writes, 0);
     EXPECT_EQ(Settings::transfer().contents, "the settings, shortcuts and app rules");
+}
+
+// Settings whose every value has the wrong type are none: refused like a foreign file, and the
+// user's rules and settings stay; one readable value among wrong ones is imported.
+TEST_F(SettingsTransferConfig, AFileWithNoReadableValueIsRefusedAndChangesNothing) {
+    settings().modify([](Config& c) {
+        c.appRules = {AppRule("org.example.mail", std::nullopt, true)};
+        c.gap = 14;
+    });
+    const int writes = defaults->writes;
+    struct Case {
+        const char* text;
+        std::optional<std::string> answer;
+        double gap;
+        std::size_t rules;
+    };
+    const Case cases[] = {
+        {R"({"appRules": 7, "gap": "wide", "bindings": [1], "animate": "yes"})",
+         "This file doesn't have Varandel settings in it.", 14, 1},
+        {R"({"app": "Varandel", "version": "0.7.4", "exported": "2025-03-01T09:30:00Z",
+             "settings": {"appRules": {}, "gap": null, "focusBorder": 3}})",
+         "This file doesn't have Varandel settings in it.", 14, 1},
+        {R"({"appRules": 7, "gap": 6})", std::nullopt, 6, 0},
+    };
+    for (const auto& c : cases) {
+        auto path = folder / "In.json";
+        ASSERT_TRUE(host::writeFileAtomically(path, c.text));
+        EXPECT_EQ(Settings::transfer().importSettings(path), c.answer) << c.text;
+        EXPECT_EQ(settings().config().gap, c.gap) << c.text;
+        EXPECT_EQ(settings().config().appRules.size(), c.rules) << c.text;
+        if (c.answer) {
+            EXPECT_EQ(defaults->writes, writes) << c.text;
+        }
+    }
 }
 
 } // namespace

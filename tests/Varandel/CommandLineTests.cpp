@@ -71,7 +71,9 @@ TEST_F(CommandLineTest, CommandLineActionsListsTheFiftyEightActionsWithoutTheApp
     auto list = json::parse(r.out);
     ASSERT_TRUE(list && list->is_array());
     ASSERT_EQ(list->size(), 58u);
-    EXPECT_EQ((*list)[0], json::parse(R"({"name":"focusLeft","section":"Navigate","shortcuts":["⌃⌥←","⌃⌥H"],
+    EXPECT_EQ(
+        (*list)[0],
+        json::parse(R"({"name":"focusLeft","section":"Navigate","shortcuts":["Ctrl+Alt+Left","Ctrl+Alt+H"],
                                           "title":"Focus left"})"));
     EXPECT_EQ((*list)[57]["name"], "redo");
     EXPECT_EQ((*list)[57]["section"], "System");

@@ -327,11 +327,13 @@ TEST_F(HotkeysDesktopTest, HotkeysAppShortcutsHeldByAnotherProgramAreTakenAndLog
     ASSERT_TRUE(connectHotkeys(desktop, live.manager));
     EXPECT_EQ(brevant::Hotkeys::shared().taken(), KeyComboSet{ctrlOptRight});
     const auto names = HotkeysDesktopTest::names();
-    EXPECT_EQ(std::count(names.begin(), names.end(), "focusRight"), 1) << "its other shortcut (⌃⌥L) works";
+    EXPECT_EQ(std::count(names.begin(), names.end(), "focusRight"), 1)
+        << "its other shortcut (Ctrl+Alt+L) works";
     bool logged = false;
     for (const auto& record : host::LogSink::shared().recent().since(-1e300))
-        logged = logged ||
-                 record.message == "These shortcuts are held by another program and do nothing here: ⌃⌥→.";
+        logged =
+            logged || record.message ==
+                          "These shortcuts are held by another program and do nothing here: Ctrl+Alt+Right.";
     EXPECT_TRUE(logged);
 }
 
@@ -361,12 +363,12 @@ TEST_F(HotkeysDesktopTest, HotkeysAppShortcutsFocusAndMoveColumns) {
     live.manager->perform(Action::focusFirst);
     ASSERT_TRUE(pumpUntil([&] { return inputFocus(x()) == order[0]; }));
 
-    // Control+Option+Right: focus right.
+    // Ctrl+Alt+Right: focus right.
     pressChord(*input, {XKB_KEY_Control_L, XKB_KEY_Alt_L}, XKB_KEY_Right);
     ASSERT_TRUE(pumpUntil([&] { return inputFocus(x()) == order[1]; })) << "focus never moved right";
     EXPECT_EQ(live.manager->focusedID(), order[1]);
 
-    // Control+Option+Shift+Right: the focused column moves right, and its window with it.
+    // Ctrl+Alt+Shift+Right: the focused column moves right, and its window with it.
     pressChord(*input, {XKB_KEY_Control_L, XKB_KEY_Alt_L, XKB_KEY_Shift_L}, XKB_KEY_Right);
     ASSERT_TRUE(pumpUntil([&] {
         return columnOrder(*live.manager) == std::vector<WindowID>{order[0], order[2], order[1]} &&
@@ -468,7 +470,7 @@ TEST_F(HotkeysEndToEndTest, HotkeysFocusRightAndMoveRightShortcutsDriveTheRunnin
         windows.push_back(client->open(name, std::string("title=") + name + " w=400 h=300"));
     startApp();
     ASSERT_TRUE(watcher->waitUntil([&] { return tiled(); })) << appOutput();
-    // Focus-last, then focus-first (Control+Option+Command+Right and Left): whichever column the
+    // Focus-last, then focus-first (Ctrl+Alt+Super+Right and Left): whichever column the
     // strip focused at launch, one of them moves the focus. Each is given time to land before the
     // next, since the app confirms a focus change before it takes the next one as settled; the
     // pair is pressed again if the app was still busy starting up.
@@ -484,7 +486,7 @@ TEST_F(HotkeysEndToEndTest, HotkeysFocusRightAndMoveRightShortcutsDriveTheRunnin
     }
     ASSERT_TRUE(first) << "focus-first never focused the first column\n" << appOutput();
 
-    // Focus right (Control+Option+Right): the focus moves to a column on the right. Which one is
+    // Focus right (Ctrl+Alt+Right): the focus moves to a column on the right. Which one is
     // the app's own focus bookkeeping: a confirmation of the earlier focus changes still under way
     // on a busy machine can leave the strip a column further on than the screen showed.
     auto indexOfFocus = [&] {
@@ -495,7 +497,7 @@ TEST_F(HotkeysEndToEndTest, HotkeysFocusRightAndMoveRightShortcutsDriveTheRunnin
     ASSERT_TRUE(watcher->waitUntil([&] { return indexOfFocus() > 0 && indexOfFocus() < 3; }))
         << "focus-right never moved the focus\n"
         << appOutput();
-    // Move right needs a column on the right: from the last, focus-left (Control+Option+Left) first.
+    // Move right needs a column on the right: from the last, focus-left (Ctrl+Alt+Left) first.
     if (indexOfFocus() == 2) {
         pressChord(*input, {XKB_KEY_Control_L, XKB_KEY_Alt_L}, XKB_KEY_Left);
         ASSERT_TRUE(watcher->waitUntil([&] { return indexOfFocus() < 2; }))
@@ -504,7 +506,7 @@ TEST_F(HotkeysEndToEndTest, HotkeysFocusRightAndMoveRightShortcutsDriveTheRunnin
     }
     const auto order = leftToRight();
 
-    // Move right (Control+Option+Shift+Right): a column changes places with the one on its right
+    // Move right (Ctrl+Alt+Shift+Right): a column changes places with the one on its right
     // and keeps the focus, which tells it from move-left.
     auto movedRight = [&] {
         const auto now = leftToRight();

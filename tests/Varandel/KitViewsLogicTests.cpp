@@ -174,7 +174,7 @@ TEST_F(AboutPane, FootersWithTheAppsTexts) {
         "any "
         "recent hangs and the last 10 minutes of the log, ready to paste. Windows appear by app name, never "
         "by "
-        "title. Detailed logging records more of what Varandel decides (focus, layout, drags). In Terminal, "
+        "title. Detailed logging records more of what Varandel decides (focus, layout, drags). In a terminal, "
         "varandel diagnostics prints the same.");
     EXPECT_EQ(brevant::AboutPaneModel::developerName(), "varandel");
     EXPECT_EQ(brevant::AboutPaneModel::developerPage(), "https://github.com/varandel");

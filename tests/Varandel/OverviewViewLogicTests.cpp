@@ -82,9 +82,9 @@ TEST(OverviewView, Texts) {
     EXPECT_EQ(countText(1), "1 window · Return goes there");
     EXPECT_EQ(countText(5), "5 windows · Return goes to the first");
     EXPECT_EQ(hintText(1), "Or click a window. The arrow keys and Return work too; Esc closes.");
-    EXPECT_EQ(hintText(2),
-              "Or click a window, or drag it to another strip. ⇧ ↑ ↓ send the one picked up or down; "
-              "click a strip's name to rename it.");
+    EXPECT_EQ(hintText(2), "Or click a window, or drag it to another strip. Shift+Up and Shift+Down send the "
+                           "one picked up or down; "
+                           "click a strip's name to rename it.");
     EXPECT_EQ(previewsButtonTitle(false, false), std::optional<std::string>("Show window previews"));
     EXPECT_EQ(previewsButtonTitle(false, true), std::optional<std::string>("Show window previews"));
     EXPECT_EQ(previewsButtonTitle(true, false), std::optional<std::string>("Allow Screen Recording…"));

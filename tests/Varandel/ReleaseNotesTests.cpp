@@ -1,5 +1,6 @@
 #include "AppCoreTestSupport.h"
 #include "Brevant/WhatsNew.h"
+#include "Host/Foundation/MainBundle.h"
 #include "Varandel/ReleaseNotes.h"
 
 namespace {
@@ -45,7 +46,7 @@ TEST_F(ReleaseNotesTest, SixReleasesOfEighteenFeaturesNewestFirst) {
     };
     const Row rows[] = {
         {"0.7.4", "learned", "lightbulb", "What Varandel has learned", "Settings\u2026"},
-        {"0.7.3", "voiceover", "speaker.wave.2", "VoiceOver hears where you are", ""},
+        {"0.7.3", "voiceover", "speaker.wave.2", "Your screen reader hears where you are", ""},
         {"0.7.3", "border-behind", "square.on.square", "The border stays behind", "Settings\u2026"},
         {"0.7.2", "strip-gesture", "rectangle.stack", "Change strips with a gesture", "Settings\u2026"},
         {"0.7.2", "float-keys", "macwindow.on.rectangle", "Floating windows from the keyboard",
@@ -91,18 +92,18 @@ TEST_F(ReleaseNotesTest, DetailsAreWrittenExactly) {
     const Case cases[] = {
         {"learned",
          "Settings \u203A Layout lists what Varandel learned about your apps by itself, like the width you "
-         "last gave each one, with when, and Forget for each. In Terminal, varandel why says what decided "
+         "last gave each one, with when, and Forget for each. In a terminal, varandel why says what decided "
          "a window's place."},
         {"strip-gesture",
-         "Hold \u2303\u2325 and scroll up or down with two fingers to go to the strip below or "
-         "above. Sideways still moves along the strip. With a mouse wheel, use \u2303\u2325\u21E7."},
+         "Hold Ctrl+Alt and scroll up or down with two fingers to go to the strip below or "
+         "above. Sideways still moves along the strip. With a mouse wheel, use Ctrl+Alt+Shift."},
         {"timeline-strips",
-         "Hold \u2303\u2325 and press \u2318 \u2193 to flip through your strips, the timeline "
-         "showing each one. Pinned, \u21E7\u2318 \u2191 \u2193 send a window to another strip, and "
-         "its dots go there with a click."},
+         "Hold Ctrl+Alt and press Super+Down to flip through your strips, the timeline "
+         "showing each one. Pinned, Shift+Super+Up and Shift+Super+Down send a window to another strip, "
+         "and its dots go there with a click."},
         {"strips",
          "A desktop can hold several strips, one for each thing you're doing. Go down to a new one, and "
-         "\u2303\u2325\u2318 \u2191 brings you back up. With \u21E7, the column you're in comes along."},
+         "Ctrl+Alt+Super+Up brings you back up. With Shift, the column you're in comes along."},
         {"widths", "Resize an app's column and its next windows open that wide."},
         {"tabs",
          "Turn them on to see what's out of sight past each edge of the screen, and go there with a click."},
@@ -117,7 +118,7 @@ TEST_F(ReleaseNotesTest, BadgesShowTheFirstShortcutInForce) {
         c.bindings["jumpLabels"] = {};
         c.bindings.erase("toggleTimeline");
     });
-    EXPECT_EQ(feature("overview-strips").badge(), "\u2303\u2325O");
+    EXPECT_EQ(feature("overview-strips").badge(), "Ctrl+Alt+O");
     EXPECT_EQ(feature("jump").badge(), std::nullopt);
     EXPECT_EQ(feature("timeline-strips").badge(), std::nullopt);
     EXPECT_EQ(feature("jump").button->title, "Try It");
@@ -125,7 +126,14 @@ TEST_F(ReleaseNotesTest, BadgesShowTheFirstShortcutInForce) {
     settings().modify([](varandel::Config& c) {
         c.bindings["overview"] = {{46, ctrlOpt | KeyCombo::command}};
     });
-    EXPECT_EQ(feature("overview-strips").badge(), "\u2303\u2325\u2318M");
+    EXPECT_EQ(feature("overview-strips").badge(), "Ctrl+Alt+Super+M");
+}
+
+// This build is the newest release its notes describe, so someone updating to it from an earlier
+// one is shown what came since.
+TEST_F(ReleaseNotesTest, TheBuildIsTheNewestReleaseTheNotesDescribe) {
+    EXPECT_EQ(ReleaseNotes::releases().front().version, "0.7.4");
+    EXPECT_EQ(host::MainBundle::infoString("CFBundleShortVersionString"), "0.7.4");
 }
 
 TEST_F(ReleaseNotesTest, ButtonsPerformTheActionOrOpenThePane) {

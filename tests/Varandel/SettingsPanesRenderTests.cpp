@@ -7,17 +7,22 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QFileDialog>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
 #include <QToolButton>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -215,10 +220,10 @@ TEST_F(SettingsPanesRender, DisplaysSwitchAppendsTheDisplayOnce) {
 TEST_F(SettingsPanesRender, ShortcutsMarkAChipAnotherAppHolds) {
     PaneServices::shared().shortcutTaken = [](const KeyCombo& combo) { return combo == KeyCombo(4, 0x1800); };
     render(SettingsPane::shortcuts);
-    auto* h = label("⌃⌥H");
+    auto* h = label("Ctrl+Alt+H");
     ASSERT_NE(h, nullptr);
     EXPECT_EQ(h->parentWidget()->toolTip(), "Another app holds this shortcut");
-    EXPECT_EQ(label("⌃⌥←")->parentWidget()->toolTip(), "");
+    EXPECT_EQ(label("Ctrl+Alt+Left")->parentWidget()->toolTip(), "");
     QAbstractButton* remove = nullptr;
     for (auto* button : h->parentWidget()->findChildren<QToolButton*>())
         if (button->accessibleName() == "Remove Control Alt H") remove = button;
@@ -238,13 +243,13 @@ TEST_F(SettingsPanesRender, AChipIsMarkedWhenTheRegistryLearnsAnotherAppHoldsIt)
         return brevant::Subscription([&] { changed = nullptr; });
     };
     show(SettingsPane::shortcuts);
-    EXPECT_EQ(label("⌃⌥H")->parentWidget()->toolTip(), "");
+    EXPECT_EQ(label("Ctrl+Alt+H")->parentWidget()->toolTip(), "");
     held = true;
     ASSERT_TRUE(changed);
     changed();
     // Rows drawn before are deleted once control returns to the event loop.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(label("⌃⌥H")->parentWidget()->toolTip(), "Another app holds this shortcut");
+    EXPECT_EQ(label("Ctrl+Alt+H")->parentWidget()->toolTip(), "Another app holds this shortcut");
     pane.reset();
     EXPECT_FALSE(changed);
 }
@@ -370,6 +375,109 @@ TEST_F(SettingsPanesRender, TheAboutPaneComesFromTheAppsFactory) {
     ui::setAboutPaneFactory(nullptr);
     EXPECT_TRUE(made);
     EXPECT_TRUE(settings().config().detailedLogging);
+}
+
+// ---- The import and export alerts ----
+
+// What a modal window asked, as its message and informative text say it.
+struct Asked {
+    QString title;
+    QString message;
+    QString informative;
+    std::vector<QString> buttons;
+};
+
+using HonestFailures = SettingsPanesRender;
+
+// Answers the modal windows the General pane opens, one after the other as they come: a file
+// chosen in the file dialog, then the message box's answer. Everything a box asked is kept.
+class ModalAnswers : public QObject {
+  public:
+    ModalAnswers(QString file, QString answer) : file_(std::move(file)), answer_(std::move(answer)) {
+        timer_.setInterval(0);
+        QObject::connect(&timer_, &QTimer::timeout, this, [this] { look(); });
+        timer_.start();
+    }
+    std::vector<Asked> asked;
+
+  private:
+    void look() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || seen_.count(modal)) return;
+        seen_.insert(modal);
+        if (auto* files = qobject_cast<QFileDialog*>(modal)) {
+            files->selectFile(file_);
+            // As the user's Save or Open does.
+            QMetaObject::invokeMethod(files, "accept");
+        } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            Asked a{box->windowTitle(), box->text(), box->informativeText(), {}};
+            QAbstractButton* chosen = nullptr;
+            for (auto* button : box->buttons()) {
+                a.buttons.push_back(button->text());
+                if (button->text() == answer_) chosen = button;
+            }
+            asked.push_back(a);
+            if (chosen)
+                chosen->click();
+            else
+                box->reject();
+        }
+    }
+    QString file_, answer_;
+    QTimer timer_;
+    std::set<QWidget*> seen_;
+};
+
+// The alerts around import and export say what failed as their message and why as their text,
+// and the confirmation asks its question as the message.
+TEST_F(HonestFailures, ImportAndExportAlertsSayWhatFailedThenWhy) {
+    qputenv("QT_QPA_PLATFORMTHEME", "");
+    char pattern[] = "/tmp/varandel-alerts-XXXXXX";
+    ASSERT_TRUE(mkdtemp(pattern));
+    const std::filesystem::path folder = pattern;
+    show(SettingsPane::general);
+    auto* exportButton = find<QPushButton>(QStringLiteral("Export…"));
+    auto* importButton = find<QPushButton>(QStringLiteral("Import…"));
+    ASSERT_TRUE(exportButton && importButton);
+
+    // A name the file system takes, but not with the temporary file's marks around it.
+    const std::string tooLong = (folder / (std::string(245, 'x') + ".json")).string();
+    {
+        ModalAnswers answers(QString::fromStdString(tooLong), QStringLiteral("OK"));
+        exportButton->click();
+        ASSERT_EQ(answers.asked.size(), 1u);
+        EXPECT_EQ(answers.asked[0].message, "Couldn't export your settings");
+        EXPECT_EQ(answers.asked[0].informative,
+                  QString::fromStdString("Couldn't write " + tooLong + ": File name too long."));
+    }
+
+    settings().modify([](Config& c) { c.appRules = {AppRule("org.example.mail", std::nullopt, true)}; });
+    const std::string wrong = (folder / "wrong.json").string();
+    std::ofstream(wrong) << R"({"appRules": 7, "gap": "wide"})";
+    {
+        ModalAnswers answers(QString::fromStdString(wrong), QStringLiteral("OK"));
+        importButton->click();
+        ASSERT_EQ(answers.asked.size(), 1u);
+        EXPECT_EQ(answers.asked[0].message, "Couldn't import these settings");
+        EXPECT_EQ(answers.asked[0].informative, "This file doesn't have Varandel settings in it.");
+    }
+    ASSERT_EQ(settings().config().appRules.size(), 1u);
+
+    const std::string good = (folder / "Backup.json").string();
+    std::ofstream(good) << R"({"gap": 4})";
+    {
+        ModalAnswers answers(QString::fromStdString(good), QStringLiteral("Cancel"));
+        importButton->click();
+        ASSERT_EQ(answers.asked.size(), 1u);
+        EXPECT_EQ(answers.asked[0].message, "Replace your settings?");
+        EXPECT_EQ(answers.asked[0].informative,
+                  "Varandel will use the settings, shortcuts and app rules in \u201CBackup.json\u201D. Your "
+                  "current ones are replaced; export them first to keep a copy.");
+        EXPECT_EQ(answers.asked[0].buttons, (std::vector<QString>{"Replace", "Cancel"}));
+    }
+    EXPECT_EQ(settings().config().gap, Config{}.gap);
+    ASSERT_EQ(settings().config().appRules.size(), 1u);
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace

@@ -123,14 +123,14 @@ TEST_F(RulesPane, StripNamesAreOfferedOnceWhateverTheirCaseManagerFormFirst) {
 
 TEST_F(RulesPane, TheScratchpadFooterFollowsItsShortcut) {
     Config config;
-    EXPECT_EQ(rules_pane::scratchpadKeys(config), "⌃⌥P");
+    EXPECT_EQ(rules_pane::scratchpadKeys(config), "Ctrl+Alt+P");
     config.bindings["toggleScratchpad"] = {};
     EXPECT_EQ(rules_pane::scratchpadFooter(config), "Its shortcut calls this app up in front, on the display "
                                                     "you're on, and sends it away again. It opens "
                                                     "the app if it isn't running. Its windows float and "
                                                     "never take a column: good for a terminal or notes.");
     config.bindings["toggleScratchpad"] = {KeyCombo(1, 0x1800), KeyCombo(2, 0x1800)};
-    EXPECT_EQ(rules_pane::scratchpadKeys(config), "⌃⌥S");
+    EXPECT_EQ(rules_pane::scratchpadKeys(config), "Ctrl+Alt+S");
     editor().setScratchpad("org.gnome.Terminal");
     EXPECT_EQ(stored()->scratchpadApp, "org.gnome.Terminal");
     editor().setScratchpad(std::nullopt);
@@ -163,7 +163,7 @@ class ShortcutsPane : public AppCoreTest {
 };
 
 TEST_F(ShortcutsPane, RecordingACombinationMovesItFromOneActionToAnother) {
-    const KeyCombo left(123, 0x1800), h(4, 0x1800); // ⌃⌥← and ⌃⌥H, the defaults of focusLeft
+    const KeyCombo left(123, 0x1800), h(4, 0x1800); // Ctrl+Alt+Left and Ctrl+Alt+H, the defaults of focusLeft
     ASSERT_EQ(of("focusLeft"), (std::vector<KeyCombo>{left, h}));
     int published = 0;
     auto subscription = settings().subscribe([&](const Config&) { ++published; });
@@ -227,7 +227,7 @@ TEST_F(ShortcutsPane, TheRecorderCancelsOnEscapeRecordsWithCommandOptionOrContro
 
 TEST_F(ShortcutsPane, AChipHeldByAnotherAppIsMarked) {
     const auto free = shortcuts_pane::chip(KeyCombo(4, 0x1800), false);
-    EXPECT_EQ(free.text, "⌃⌥H");
+    EXPECT_EQ(free.text, "Ctrl+Alt+H");
     EXPECT_EQ(free.spoken, "Control Alt H");
     EXPECT_EQ(free.removeLabel, "Remove Control Alt H");
     EXPECT_FALSE(free.taken);

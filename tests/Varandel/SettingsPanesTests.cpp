@@ -328,7 +328,7 @@ TEST_F(AppearancePane, RadiusWidthAndAmountTexts) {
 TEST_F(AppearancePane, TheTimelineFooterFollowsAlwaysShow) {
     Config config;
     const std::string tap =
-        " Tap ⌃⌥ to keep the timeline open: drag windows left and right, into a stack or out of "
+        " Tap Ctrl+Alt to keep the timeline open: drag windows left and right, into a stack or out of "
         "one. Esc or a click elsewhere closes it.";
     EXPECT_EQ(
         appearance_pane::timelineFooter(config),
@@ -350,9 +350,9 @@ TEST_F(AppearancePane, TheOverviewFooterNamesItsFirstShortcut) {
                              "Previews of the windows come from the X server, which asks for no permission; "
                              "where it has none to give, windows show their app's icon. Varandel "
                              "only looks at them while the overview is open, and nothing leaves your computer.";
-    EXPECT_EQ(appearance_pane::overviewFooter(config), "⌃⌥O" + rest);
+    EXPECT_EQ(appearance_pane::overviewFooter(config), "Ctrl+Alt+O" + rest);
     config.bindings["overview"] = {KeyCombo(1, KeyCombo::command | KeyCombo::shift), KeyCombo(31, 0x1800)};
-    EXPECT_EQ(appearance_pane::overviewKeys(config), "⇧⌘S");
+    EXPECT_EQ(appearance_pane::overviewKeys(config), "Shift+Super+S");
     config.bindings["overview"] = {};
     EXPECT_EQ(appearance_pane::overviewFooter(config), "The Overview shortcut" + rest);
     config.bindings.erase("overview");

@@ -69,10 +69,10 @@ class StatusMenu : public AppCoreTest {};
 
 TEST_F(StatusMenu, RunningMenuListsStateCommandsAndWindows) {
     auto entries = Model::entries(facts(true, true, 3, std::nullopt, true), someBindings());
-    EXPECT_EQ(titles(entries),
-              (std::vector<std::string>{"Tiling 3 windows", "-", "Pause Tiling  (⌃⌥T)", "Retile Windows",
-                                        "Overview  (⌃⌥O)", "-", "Settings…", "Welcome & Desktop Setup…",
-                                        "About Varandel", "Check for Updates…", "-", "Quit Varandel"}));
+    EXPECT_EQ(titles(entries), (std::vector<std::string>{
+                                   "Tiling 3 windows", "-", "Pause Tiling  (Ctrl+Alt+T)", "Retile Windows",
+                                   "Overview  (Ctrl+Alt+O)", "-", "Settings…", "Welcome & Desktop Setup…",
+                                   "About Varandel", "Check for Updates…", "-", "Quit Varandel"}));
     EXPECT_FALSE(entries[0].enabled);
     EXPECT_EQ(entries[0].action, StatusMenuAction::none);
     EXPECT_TRUE(entryTitled(entries, "Retile").enabled);
@@ -89,7 +89,7 @@ TEST_F(StatusMenu, RunningMenuListsStateCommandsAndWindows) {
 TEST_F(StatusMenu, PausedMenuOffersResumeAndDisablesRetileAndOverview) {
     auto entries = Model::entries(facts(true, false), someBindings());
     EXPECT_EQ(entries[0].title, "Paused");
-    EXPECT_EQ(entryTitled(entries, "Resume").title, "Resume Tiling  (⌃⌥T)");
+    EXPECT_EQ(entryTitled(entries, "Resume").title, "Resume Tiling  (Ctrl+Alt+T)");
     EXPECT_TRUE(entryTitled(entries, "Resume").enabled);
     EXPECT_FALSE(entryTitled(entries, "Retile").enabled);
     EXPECT_FALSE(entryTitled(entries, "Overview").enabled);
@@ -399,7 +399,7 @@ TEST_F(Welcome, PracticeTextSwitchesAfterTheSeventhItemAndNamesTheFingerCount) {
     practice.tried(one[6]);
     auto seven = varandel::Welcome::content(welcome(true, true, 0, practice.done().size() == 7, 3));
     EXPECT_EQ(seven.practiceText,
-              "That's the basics. Swipe sideways with 3 fingers to scroll, and tap ⌃⌥ to open "
+              "That's the basics. Swipe sideways with 3 fingers to scroll, and tap Ctrl+Alt to open "
               "the timeline and drag windows around. Every shortcut can be changed in Settings › "
               "Shortcuts.");
 }

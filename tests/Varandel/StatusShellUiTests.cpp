@@ -497,7 +497,7 @@ TEST_F(PracticeListView, ChipsFollowTheBindingsAndRowsTheirDoneState) {
     });
     varandel::ui::PracticeListView list(practice, settings());
     using Item = varandel::Practice::Item;
-    EXPECT_EQ(list.chipText(Item::focus), "⌃⌥←  ⌃⌥⇧→");
+    EXPECT_EQ(list.chipText(Item::focus), "Ctrl+Alt+Left  Ctrl+Alt+Shift+Right");
     EXPECT_EQ(list.chipText(Item::scratchpad), "No shortcut");
     EXPECT_EQ(list.chipAccessibility(Item::scratchpad), "No shortcut");
     EXPECT_EQ(list.rowValue(Item::focus), "Not yet");
@@ -505,7 +505,7 @@ TEST_F(PracticeListView, ChipsFollowTheBindingsAndRowsTheirDoneState) {
     EXPECT_EQ(list.rowValue(Item::focus), "Done");
     settings().modify(
         [](varandel::Config& c) { c.bindings["focusRight"] = {KeyCombo(124, 0x1000 | 0x800)}; });
-    EXPECT_EQ(list.chipText(Item::focus), "⌃⌥ ← →");
+    EXPECT_EQ(list.chipText(Item::focus), "Ctrl+Alt+Left / Right");
 }
 
 // ---- Settings window frame ----
@@ -619,7 +619,7 @@ TEST_F(ShortcutRecorderView, FieldShowsRecordChipAndTakenWarning) {
     EXPECT_EQ(resumed, 1);
     ASSERT_EQ(field->combo(), taken);
     ASSERT_NE(field->chip(), nullptr);
-    EXPECT_EQ(field->chip()->text(), "⌃⌥A");
+    EXPECT_EQ(field->chip()->text(), "Ctrl+Alt+A");
     EXPECT_FALSE(field->warning()->isHidden());
     EXPECT_EQ(field->warning()->text(), "Varandel already uses these keys for another shortcut.");
     field->chip()->removeButton()->click();
@@ -702,7 +702,7 @@ TEST_F(AboutPaneView, UnconfiguredUpdaterAndMissingBuild) {
     EXPECT_FALSE(pane.checkAutomatically()->isVisible());
     EXPECT_FALSE(pane.checkNowButton()->isVisible());
     EXPECT_TRUE(
-        pane.troubleshootingFooter().contains("(focus, layout, drags). In Terminal, varandel diagnostics"));
+        pane.troubleshootingFooter().contains("(focus, layout, drags). In a terminal, varandel diagnostics"));
 }
 
 // A configured updater that keeps its settings in memory.

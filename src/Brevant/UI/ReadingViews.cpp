@@ -190,6 +190,13 @@ WhatsNewView::WhatsNewView(std::vector<WhatsNew::Release> releases, std::functio
     layout->addLayout(footer);
 }
 
+// The keyboard starts on Done, the default button: Return or Space closes the notes, and Tab and
+// Shift+Tab go through the features' buttons from either end.
+void WhatsNewView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!done_->hasFocus()) done_->setFocus(Qt::OtherFocusReason);
+}
+
 // ---- Crash note ----
 
 CrashNoteView::CrashNoteView(CrashNote::Model model, std::function<void()> close, Actions actions,

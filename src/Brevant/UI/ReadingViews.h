@@ -38,6 +38,9 @@ class WhatsNewView : public QWidget {
     QPushButton* doneButton() const { return done_; }
     int rowCount() const { return rows_; }
 
+  protected:
+    void showEvent(QShowEvent* event) override;
+
   private:
     QPushButton* done_ = nullptr;
     int rows_ = 0;

@@ -42,8 +42,8 @@ std::string countText(int matching) {
 
 std::string hintText(int rows) {
     if (rows < 2) return "Or click a window. The arrow keys and Return work too; Esc closes.";
-    return "Or click a window, or drag it to another strip. ⇧ ↑ ↓ send the one picked up or down; click a "
-           "strip's name to rename it.";
+    return "Or click a window, or drag it to another strip. Shift+Up and Shift+Down send the one picked up "
+           "or down; click a strip's name to rename it.";
 }
 
 std::optional<std::string> previewsButtonTitle(bool wanted, bool allowed) {

@@ -46,16 +46,16 @@ std::string timelineFooter(const Config& config) {
               "tile to jump to that column."
             : "Appears while you move around, then fades out. App icons show one tile per column, "
               "with the focused one ringed; click a tile to jump to it.";
-    return text +
-           " Tap ⌃⌥ to keep the timeline open: drag windows left and right, into a stack or out of one. "
-           "Esc or a click elsewhere closes it.";
+    return text + " Tap Ctrl+Alt to keep the timeline open: drag windows left and right, into a stack or out "
+                  "of one. "
+                  "Esc or a click elsewhere closes it.";
 }
 
 std::string overviewKeys(const Config& config) {
     const auto entry = config.bindings.find(std::string(toString(Action::overview)));
     if (entry == config.bindings.end() || entry->second.empty()) return "The Overview shortcut";
     const auto& combo = entry->second.front();
-    return brevant::KeyNames::modifierSymbols(combo.modifiers) + brevant::KeyNames::keyName(combo.keyCode);
+    return brevant::KeyNames::display(combo);
 }
 
 std::string overviewFooter(const Config& config) {

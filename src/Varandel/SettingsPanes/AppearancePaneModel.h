@@ -52,7 +52,7 @@ inline constexpr std::array<std::pair<TimelineLabels, std::string_view>, 3> kLab
     {TimelineLabels::windowTitle, "Window titles"},
 }};
 
-inline constexpr std::string_view kHoldToShow = "Hold ⌃⌥ to show the timeline";
+inline constexpr std::string_view kHoldToShow = "Hold Ctrl+Alt to show the timeline";
 inline constexpr std::string_view kEdgeTabsFooter =
     "When there are windows out of sight past the left or right edge, a small tab there says so. Point at it "
     "to see the next window, click to go there.";
@@ -63,7 +63,7 @@ inline constexpr std::string_view kSharingFooter =
 
 // The Timeline section's footer: what the indicator does, then how to keep the timeline open.
 std::string timelineFooter(const Config& config);
-// The Overview's first shortcut as symbols (⌃⌥O), or "The Overview shortcut" without one.
+// The Overview's first shortcut as it is shown (Ctrl+Alt+O), or "The Overview shortcut" without one.
 std::string overviewKeys(const Config& config);
 std::string overviewFooter(const Config& config);
 

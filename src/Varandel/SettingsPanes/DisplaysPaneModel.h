@@ -34,7 +34,8 @@ std::string sizeLine(const Display& display);
 inline constexpr std::string_view kHeader = "Tile these displays";
 inline constexpr std::string_view kFooter =
     "Each display gets its own strip, with its own focus and scroll position. On a display you switch off, "
-    "windows stay exactly where you put them, which suits a presentation screen or a portrait monitor. ⌃⌥N "
+    "windows stay exactly where you put them, which suits a presentation screen or a portrait monitor. "
+    "Ctrl+Alt+N "
     "sends the focused window to the next display.";
 
 } // namespace varandel::displays_pane

@@ -62,9 +62,10 @@ std::vector<LearnedItem> byAppName(std::vector<LearnedItem> items,
 std::string learnedDetail(const LearnedItem& item);
 std::string forgetAccessibilityLabel(const LearnedItem& item, const std::string& appName);
 
-inline constexpr std::string_view kCycleLabel = "Cycle width (⌃⌥R) steps through";
-inline constexpr std::string_view kWidthsFooter = "Widths are a share of the screen. Full width (⌃⌥F) and "
-                                                  "wider/narrower (⌃⌥= and ⌃⌥−) work on top of these.";
+inline constexpr std::string_view kCycleLabel = "Cycle width (Ctrl+Alt+R) steps through";
+inline constexpr std::string_view kWidthsFooter =
+    "Widths are a share of the screen. Full width (Ctrl+Alt+F) and "
+    "wider/narrower (Ctrl+Alt+W and Ctrl+Alt+S) work on top of these.";
 inline constexpr std::string_view kLearnedWidthsFooter =
     "Make a column wider or narrower, cycle its width or drag its edge, and that app's next windows open as "
     "wide. A width in Window Rules comes first.";
@@ -73,9 +74,9 @@ inline constexpr std::string_view kOwnSizeFooter =
     "shrinks them back to a size of its own when they're given a column's. Floating, they stay in front "
     "while "
     "you work, and that app's next windows of about that size float from the start. Kept in the strip, they "
-    "sit at the top of their column. ⌃⌥T tiles or floats one at a time.";
+    "sit at the top of their column. Ctrl+Alt+T tiles or floats one at a time.";
 inline constexpr std::string_view kLearnedFooter =
     "Varandel learns these from what you do and what your apps do. Forget one to start that app over. To see "
-    "what decided a window's place, run varandel why in Terminal.";
+    "what decided a window's place, run varandel why in a terminal.";
 
 } // namespace varandel::layout_pane

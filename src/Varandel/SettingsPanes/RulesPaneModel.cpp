@@ -78,7 +78,7 @@ std::string scratchpadKeys(const Config& config) {
     const auto entry = config.bindings.find(std::string(toString(Action::toggleScratchpad)));
     if (entry == config.bindings.end() || entry->second.empty()) return "Its shortcut";
     const auto& combo = entry->second.front();
-    return brevant::KeyNames::modifierSymbols(combo.modifiers) + brevant::KeyNames::keyName(combo.keyCode);
+    return brevant::KeyNames::display(combo);
 }
 
 std::string scratchpadFooter(const Config& config) {

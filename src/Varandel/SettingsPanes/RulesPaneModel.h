@@ -55,7 +55,7 @@ bool replaceRule(Config& config, int index, const std::string& ruleID, const App
 std::vector<std::string> offeredStripNames(const std::vector<std::string>& managerNames,
                                            const std::vector<AppRule>& rules);
 
-// The scratchpad shortcut as symbols (⌃⌥S), or "Its shortcut" without one.
+// The scratchpad shortcut as it is shown (Ctrl+Alt+P), or "Its shortcut" without one.
 std::string scratchpadKeys(const Config& config);
 std::string scratchpadFooter(const Config& config);
 
@@ -77,7 +77,7 @@ inline constexpr std::string_view kRulesFooter =
     "Use ＋ on an app for only the windows whose title contains some text, such as a browser's Picture in "
     "Picture; those windows follow that rule instead of the app's.";
 inline constexpr std::string_view kAutomatic = "Fixed-size windows such as Calculator, dialogs, sheets and "
-                                               "Varandel's own windows always float. Press ⌃⌥T "
+                                               "Varandel's own windows always float. Press Ctrl+Alt+T "
                                                "to float or tile any single window.";
 
 // The rule edits over the store: each reads the current configuration and writes back once, only

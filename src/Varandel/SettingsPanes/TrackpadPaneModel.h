@@ -22,15 +22,17 @@ inline constexpr std::string_view kSwipeFooter =
 inline constexpr std::string_view kSwipeWarning =
     "Varandel couldn't listen to trackpad gestures. Check that it has control of the screen, then pause and "
     "resume tiling.";
-inline constexpr std::string_view kChordHeader = "⌃⌥ + scroll";
+inline constexpr std::string_view kChordHeader = "Ctrl+Alt + scroll";
 inline constexpr std::string_view kChordSwitch =
-    "Scroll the strip and change strips with ⌃⌥ and the scroll wheel or two fingers";
+    "Scroll the strip and change strips with Ctrl+Alt and the scroll wheel or two fingers";
 inline constexpr std::string_view kChordFooter =
-    "Hold ⌃⌥ and scroll sideways with two fingers to move the strip under the pointer, then let go to settle "
+    "Hold Ctrl+Alt and scroll sideways with two fingers to move the strip under the pointer, then let go to "
+    "settle "
     "on "
     "a column; scroll up or down to go to the strip below or above. With a mouse wheel, each notch moves to "
     "the "
-    "next column, and the one you stop on gets focus; with ⌃⌥⇧, to the next strip. The app under the pointer "
+    "next column, and the one you stop on gets focus; with Ctrl+Alt+Shift, to the next strip. The app under "
+    "the pointer "
     "doesn't scroll meanwhile.";
 
 // The orange line: the swipe is wanted and tiling runs, but trackpad gestures are not heard.

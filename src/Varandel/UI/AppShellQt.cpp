@@ -5,6 +5,7 @@
 #include "Varandel/Settings.h"
 #include "Varandel/SettingsPanes/LivePaneServices.h"
 #include "Varandel/StatusModel.h"
+#include "Varandel/UI/DesktopAppearance.h"
 #include "Varandel/UI/Settings/SettingsPanes.h"
 #include "Varandel/UI/Windows/AppWindowsQt.h"
 #include "Varandel/UI/Windows/StatusTray.h"
@@ -12,6 +13,8 @@
 #include "Varandel/X11/Displays.h"
 #include "Varandel/X11/SetupFactsReader.h"
 #include "Varandel/X11/X11Input.h"
+
+#include <QTimer>
 
 namespace varandel::ui {
 
@@ -100,7 +103,31 @@ std::shared_ptr<AppWindows> makeLiveAppWindows(Live& live, const std::string& di
     ReleaseNotes::setPaneOpener([weakWindows](SettingsPane pane) {
         if (auto w = weakWindows.lock()) w->showSettings(pane);
     });
+    // "Try It" does what the feature's shortcut does, through the same window manager.
+    ReleaseNotes::setActionPerformer([manager](Action action) {
+        if (auto m = manager.lock()) m->perform(action);
+    });
     return windows;
+}
+
+ReportAppearance reportAppearance() {
+    ReportAppearance appearance;
+    appearance.refresh = [](std::function<void()> done) {
+        // The reader is kept until its answers are in, and let go on a later turn of the loop,
+        // never from inside the handler of one of its own calls.
+        auto kept = std::make_shared<std::shared_ptr<DesktopAppearance>>(sharedDesktopAppearance());
+        (*kept)->read(
+            [kept, done] {
+                done();
+                QTimer::singleShot(0, [kept] { kept->reset(); });
+            },
+            1000);
+    };
+    appearance.settings = [] {
+        auto reader = sharedDesktopAppearance();
+        return brevant::Diagnostics::Accessibility{reader->reduceMotion(), reader->increaseContrast()};
+    };
+    return appearance;
 }
 
 std::shared_ptr<StatusItem> makeLiveStatusItem(Live& live, AppWindows& windows,

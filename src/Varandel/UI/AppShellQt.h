@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Varandel/AppReports.h"
 #include "Varandel/AppShell.h"
 #include "Varandel/Live.h"
 
@@ -28,5 +29,9 @@ std::shared_ptr<AppWindows> makeLiveAppWindows(Live& live, const std::string& di
 // orderly quit.
 std::shared_ptr<StatusItem> makeLiveStatusItem(Live& live, AppWindows& windows,
                                                const std::string& displayName, std::function<void()> quit);
+
+// The desktop's accessibility settings for diagnostics reports, through the app's one reader of
+// its appearance: read again for each report, for at most a second.
+ReportAppearance reportAppearance();
 
 } // namespace varandel::ui

@@ -73,23 +73,40 @@ bool DesktopAppearance::apply(const QString& group, const QString& key, const QV
     return true;
 }
 
-void DesktopAppearance::read() {
+void DesktopAppearance::read(std::function<void()> done, int timeoutMs) {
     auto bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) return;
-    bus.connect(service, path, interface, QStringLiteral("SettingChanged"), this,
-                SLOT(settingChanged(QString, QString, QDBusVariant)));
+    if (!bus.isConnected()) {
+        if (done) done();
+        return;
+    }
+    if (!subscribed_)
+        subscribed_ = bus.connect(service, path, interface, QStringLiteral("SettingChanged"), this,
+                                  SLOT(settingChanged(QString, QString, QDBusVariant)));
+    // Each call ends once, answered, failed or timed out; the last one to end says so.
+    auto waiting = std::make_shared<std::size_t>(std::size(settings));
     for (const auto& [group, key] : settings) {
         auto message = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("Read"));
         message << QString::fromLatin1(group) << QString::fromLatin1(key);
-        auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(message, 2000), this);
+        auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(message, timeoutMs), this);
         const QString g = QString::fromLatin1(group), k = QString::fromLatin1(key);
         connect(watcher, &QDBusPendingCallWatcher::finished, this,
-                [this, g, k](QDBusPendingCallWatcher* call) {
+                [this, g, k, waiting, done](QDBusPendingCallWatcher* call) {
                     QDBusPendingReply<QDBusVariant> reply = *call;
                     if (!reply.isError()) apply(g, k, QVariant::fromValue(reply.value()));
                     call->deleteLater();
+                    if (--*waiting == 0 && done) done();
                 });
     }
+}
+
+std::shared_ptr<DesktopAppearance> sharedDesktopAppearance() {
+    // Held by its users only, so it goes with them, before the application object it needs.
+    static std::weak_ptr<DesktopAppearance> shared;
+    if (auto held = shared.lock()) return held;
+    auto made = std::make_shared<DesktopAppearance>();
+    made->read();
+    shared = made;
+    return made;
 }
 
 void DesktopAppearance::settingChanged(const QString& group, const QString& key, const QDBusVariant& value) {

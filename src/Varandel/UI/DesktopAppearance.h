@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QString>
 #include <QVariant>
+#include <functional>
+#include <memory>
 
 class QDBusVariant;
 
@@ -20,8 +22,10 @@ class DesktopAppearance : public QObject, public PublishedAppearance {
   public:
     explicit DesktopAppearance(QObject* parent = nullptr);
 
-    // Asks the portal for every setting used and subscribes to changes; answers come later.
-    void read();
+    // Asks the portal for every setting used and subscribes to changes (once); answers come later.
+    // `done`, when given, runs on this object's thread once every answer is in or has failed, at
+    // the latest after `timeoutMs`; at once without a session bus.
+    void read(std::function<void()> done = {}, int timeoutMs = 2000);
     // Takes one setting as the portal gives it (possibly wrapped in variants); true when it is one
     // of those used and its value could be read.
     bool apply(const QString& group, const QString& key, const QVariant& value);
@@ -31,6 +35,14 @@ class DesktopAppearance : public QObject, public PublishedAppearance {
 
   private Q_SLOTS:
     void settingChanged(const QString& group, const QString& key, const QDBusVariant& value);
+
+  private:
+    bool subscribed_ = false;
 };
+
+// The app's one reader of the desktop's appearance, made and first read on first use, for every
+// view, the snapshot images and the diagnostics report alike, as long as one of them holds it.
+// Main thread only.
+std::shared_ptr<DesktopAppearance> sharedDesktopAppearance();
 
 } // namespace varandel::ui

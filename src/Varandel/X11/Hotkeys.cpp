@@ -4,6 +4,7 @@
 #include "Brevant/KeyNames.h"
 #include "BrevantCore/Log.h"
 #include "Host/Desktop/RunLoop.h"
+#include "Varandel/ServerKeyNames.h"
 #include "VarandelEngine/WindowManager.h"
 
 namespace varandel {
@@ -84,6 +85,8 @@ bool installHotkeyService(const std::shared_ptr<host::Desktop>& desktop) {
         return false;
     }
     hotkeys.setService(service);
+    // Labels name the keys these grabs listen to, as the same display's keyboard types them.
+    followServerKeyNames(desktop->x().displayName());
     takenLog = hotkeys.observeTaken([](const brevant::KeyComboSet& taken) {
         if (taken.empty()) return;
         std::string keys;
@@ -111,6 +114,7 @@ bool connectHotkeys(const std::shared_ptr<host::Desktop>& desktop, std::weak_ptr
 
 void disconnectHotkeys() {
     takenLog.cancel();
+    stopFollowingServerKeyNames();
     auto& hotkeys = brevant::Hotkeys::shared();
     hotkeys.handler = nullptr;
     hotkeys.setService(nullptr);

@@ -172,9 +172,7 @@ std::shared_ptr<Overlays> makeOverlays(std::shared_ptr<host::Desktop> desktop,
     stripbar::ui::useDrawnStripBar(*overlays, scheduler);
     // The snapshot command's images are drawn off-screen by Qt, in the desktop's look where an
     // image forces none.
-    auto appearance = std::make_shared<DesktopAppearance>();
-    appearance->read();
-    overlays->snapshotRenderer = std::make_shared<QtSnapshotRenderer>(std::move(appearance));
+    overlays->snapshotRenderer = std::make_shared<QtSnapshotRenderer>(sharedDesktopAppearance());
     useDrawnEdgeChildren(*overlays, std::move(scheduler));
     // The app becoming or stopping being the active one: the focus border steps aside for the
     // app's own windows and comes back after.

@@ -124,12 +124,15 @@ class GeneralPane final : public PaneForm {
         const QString file = QFileDialog::getSaveFileName(this, QString(), qs(transfer.defaultFileName()),
                                                           QStringLiteral("JSON (*.json)"));
         if (file.isEmpty()) return;
-        if (auto failure = transfer.exportTo(file.toStdString())) {
-            QMessageBox box(QMessageBox::Warning, qs(transfer.exportFailedTitle), qs(*failure),
-                            QMessageBox::Ok, this);
-            box.setTextFormat(Qt::PlainText);
-            box.exec();
-        }
+        if (auto failure = transfer.exportTo(file.toStdString())) fail(transfer.exportFailedTitle, *failure);
+    }
+
+    // A warning whose message is what failed and whose informative text says why.
+    void fail(const char* title, const std::string& reason) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Varandel"), qs(title), QMessageBox::Ok, this);
+        box.setTextFormat(Qt::PlainText);
+        box.setInformativeText(qs(reason));
+        box.exec();
     }
 
     void importSettings() {
@@ -139,16 +142,14 @@ class GeneralPane final : public PaneForm {
         if (file.isEmpty()) return;
         auto checked = transfer.check(file.toStdString());
         if (auto* failure = std::get_if<std::string>(&checked)) {
-            QMessageBox box(QMessageBox::Warning, qs(transfer.importFailedTitle), qs(*failure),
-                            QMessageBox::Ok, this);
-            box.setTextFormat(Qt::PlainText);
-            box.exec();
+            fail(transfer.importFailedTitle, *failure);
             return;
         }
         auto& ready = std::get<0>(checked);
-        QMessageBox ask(QMessageBox::Question, qs(transfer.confirmTitle), qs(transfer.confirmation(ready)),
+        QMessageBox ask(QMessageBox::Question, QStringLiteral("Varandel"), qs(transfer.confirmTitle),
                         QMessageBox::NoButton, this);
         ask.setTextFormat(Qt::PlainText);
+        ask.setInformativeText(qs(transfer.confirmation(ready)));
         auto* replace = ask.addButton(qs(transfer.replaceButton), QMessageBox::AcceptRole);
         ask.addButton(qs(transfer.cancelButton), QMessageBox::RejectRole);
         ask.exec();

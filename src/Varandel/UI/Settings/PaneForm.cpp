@@ -1,5 +1,6 @@
 #include "Varandel/UI/Settings/PaneForm.h"
 
+#include "Brevant/KeyNames.h"
 #include "Brevant/SpokenKeys.h"
 
 #include <algorithm>
@@ -187,6 +188,7 @@ PaneForm::PaneForm(ConfigStore& store, QWidget* parent) : QWidget(parent), store
     scroll->setWidget(content);
     outer->addWidget(scroll);
     subscription_ = store.subscribe([this](const Config&) { refresh(); });
+    keyNames_ = brevant::KeyNames::observeLayout([this] { refresh(); });
 }
 
 PaneForm::~PaneForm() = default;

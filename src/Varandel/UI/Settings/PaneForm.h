@@ -102,6 +102,7 @@ class PaneForm : public QWidget {
     QVBoxLayout* column_ = nullptr;
     std::vector<std::function<void()>> updaters_;
     brevant::Subscription subscription_;
+    brevant::Subscription keyNames_; // shortcuts are named anew when the keyboard layout changes
 };
 
 template <class E, std::size_t N>

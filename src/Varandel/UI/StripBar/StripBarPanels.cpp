@@ -234,8 +234,7 @@ std::unique_ptr<LevelsWindow> QtStripBarWindows::makeLevels() {
 }
 
 void useDrawnStripBar(Overlays& overlays, std::shared_ptr<Scheduler> scheduler) {
-    auto appearance = std::make_shared<varandel::ui::DesktopAppearance>();
-    appearance->read();
+    auto appearance = varandel::ui::sharedDesktopAppearance();
     QColor accent = QGuiApplication::palette().color(QPalette::Highlight);
     auto icons = std::make_shared<StripBarIcons>(AppIcons::shared());
     StripBarParts parts;

@@ -1,4 +1,5 @@
 // Engine headers come before any Qt header: Qt's `emit` keyword macro would rewrite their members.
+#include "Brevant/KeyNames.h"
 #include "BrevantCore/Log.h"
 #include "Varandel/Settings.h"
 #include "VarandelEngine/WindowManager.h"
@@ -213,6 +214,8 @@ PracticeListView::PracticeListView(Practice& practice, Settings& settings, QWidg
     }
     practiceChanges_ = practice_.subscribe([this](const auto&) { reload(); });
     settingsChanges_ = settings_.subscribe([this](const auto&) { reload(); });
+    // The chips name keys as the keyboard in use types them, also after it changes.
+    keyNames_ = brevant::KeyNames::observeLayout([this] { reload(); });
     reload();
 }
 

@@ -56,6 +56,7 @@ class PracticeListView : public QWidget {
     std::array<Row, 7> rows_{};
     brevant::Subscription practiceChanges_;
     brevant::Subscription settingsChanges_;
+    brevant::Subscription keyNames_;
 };
 
 // The welcome window's page: the idea in a paragraph, the strip picture, and three steps (control
