@@ -54,7 +54,9 @@ void OverviewController::install() {
         if (!self) return;
         auto manager = self->host_.manager();
         if (!manager || row < 0 || row >= static_cast<int>(self->rowKeys_.size())) return;
-        manager->name(self->rowKeys_[static_cast<std::size_t>(row)], name);
+        // Naming refreshes the Overview, which rebuilds rowKeys_: the key is passed as a copy.
+        const StripKey key = self->rowKeys_[static_cast<std::size_t>(row)];
+        manager->name(key, name);
     };
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Host/Foundation/Callback.h"
 #include "VarandelCore/Geometry.h"
 #include "VarandelCore/Strip.h"
 #include "VarandelEngine/Config.h"
@@ -134,14 +135,15 @@ class StripBarModel {
 
     std::function<void()> onChanged;
 
-    // ---- Callbacks, wired by the controller.
-    std::function<void(int)> onSelectColumn;
-    std::function<void(WindowID)> onSelectWindow;
-    std::function<void(WindowID, DropTarget)> onDrop;
-    std::function<void(WindowID, int)> onMove;
-    std::function<void(int)> onStrip;
-    std::function<void(WindowID, int)> onSendToStrip;
-    std::function<void(int)> onShowStrip;
+    // ---- Callbacks, wired by the controller. Each one may lay the app out again, which wires
+    // them afresh while the call still runs: host::Callback keeps the running one whole.
+    host::Callback<void(int)> onSelectColumn;
+    host::Callback<void(WindowID)> onSelectWindow;
+    host::Callback<void(WindowID, DropTarget)> onDrop;
+    host::Callback<void(WindowID, int)> onMove;
+    host::Callback<void(int)> onStrip;
+    host::Callback<void(WindowID, int)> onSendToStrip;
+    host::Callback<void(int)> onShowStrip;
 
     // ---- Keyboard and selection.
     // True when the pinned timeline used the key.
