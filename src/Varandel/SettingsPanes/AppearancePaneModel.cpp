@@ -55,7 +55,7 @@ std::string overviewKeys(const Config& config) {
     const auto entry = config.bindings.find(std::string(toString(Action::overview)));
     if (entry == config.bindings.end() || entry->second.empty()) return "The Overview shortcut";
     const auto& combo = entry->second.front();
-    return brevant::KeyNames::modifierSymbols(combo.modifiers) + brevant::KeyNames::keyName(combo.keyCode);
+    return brevant::KeyNames::display(combo);
 }
 
 std::string overviewFooter(const Config& config) {
