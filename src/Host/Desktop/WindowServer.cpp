@@ -783,7 +783,7 @@ void WindowServer::releaseScreen(bool clearProperties) {
         for (xcb_atom_t p :
              {a._NET_SUPPORTING_WM_CHECK, a._NET_SUPPORTED, a._NET_CLIENT_LIST, a._NET_CLIENT_LIST_STACKING,
               a._NET_ACTIVE_WINDOW, a._NET_WORKAREA, a._NET_NUMBER_OF_DESKTOPS, a._NET_CURRENT_DESKTOP,
-              a._NET_DESKTOP_NAMES, a._NET_WM_NAME})
+              a._NET_DESKTOP_NAMES, a._NET_DESKTOP_GEOMETRY, a._NET_DESKTOP_VIEWPORT, a._NET_WM_NAME})
             xcb_delete_property(c, x_->root(), p);
     }
     clients_.clear();
