@@ -182,6 +182,24 @@ std::optional<std::int32_t> WindowServer::pidOf(xcb_window_t window) const {
     return it->second;
 }
 
+std::optional<Rect> WindowServer::knownFrame(xcb_window_t window) const {
+    std::lock_guard lock(mutex_);
+    auto it = framesCopy_.find(window);
+    if (it == framesCopy_.end()) return std::nullopt;
+    return it->second;
+}
+
+void WindowServer::noteFrame(xcb_window_t window, std::optional<Rect> frame) {
+    auto it = clients_.find(window);
+    if (it == clients_.end()) return;
+    it->second.frame = frame;
+    std::lock_guard lock(mutex_);
+    if (frame)
+        framesCopy_[window] = *frame;
+    else
+        framesCopy_.erase(window);
+}
+
 void WindowServer::notePid(xcb_window_t window, std::int32_t pid) {
     std::lock_guard lock(mutex_);
     pidsCopy_[window] = pid;
@@ -408,7 +426,7 @@ void WindowServer::sendFrames(const std::vector<FrameChange>& changes,
             Rect next = *now;
             if (move) next.origin = Point{double(px), double(py)};
             if (resize) next.size = Size{double(w), double(h)};
-            client->frame = next;
+            noteFrame(change.window, next);
         }
         if (!answered) {
             if (mask) xcb_configure_window(c, change.window, mask, values);
@@ -795,6 +813,7 @@ void WindowServer::releaseScreen(bool clearProperties) {
         activeCopy_ = XCB_WINDOW_NONE;
         heldSizes_.clear();
         pidsCopy_.clear();
+        framesCopy_.clear();
         pidsComplete_ = false;
     }
     if (clearProperties) {
