@@ -43,7 +43,7 @@ class AppProcessRig : public ::testing::Test {
         // The configuration the app starts with, in its user defaults, private as the app keeps them.
         const auto defaults = home / ".config" / VARANDEL_BUNDLE_IDENTIFIER / "defaults.json";
         std::filesystem::create_directories(defaults.parent_path());
-        std::ofstream(defaults) << "{\"config\": " << appConfig() << "}\n";
+        std::ofstream(defaults) << defaultsFile(appConfig());
         std::filesystem::permissions(defaults, std::filesystem::perms::owner_read |
                                                    std::filesystem::perms::owner_write);
         watcher = std::make_unique<desktoptest::XWatcher>(server.display());
@@ -58,6 +58,12 @@ class AppProcessRig : public ::testing::Test {
         server.stop();
         std::error_code ignored;
         std::filesystem::remove_all(home, ignored);
+    }
+
+    // The user defaults holding `config`, with every release's notes seen: the "What's new" window
+    // an update opens would otherwise stand over the tiled windows, as the welcome window would.
+    static std::string defaultsFile(const std::string& config) {
+        return "{\"whatsNewSeenVersion\": \"999\", \"config\": " + config + "}\n";
     }
 
     // The configuration the app starts with: the welcome window, which a first start opens and

@@ -145,7 +145,7 @@ TEST(OverlayTextsHonest, TheTextsThatSpokeOfAMacNowNameTheLinuxCounterpart) {
               std::string::npos)
         << footer;
     EXPECT_TRUE(footer.ends_with("and nothing leaves your computer.")) << footer;
-    EXPECT_EQ(brevant::SpokenKeys::text("\u2303\u2325\u2318Q"), "Control Alt Super Q");
+    EXPECT_EQ(brevant::SpokenKeys::text("Ctrl+Alt+Super+Q"), "Control Alt Super Q");
     EXPECT_EQ(AppWindowSizes::sidebarWidth, 190);
 }
 

@@ -46,9 +46,9 @@ std::string timelineFooter(const Config& config) {
               "tile to jump to that column."
             : "Appears while you move around, then fades out. App icons show one tile per column, "
               "with the focused one ringed; click a tile to jump to it.";
-    return text +
-           " Tap ⌃⌥ to keep the timeline open: drag windows left and right, into a stack or out of one. "
-           "Esc or a click elsewhere closes it.";
+    return text + " Tap Ctrl+Alt to keep the timeline open: drag windows left and right, into a stack or out "
+                  "of one. "
+                  "Esc or a click elsewhere closes it.";
 }
 
 std::string overviewKeys(const Config& config) {

@@ -22,7 +22,8 @@ inline constexpr std::string_view kReduceMotionFooter =
     "Reduce motion is on in Accessibility settings, so windows move straight into place. Swipes and "
     "drags still follow your fingers.";
 inline constexpr std::string_view kBackupFooter =
-    "Saves your settings, shortcuts and app rules to a file, for a backup, another computer or your dotfiles. "
+    "Saves your settings, shortcuts and app rules to a file, for a backup, another computer or your "
+    "dotfiles. "
     "In a terminal, `varandel export` and `varandel import` do the same.";
 
 // The Animation footer: the reduce-motion note while the desktop asks for reduced motion.

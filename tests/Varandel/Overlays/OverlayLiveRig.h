@@ -52,7 +52,7 @@ class OverlayLiveRig : public apptest::AppProcessRig {
     void writeConfig(const std::string& config) {
         const auto folder = home / ".config" / VARANDEL_BUNDLE_IDENTIFIER;
         std::filesystem::create_directories(folder);
-        std::ofstream(folder / "defaults.json") << "{\"config\": " << config << "}";
+        std::ofstream(folder / "defaults.json") << defaultsFile(config);
     }
 
     void paintRoot() {
