@@ -123,6 +123,10 @@ class StripBarModel {
     const Strips& strips() const { return strips_; }
     bool setStrips(Strips strips);
     bool expanded() const { return expanded_; }
+    // Whether the app animates at all now (its animation setting): the bar's tiles and marker glide
+    // only while it does.
+    bool animates() const { return animates_; }
+    void setAnimates(bool on) { animates_ = on; }
     bool setExpanded(bool on);
     bool labels() const { return labels_; }
     bool setLabels(bool on);
@@ -172,6 +176,7 @@ class StripBarModel {
     std::vector<Tile> tiles_;
     Strips strips_;
     bool expanded_ = false;
+    bool animates_ = true;
     bool labels_ = false;
     Metrics metrics_;
     bool takesKeys_ = false;
