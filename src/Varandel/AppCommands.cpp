@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <mutex>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -362,6 +363,18 @@ void hangForTests(Arguments arguments, ReplyCallback reply) {
         [seconds] { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); });
 }
 
+void throwForTests(Arguments arguments, ReplyCallback reply) {
+    const std::string where = arguments.empty() ? "command" : arguments[0];
+    const std::string fault = "a test fault in " + where;
+    if (where == "command") throw std::runtime_error(fault);
+    if (where != "queue") {
+        reply(Commands::Failure{"There's no " + where + " to throw from here."});
+        return;
+    }
+    host::MainQueue::shared().async([fault] { throw std::runtime_error(fault); });
+    reply(Commands::Ok{});
+}
+
 // ---- The table ------------------------------------------------------------------------------------
 
 // One command as `varandel help` lists it: its name, its arguments, what it does, how long the
@@ -439,9 +452,12 @@ void addTable() {
     brevant::addSettingsTransfer(Settings::transfer());
     addRows(tilingRows());
     const char* hooks = std::getenv("VARANDEL_TEST_HOOKS");
+    // A fault in the handler itself or in a task it queues; the app adds the entry points only it has
+    // (its timers, its toolkit's slots).
     if (hooks && std::string(hooks) == "1")
-        addRows(
-            {{"hang-test", "[seconds]", "Stop answering for a while (test hook)", 5, false, hangForTests}});
+        addRows({{"hang-test", "[seconds]", "Stop answering for a while (test hook)", 5, false, hangForTests},
+                 {"throw-test", "command|queue|timer|slot",
+                  "Throw from one of the app's entry points (test hook)", 5, false, throwForTests}});
     addRows(actionRows());
 }
 

@@ -5,6 +5,8 @@
 // stops, every window is given back inside the screen, the session is saved, the run record ends
 // cleanly. When the X server goes away it stops at once without saving (there is nothing left to
 // read a session from) and exits with status 1.
+#include "Brevant/Commands.h"
+#include "Brevant/ControlSocket.h"
 #include "Brevant/CrashNote.h"
 #include "Brevant/HangWatch.h"
 #include "Brevant/Hotkeys.h"
@@ -30,11 +32,13 @@
 #include "Varandel/StatusModel.h"
 #include "Varandel/SyncResponder.h"
 #include "Varandel/UI/AppShellQt.h"
+#include "Varandel/UI/FaultHooks.h"
 #include "Varandel/UI/Overlays/MakeOverlays.h"
 #include "Varandel/UI/QtMainLoop.h"
 #include "Varandel/UI/ScreenReaderStatus.h"
 #include "Varandel/X11/Desktops.h"
 #include "Varandel/X11/Hotkeys.h"
+#include "VarandelEngine/FocusController.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -91,18 +95,17 @@ void watchQtMessages(QtMsgType type, const QMessageLogContext& context, const QS
 namespace varandel {
 namespace {
 
-// The command line: none when the app is to run, else the exit status (help asked, or an argument
-// it does not take).
+// The command line: none when the app is to run, else the exit status (help asked).
 std::optional<int> readArguments(int argc, char** argv) {
+    // `varandel -x` starts the app like `varandel` does: an option it doesn't know is said and
+    // left aside, never a reason not to start.
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "-h" || arg == "--help") {
             usage(std::cout);
             return 0;
         }
-        std::cerr << "varandel: unknown argument \"" << arg << "\"\n";
-        usage(std::cerr);
-        return 2;
+        std::cerr << "varandel: ignoring the unknown argument \"" << arg << "\"\n";
     }
     return std::nullopt;
 }
@@ -240,24 +243,49 @@ void quitInOrder(Live& live, AppDelegate& delegate) {
 int main(int argc, char** argv) {
     if (auto status = varandel::readArguments(argc, argv)) return *status;
     brevant::AppIdentity::setCurrent(varandel::varandelIdentity());
+
+    // One app per user: the first start holds the lock beside the control socket for its whole
+    // life; a start that finds it held leaves the screen and the socket to that one.
+    std::string instanceError;
+    switch (brevant::Commands::claimInstance(&instanceError)) {
+    case brevant::controlsocket::Instance::first:
+        break;
+    case brevant::controlsocket::Instance::another:
+        std::cerr << "varandel: Varandel is already running.\n";
+        return 0;
+    case brevant::controlsocket::Instance::unknown:
+        std::cerr << "varandel: can't tell whether Varandel is already running (" << instanceError
+                  << "); starting anyway, without the command line\n";
+        break;
+    }
+
     const int stopSignals = varandel::watchStopSignals();
     if (stopSignals < 0) return 1;
 
     varandel::installMainQueueBridge();
     varandel::handServerLossToMainThread();
+    const char* displayVariable = std::getenv("DISPLAY");
+    if (!displayVariable || !*displayVariable) {
+        std::cerr << "varandel: cannot reach the X display: DISPLAY is unset\n";
+        return 1;
+    }
+    const std::string display = displayVariable;
     std::string error;
-    auto desktop = host::Desktop::open({}, &error);
+    host::Desktop::Options desktopOptions;
+    desktopOptions.displayName = display;
+    auto desktop = host::Desktop::open(desktopOptions, &error);
     if (!desktop) {
-        std::cerr << "varandel: cannot reach the X display: " << error << "\n";
+        std::cerr << "varandel: cannot reach the X display " << display << ": " << error << "\n";
         return 1;
     }
     host::Desktop::setShared(desktop);
-    const char* displayVariable = std::getenv("DISPLAY");
-    const std::string display = displayVariable ? displayVariable : "the display";
 
     // Qt's event loop is the main loop from here on; the engine's queue and timers run inside it.
     // The app lives in the tray and in its overlays: closing its last window does not end it.
-    QApplication application(argc, argv);
+    // Qt is given none of the arguments: an option meant for it (-display, -platform) would part
+    // its windows from the display the app manages.
+    int qtArgc = 1;
+    varandel::ui::GuardedApplication application(qtArgc, argv);
     varandel::qtMessages = qInstallMessageHandler(varandel::watchQtMessages);
     QApplication::setQuitOnLastWindowClosed(false);
     auto mainLoop = std::make_unique<varandel::ui::QtMainLoop>();
@@ -272,6 +300,7 @@ int main(int argc, char** argv) {
     std::shared_ptr<varandel::AppWindows> windows =
         varandel::ui::makeLiveAppWindows(live, "", varandel::shortcutRegistry(hotkeys));
     varandel::prepareCommands(live, windows);
+    varandel::ui::addFaultHooks();
     live.settings = varandel::followSettings(
         varandel::Settings::shared(), live.manager,
         [&hotkeys](const varandel::Bindings& bindings) { hotkeys.registerBindings(bindings); });
@@ -320,6 +349,8 @@ int main(int argc, char** argv) {
         delegate.applicationDidFinishLaunching();
         if (live.manager->running) std::cerr << "varandel: tiling the windows of " << display << "\n";
         syncResponder = varandel::SyncResponder::listen(desktop, varandel::ui::syncToolkit);
+        syncResponder->setSettling(
+            [&live] { return live.manager && live.manager->focus().pendingFocus.has_value(); });
     });
     QApplication::exec();
     qInstallMessageHandler(varandel::qtMessages);

@@ -146,6 +146,10 @@ void WindowManager::displaysChanged() {
             closeUpLevels(place);
     }
     relayout(everyKey(), false, ScrollPolicy::reveal, true, false);
+    // Strips taken in from a display that went, or put back as they were with these displays, can
+    // leave the focused window on a level that is not shown: the focus goes to the level shown, as
+    // when a window is sent away, unless an open overlay settles it as it closes.
+    if (!overlays->overviewOpen() && !overlays->timelinePinned()) settleFocus();
     if (onChange) onChange();
 }
 
@@ -165,7 +169,7 @@ void WindowManager::takeInLostDisplays() {
     std::vector<StripKey> lost;
     for (const auto& [key, strip] : strips)
         if (!display(key.display)) lost.push_back(key);
-    if (lost.empty()) return;
+    // A lost display without strips still had windows kept apart on it, which are moved below.
     std::map<StripKey, StripKey> movedTo;
     for (const auto& key : lost) {
         Strip strip = std::move(strips.at(key));
@@ -184,17 +188,24 @@ void WindowManager::takeInLostDisplays() {
             for (const auto& column : strip.columns)
                 joined.insertColumn(column, joined.count(), false);
         } else {
-            // A hidden level becomes a level of its own: it moves whole, with its name and its past.
-            // Whatever stood under that number before was empty, and its past is not this strip's.
-            Strip moved;
-            moved.name = strip.name;
+            // A hidden level becomes a level of its own, after the receiving place's last one. What
+            // stands under that number is empty but may be a level the user named: the columns are
+            // added to it, and it keeps its name and its past. Only where there was nothing does
+            // the moved strip bring its own.
+            auto existing = strips.find(target);
+            if (existing == strips.end()) {
+                existing = strips.emplace(target, Strip{}).first;
+                existing->second.name = strip.name;
+                undoStack.erase(target);
+                redoStack.erase(target);
+                if (undo) undoStack[target] = std::move(undo.mapped());
+                if (redo) redoStack[target] = std::move(redo.mapped());
+            } else if (!existing->second.name) {
+                existing->second.name = strip.name;
+            }
+            Strip& joined = existing->second;
             for (const auto& column : strip.columns)
-                moved.insertColumn(column, moved.count(), false);
-            strips[target] = std::move(moved);
-            undoStack.erase(target);
-            redoStack.erase(target);
-            if (undo) undoStack[target] = std::move(undo.mapped());
-            if (redo) redoStack[target] = std::move(redo.mapped());
+                joined.insertColumn(column, joined.count(), false);
         }
         for (WindowID id : strip.windows()) {
             if (auto w = windows.find(id); w != windows.end()) w->second->key = target;

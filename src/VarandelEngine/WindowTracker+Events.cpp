@@ -103,7 +103,10 @@ void WindowTracker::handle(WindowEvent event, const WindowHandle& handle, Proces
     }
     // A window closed before its facts came: the windows reported after it need not wait for it,
     // and a window given its number next is another window.
-    if (event == WindowEvent::destroyed) openingGone(handle);
+    if (event == WindowEvent::destroyed) {
+        openingGone(handle);
+        readAgain.erase(handle);
+    }
     if (event == WindowEvent::focusChanged) {
         manager.focus().focusChanged(pid, false, true);
         return;
@@ -204,6 +207,15 @@ void WindowTracker::forget(const ManagedWindow& window) {
 
 // ---- Minimized and restored -------------------------------------------------------------------
 
+void WindowTracker::letGoOfFocus(const ManagedWindow& window) {
+    // A minimized window, or one of a hidden app, holds no focus. The system usually reports the window
+    // it focuses instead; when it has none to focus it reports nothing, and the focus must not be
+    // left on a window nobody sees.
+    if (manager.focusedID() != window.id) return;
+    manager.setFocusedID(std::nullopt);
+    manager.overlays->refresh();
+}
+
 void WindowTracker::setMinimized(const std::shared_ptr<ManagedWindow>& window, bool minimized) {
     if (minimized) {
         const State before = window->state;
@@ -211,6 +223,7 @@ void WindowTracker::setMinimized(const std::shared_ptr<ManagedWindow>& window, b
         window->state = State::minimized;
         manager.animator->invalidate(window->id);
         EngineLog::windows()([&] { return window->logName() + " minimized"; });
+        letGoOfFocus(*window);
         if (before != State::tiled) return;
         if (auto key = manager.removeFromStrip(*window)) {
             manager.stripLostWindows(*key);
@@ -286,6 +299,7 @@ void WindowTracker::appHidden(ProcessID pid, bool hidden) {
             }
             window->state = State::hidden;
             manager.animator->invalidate(id);
+            letGoOfFocus(*window);
         }
         if (!keys.empty()) manager.relayout(keys, true, Policy::reveal, true, false);
         return;
@@ -312,24 +326,31 @@ void WindowTracker::appTerminated(ProcessID pid) {
     lookedOver.erase(pid);
     manager.system->disconnect(pid);
     manager.writer->forget(pid);
+    ended.insert(pid);
+    // Its windows still waiting for their facts or their turn went with it; the windows opened
+    // after them need not wait for answers that describe nothing.
+    const std::size_t waiting = openings.size();
+    std::erase_if(openings, [&](const Opening& o) { return o.pid == pid; });
 
     std::vector<std::shared_ptr<ManagedWindow>> gone;
     for (const auto& [id, window] : manager.windows)
         if (window->pid == pid) gone.push_back(window);
-    if (gone.empty()) return;
-    EngineLog::windows()(
-        [&] { return gone.front()->appName + " quit: " + std::to_string(gone.size()) + " window(s) gone"; });
-
-    std::vector<StripKey> keys;
-    for (const auto& window : gone) {
-        forget(*window);
-        if (window->state != State::tiled || !window->key) continue;
-        auto it = manager.strips.find(*window->key);
-        if (it != manager.strips.end() && it->second.remove(window->id)) keys.push_back(*window->key);
+    if (!gone.empty()) {
+        EngineLog::windows()([&] {
+            return gone.front()->appName + " quit: " + std::to_string(gone.size()) + " window(s) gone";
+        });
+        std::vector<StripKey> keys;
+        for (const auto& window : gone) {
+            forget(*window);
+            if (window->state != State::tiled || !window->key) continue;
+            auto it = manager.strips.find(*window->key);
+            if (it != manager.strips.end() && it->second.remove(window->id)) keys.push_back(*window->key);
+        }
+        for (const auto& key : keys)
+            manager.stripLostWindows(key);
+        if (!keys.empty()) manager.relayout(keys, true, Policy::reveal, true, false);
     }
-    for (const auto& key : keys)
-        manager.stripLostWindows(key);
-    if (!keys.empty()) manager.relayout(keys, true, Policy::reveal, true, false);
+    if (openings.size() != waiting) placeOpenings();
 }
 
 // ---- Resizes ----------------------------------------------------------------------------------

@@ -48,7 +48,8 @@ TEST_F(OverviewControllerAppDesktop, TheOverviewActionOpensItATypedTitleAndRetur
     const xcb_window_t b = app->open("b", "title=Beta-mail w=600 h=400");
     const xcb_window_t c = app->open("c", "title=Gamma-chart w=600 h=400");
     startTiling({a, b, c}, false);
-    ASSERT_TRUE(pump([&] { return settled({a, b, c}); })) << "the windows were never tiled";
+    ASSERT_TRUE(syncApp());
+    ASSERT_TRUE(settled({a, b, c})) << "the windows were not tiled";
     ASSERT_NE(child(), nullptr) << "the overlay controller made a stand-in, not the Overview";
 
     const std::vector<xcb_window_t> all{a, b, c};
@@ -66,8 +67,8 @@ TEST_F(OverviewControllerAppDesktop, TheOverviewActionOpensItATypedTitleAndRetur
     live.manager->perform(Action::overview);
     ASSERT_TRUE(overlays->overviewOpen());
     ASSERT_NE(panel(), nullptr);
-    ASSERT_TRUE(pump([&] { return panel()->isKey() && panel()->searchFieldTyping(); }))
-        << overlays->overview().debugDescription();
+    ASSERT_TRUE(syncApp());
+    ASSERT_TRUE(panel()->isKey() && panel()->searchFieldTyping()) << overlays->overview().debugDescription();
     const Rect screen = live.manager->displays.front().frame;
     EXPECT_EQ(panel()->frame(), screen);
     EXPECT_EQ(desktoptest::geometryOf(x(), static_cast<xcb_window_t>(panel()->winId())), screen)
@@ -78,22 +79,21 @@ TEST_F(OverviewControllerAppDesktop, TheOverviewActionOpensItATypedTitleAndRetur
 
     desktoptest::FakeInput keys(x());
     type(keys, part);
-    ASSERT_TRUE(pump([&] { return child()->controller().model().query == part; }))
-        << child()->controller().model().query;
+    ASSERT_TRUE(syncApp());
+    ASSERT_EQ(child()->controller().model().query, part);
     EXPECT_EQ(child()->controller().model().selected, std::optional<WindowID>(target));
 
     keys.keyDown(0xff0d); // Return
     keys.keyUp(0xff0d);
-    ASSERT_TRUE(pump([&] {
-        return !overlays->overviewOpen() && live.manager->focusedID() == std::optional<WindowID>(target) &&
-               overview::inputFocus(x()) == target;
-    })) << "the chosen window never held the focus: "
-        << overlays->overview().debugDescription();
-    ASSERT_TRUE(pump([&] {
-        const Rect shown = frameOf(target);
-        return shown.x() >= visible.x() && shown.maxX() <= visible.maxX();
-    })) << "the chosen window was not brought into view";
-    ASSERT_TRUE(pump([&] { return !panel()->isVisible(); })) << "the panel stayed on the screen";
+    ASSERT_TRUE(syncApp());
+    EXPECT_FALSE(overlays->overviewOpen());
+    EXPECT_EQ(live.manager->focusedID(), std::optional<WindowID>(target))
+        << "the chosen window does not hold the focus: " << overlays->overview().debugDescription();
+    EXPECT_EQ(overview::inputFocus(x()), target);
+    const Rect shown = frameOf(target);
+    EXPECT_TRUE(shown.x() >= visible.x() && shown.maxX() <= visible.maxX())
+        << "the chosen window was not brought into view";
+    EXPECT_FALSE(panel()->isVisible()) << "the panel stayed on the screen";
     EXPECT_EQ(overlays->overview().debugDescription(), "closed");
 }
 
@@ -102,7 +102,8 @@ TEST_F(OverviewControllerAppDesktop, PreviewsOfTheWindowsArriveWhileOpenAndEscap
     const xcb_window_t a = app->open("a", "title=Alpha w=500 h=300");
     const xcb_window_t b = app->open("b", "title=Beta w=500 h=300");
     startTiling({a, b}, true);
-    ASSERT_TRUE(pump([&] { return settled({a, b}); })) << "the windows were never tiled";
+    ASSERT_TRUE(syncApp());
+    ASSERT_TRUE(settled({a, b})) << "the windows were not tiled";
     ASSERT_NE(child(), nullptr);
 
     live.manager->perform(Action::overview);
@@ -123,8 +124,9 @@ TEST_F(OverviewControllerAppDesktop, PreviewsOfTheWindowsArriveWhileOpenAndEscap
     desktoptest::FakeInput keys(x());
     keys.keyDown(0xff1b); // Escape: the query is empty, so it closes
     keys.keyUp(0xff1b);
-    ASSERT_TRUE(pump([&] { return !overlays->overviewOpen() && !panel()->isVisible(); }))
-        << overlays->overview().debugDescription();
+    ASSERT_TRUE(syncApp());
+    EXPECT_FALSE(overlays->overviewOpen()) << overlays->overview().debugDescription();
+    EXPECT_FALSE(panel()->isVisible());
 }
 
 } // namespace

@@ -1,8 +1,10 @@
+#include "Host/Foundation/Collation.h"
 #include "VarandelEngine/LevelsTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -240,28 +242,30 @@ TEST(LevelMoves, SendingLeavesTheTargetStripsFocusAlone) {
 }
 
 TEST(LevelMoves, SendingByAnOffsetFromTheWindowsOwnLevel) {
+    // Each case ends in a shape only its own path gives: a level made on top, one made at the
+    // bottom, or the level that is there. The window's old level stays while it holds windows, and
+    // the level shown stays the one shown (its number moves when a level is made above it).
     struct Case {
         const char* name;
+        std::vector<std::vector<int>> before; // level 0 shown
         int window;
         int by;
         std::vector<std::vector<int>> after;
+        int shownAfter;
     };
     const std::vector<Case> cases{
-        {"from the top upwards: a new level on top", 0, -1, {{0}, {1}, {2}}},
-        {"from the bottom downwards: a new level at the bottom", 2, 1, {{0, 1}, {}, {2}}},
-        {"one down", 1, 1, {{0}, {2, 1}}},
+        {"from the top upwards: a new level on top", {{0, 1}, {2}}, 0, -1, {{0}, {1}, {2}}, 1},
+        {"from the bottom downwards: a new level at the bottom", {{0}, {1, 2}}, 2, 1, {{0}, {1}, {2}}, 0},
+        {"far past the bottom: a new level at the bottom too", {{0, 1}, {2}}, 0, 5, {{1}, {2}, {0}}, 0},
+        {"one down, into the level that is there", {{0, 1}, {2}}, 1, 1, {{0}, {2, 1}}, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Levels s(3);
-        s.arrangeLevels({{0, 1}, {2}}, 0);
+        s.arrangeLevels(c.before, 0);
         s.wm->sendToStripBy(s.ids.at(static_cast<std::size_t>(c.window)), c.by);
-        std::vector<std::vector<WindowID>> expected = s.byIndex(c.after);
-        // An empty list stands for nothing expected at that level; levels are compared as stored.
-        std::erase_if(expected, [](const auto& level) { return level.empty(); });
-        std::vector<std::vector<WindowID>> now = s.levelWindows();
-        std::erase_if(now, [](const auto& level) { return level.empty(); });
-        EXPECT_EQ(now, expected);
+        EXPECT_EQ(s.levelWindows(), s.byIndex(c.after));
+        EXPECT_EQ(s.wm->shownLevel(kMain), c.shownAfter);
     }
 }
 
@@ -366,6 +370,30 @@ TEST(NamedStrips, NamingALevelWithoutAStripStoresAnEmptyNamedOne) {
     s.wm->running = true;
 }
 
+// Taking the name of a level that has no strip stores an empty strip too, without a name.
+TEST(NamedStrips, TakingTheNameOfALevelWithoutAStripStoresAnEmptyOne) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> given;
+        std::string logged;
+    };
+    const std::vector<Case> cases{
+        {"no name", std::nullopt, "strip's name taken away"},
+        {"a blank name", std::string(" \n"), "strip's name taken away"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Levels s(1);
+        ASSERT_FALSE(s.findStrip(kMain.at(2)));
+        LogCapture log;
+        s.wm->name(kMain.at(2), c.given);
+        ASSERT_TRUE(s.findStrip(kMain.at(2))) << "an empty strip is stored under the key";
+        EXPECT_TRUE(s.strip(kMain.at(2)).isEmpty());
+        EXPECT_FALSE(s.strip(kMain.at(2)).name);
+        EXPECT_EQ(log.messages("layout"), std::vector<std::string>{c.logged});
+    }
+}
+
 TEST(NamedStrips, LookupIgnoresCaseAndBlanksAndTakesTheLowestReachableLevel) {
     struct Case {
         const char* asked;
@@ -431,19 +459,75 @@ TEST(NamedStrips, NamesAreListedOnceEachInAlphabeticalOrder) {
     s.wm->strips[kMain.at(0)].name = "Beta";
     s.wm->strips[kMain.at(1)].name = "Alpha";
     s.wm->strips[kMain.at(2)].name = "alpha";
-    Strip elsewhere; // an empty strip of another display counts too
-    elsewhere.name = "Beta";
-    s.wm->strips[StripKey{"side", 3, 0}] = elsewhere;
-    Strip accented;
-    accented.name = "Ébauche";
-    s.wm->strips[StripKey{"side", 3, 1}] = accented;
+    // Strips of another display count too, empty ones as well; a name used twice is listed once.
+    const std::vector<std::string> elsewhere{"Beta", "Zeta", "Ébauche", "gamma", "Delta"};
+    for (int level = 0; level < static_cast<int>(elsewhere.size()); ++level) {
+        Strip named;
+        named.name = elsewhere[static_cast<std::size_t>(level)];
+        s.wm->strips[StripKey{"side", 3, level}] = named;
+    }
 
     const std::vector<std::string> names = s.wm->stripNames();
 
-    ASSERT_EQ(names.size(), 4u);
-    EXPECT_TRUE((names[0] == "Alpha" && names[1] == "alpha") || (names[0] == "alpha" && names[1] == "Alpha"));
+    // Alphabetical without regard to case or accents: byte order would put every capital first
+    // (Alpha, Beta, Delta, Zeta, alpha, gamma, Ébauche), and lower-cased code points would put
+    // Ébauche after Zeta; the reader's order puts it among the E's.
+    ASSERT_EQ(names.size(), 7u);
+    EXPECT_TRUE((names[0] == "Alpha" && names[1] == "alpha") || (names[0] == "alpha" && names[1] == "Alpha"))
+        << "names equal but for case are adjacent, in either order";
+    EXPECT_EQ(std::vector<std::string>(names.begin() + 2, names.end()),
+              (std::vector<std::string>{"Beta", "Delta", "Ébauche", "gamma", "Zeta"}));
+}
+
+// The names in the order of the user's language, case ignored, whatever the code points say.
+TEST(StripNamesCollated, NamesFollowTheLocalesOrderIgnoringCase) {
+    struct Case {
+        const char* locale;
+        std::vector<std::string> stored; // on levels 0, 1, … in this order
+        std::vector<std::string> listed;
+    };
+    const std::vector<Case> cases{
+        {"en_US.UTF-8", {"Zeta", "Ébauche"}, {"Ébauche", "Zeta"}},
+        {"C", {"Zeta", "Ébauche"}, {"Ébauche", "Zeta"}},
+        {"fr_FR", {"zèbre", "Élan", "école"}, {"école", "Élan", "zèbre"}},
+        {"en_US.UTF-8", {"beta", "Gamma", "Alpha", "delta"}, {"Alpha", "beta", "delta", "Gamma"}},
+        {"C", {"beta", "Gamma", "Alpha", "delta"}, {"Alpha", "beta", "delta", "Gamma"}},
+        // Swedish sorts Ö and Å after Z; English sorts them with O and A.
+        {"sv_SE", {"Öga", "Zeta", "Åker", "Ost"}, {"Ost", "Zeta", "Åker", "Öga"}},
+        {"en_GB", {"Öga", "Zeta", "Åker", "Ost"}, {"Åker", "Öga", "Ost", "Zeta"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " " + c.stored.front());
+        host::setCollationLocaleForTesting(std::string(c.locale));
+        Levels s(1);
+        for (std::size_t i = 0; i < c.stored.size(); ++i) {
+            Strip named;
+            named.name = c.stored[i];
+            s.wm->strips[kMain.at(static_cast<int>(i) + 1)] = named;
+        }
+        EXPECT_EQ(s.wm->stripNames(), c.listed);
+    }
+    host::setCollationLocaleForTesting(std::nullopt);
+}
+
+// Names that differ only in case are both listed, side by side; exactly equal ones once.
+TEST(StripNamesCollated, CaseOnlyDifferencesStayAndExactRepeatsGo) {
+    host::setCollationLocaleForTesting(std::string("en_US"));
+    Levels s(1);
+    for (const auto& [level, name] : std::vector<std::pair<int, std::string>>{
+             {1, "Beta"}, {2, "Alpha"}, {3, "alpha"}, {4, "Beta"}, {5, "Ébauche"}, {6, "ébauche"}}) {
+        Strip named;
+        named.name = name;
+        s.wm->strips[kMain.at(level)] = named;
+    }
+    const std::vector<std::string> names = s.wm->stripNames();
+    host::setCollationLocaleForTesting(std::nullopt);
+    ASSERT_EQ(names.size(), 5u);
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.begin() + 2),
+              (std::set<std::string>{"Alpha", "alpha"}));
     EXPECT_EQ(names[2], "Beta");
-    EXPECT_EQ(names[3], "Ébauche");
+    EXPECT_EQ(std::set<std::string>(names.begin() + 3, names.end()),
+              (std::set<std::string>{"Ébauche", "ébauche"}));
 }
 
 TEST(NamedStrips, GoingToAStripByName) {

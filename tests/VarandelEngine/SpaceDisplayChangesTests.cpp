@@ -1,5 +1,4 @@
 #include "VarandelEngine/EventsTestSupport.h"
-#include "VarandelEngine/WindowManagerTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -305,6 +304,49 @@ TEST(DisplayChanges, UnpluggingADisplayWhosePlaceShowsLevel2OfThree) {
     EXPECT_FALSE(s.wm->shownLevels.count(side));
 }
 
+// The next free level of the receiving place may hold an empty level the user named (empty and not
+// shown, it is not counted among the levels): a hidden level of a lost display joins it there,
+// and the named level keeps its name and its past.
+TEST(DisplayChanges, AHiddenLevelOfALostDisplayJoinsWhatStandsAtTheNextFreeLevel) {
+    struct Case {
+        const char* name;
+        bool standing; // a strip stands at main's level 1
+        std::optional<std::string> standingName;
+        std::optional<std::string> named; // its name once the side's level 1 joined
+        std::string past;                 // the first entry of its undo history
+    };
+    const std::vector<Case> cases{
+        {"an empty named level", true, "Drafts", "Drafts", "drafts"},
+        {"an empty level without a name", true, std::nullopt, "Mail", "drafts"},
+        {"nothing", false, std::nullopt, "Mail", "side 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Desk s(4, {mainDisplay(), sideDisplay()});
+        const StripKey m{"main", 0, 0}, side{"side", 0, 0};
+        s.arrange({{m, {0}}, {side, {1}}, {side.at(1), {2, 3}}});
+        s.wm->strips[side.at(1)].name = "Mail";
+        s.wm->undoStack[side.at(1)] = {tagged("side 1")};
+        if (c.standing) {
+            Strip standing;
+            standing.name = c.standingName;
+            s.wm->strips[m.at(1)] = standing;
+            s.wm->undoStack[m.at(1)] = {tagged("drafts")};
+        }
+
+        s.desk->changeDisplays({mainDisplay()});
+
+        const std::map<StripKey, std::vector<WindowID>> expected{{m, {s.at(0), s.at(1)}},
+                                                                 {m.at(1), {s.at(2), s.at(3)}}};
+        EXPECT_EQ(s.layout(), expected);
+        EXPECT_EQ(s.strip(m.at(1)).name, c.named);
+        ASSERT_TRUE(s.wm->undoStack.count(m.at(1)));
+        EXPECT_EQ(s.wm->undoStack.at(m.at(1)).front().name, c.past);
+        EXPECT_EQ(s.window(s.at(2))->key, m.at(1));
+        EXPECT_EQ(s.window(s.at(3))->key, m.at(1));
+    }
+}
+
 TEST(DisplayChanges, StripsOfTwoLostDisplaysComeInDisplayIdentifierOrder) {
     // The system lists the third display before the side one; identifiers decide.
     Desk s(5, {mainDisplay(), thirdDisplay(), sideDisplay()});
@@ -337,6 +379,12 @@ TEST(DisplayChanges, ALostDisplaysShownStripsOfEverySpaceJoinTheStripInView) {
 
 TEST(DisplayChanges, TheSameDisplaysRearrangedAskNothingOfTheSession) {
     Desk s(3, {mainDisplay(), sideDisplay()});
+    // Three half columns, the last focused after the one beside it: shown right-aligned on the
+    // main display, 2155 - 1440 = 715 in.
+    s.arrange({{{"main", 0, 0}, {0, 1, 2}}});
+    s.wm->relayout(s.wm->everyKey(), false, WindowManager::ScrollPolicy::reveal, true, false);
+    s.advance(1);
+    ASSERT_EQ(s.strip({"main", 0, 0}).scroll, 715);
     int changes = 0;
     s.wm->onChange = [&] { ++changes; };
     const auto before = s.layout();
@@ -353,10 +401,14 @@ TEST(DisplayChanges, TheSameDisplaysRearrangedAskNothingOfTheSession) {
     EXPECT_EQ(log.messages("spaces"), std::vector<std::string>{"displays changed: Built-in, Side"});
     EXPECT_EQ(s.layout(), before);
     EXPECT_EQ(changes, 1);
-    const auto frames = wmtest::expectedFrames(s.strip({"main", 0, 0}), now[0], now, s.wm->config);
-    ASSERT_EQ(frames.size(), 3u);
-    for (const auto& [id, frame] : frames)
-        EXPECT_EQ(s.written(id), frame) << "laid out on the display as it is now";
+    // Laid out on the display as it is now, 1600 wide at x 1280: halves of 785 at strip x 10, 805
+    // and 1600; the last column and the one before still fit side by side, right-aligned at 795. The
+    // first would only touch the left edge, where parking would reach onto the side display, so it
+    // parks on the right edge instead, at 1280 + 1600 - 1.
+    EXPECT_EQ(s.strip({"main", 0, 0}).scroll, 795);
+    EXPECT_EQ(s.written(s.at(0)), (Rect{2879, 35, 785, 880}));
+    EXPECT_EQ(s.written(s.at(1)), (Rect{1290, 35, 785, 880}));
+    EXPECT_EQ(s.written(s.at(2)), (Rect{2085, 35, 785, 880}));
 }
 
 TEST(DisplayChanges, ADisplayThatComesBackGetsItsStripsBackWithTheirNames) {
@@ -402,10 +454,9 @@ TEST(DisplayChanges, ADisplayWithoutAreaIsLaidOutOnceItHasAreaAgain) {
     const Display narrower = TestPlatform::display("main", {0, 0, 1280, 925}, 1, "Built-in");
     s.desk->changeDisplays({narrower});
     s.advance(1);
-    const auto frames = wmtest::expectedFrames(s.strip({"main", 0, 0}), narrower, {narrower}, s.wm->config);
-    ASSERT_EQ(frames.size(), 2u);
-    for (const auto& [id, frame] : frames)
-        EXPECT_EQ(s.written(id), frame) << id;
+    // Two halves of 1280: 625 wide at 10 and 645, filling the narrower display.
+    EXPECT_EQ(s.written(s.at(0)), (Rect{10, 35, 625, 880}));
+    EXPECT_EQ(s.written(s.at(1)), (Rect{645, 35, 625, 880}));
 }
 
 } // namespace

@@ -94,6 +94,9 @@ void WindowServer::stop() {
     thread_.join();
     close(wakeFd_);
     wakeFd_ = -1;
+    for (xcb_generic_event_t* event : backlog_)
+        std::free(event);
+    backlog_.clear();
     x_.reset();
 }
 
@@ -175,6 +178,24 @@ std::optional<std::int32_t> WindowServer::pidOf(xcb_window_t window) const {
     auto it = pidsCopy_.find(window);
     if (it == pidsCopy_.end()) return std::nullopt;
     return it->second;
+}
+
+std::optional<Rect> WindowServer::knownFrame(xcb_window_t window) const {
+    std::lock_guard lock(mutex_);
+    auto it = framesCopy_.find(window);
+    if (it == framesCopy_.end()) return std::nullopt;
+    return it->second;
+}
+
+void WindowServer::noteFrame(xcb_window_t window, std::optional<Rect> frame) {
+    auto it = clients_.find(window);
+    if (it == clients_.end()) return;
+    it->second.frame = frame;
+    std::lock_guard lock(mutex_);
+    if (frame)
+        framesCopy_[window] = *frame;
+    else
+        framesCopy_.erase(window);
 }
 
 void WindowServer::notePid(xcb_window_t window, std::int32_t pid) {
@@ -307,17 +328,17 @@ std::vector<bool> WindowServer::setFrames(const std::vector<FrameChange>& change
         }
     }
     auto results = std::make_shared<std::vector<bool>>(changes.size(), false);
-    bool ran = runDeferred(
-        [this, changes, results](std::function<void()> finish) {
-            sendFrames(changes, results, std::move(finish));
-        },
-        timeout);
+    bool ran =
+        runDeferred([this, changes, results](
+                        std::function<void()> finish) { sendFrames(changes, results, std::move(finish)); },
+                    timeout);
     if (!ran) return std::vector<bool>(changes.size(), false);
     return *results;
 }
 
 void WindowServer::sendFrames(const std::vector<FrameChange>& changes,
-                              const std::shared_ptr<std::vector<bool>>& results, std::function<void()> finish) {
+                              const std::shared_ptr<std::vector<bool>>& results,
+                              std::function<void()> finish) {
     xcb_connection_t* c = x_->raw();
     // What the server already told us about these windows counts before deciding what changes.
     drainEvents();
@@ -355,8 +376,7 @@ void WindowServer::sendFrames(const std::vector<FrameChange>& changes,
         }
         if (change.window == XCB_WINDOW_NONE) continue;
         Client* client = nullptr;
-        if (auto it = clients_.find(change.window); granted_ && it != clients_.end())
-            client = &it->second;
+        if (auto it = clients_.find(change.window); granted_ && it != clients_.end()) client = &it->second;
         if (client && client->heldUntil) {
             if (!move) {
                 // Sent with the position that follows, in one configure.
@@ -400,10 +420,11 @@ void WindowServer::sendFrames(const std::vector<FrameChange>& changes,
                 answer(i, true); // it stands there already
                 continue;
             }
+            if (move) client->overParent = false; // placed by whoever writes its frames now
             Rect next = *now;
             if (move) next.origin = Point{double(px), double(py)};
             if (resize) next.size = Size{double(w), double(h)};
-            client->frame = next;
+            noteFrame(change.window, next);
         }
         if (!answered) {
             if (mask) xcb_configure_window(c, change.window, mask, values);
@@ -752,7 +773,7 @@ void WindowServer::releaseScreen(bool clearProperties) {
         xcb_ungrab_button(c, XCB_BUTTON_INDEX_ANY, id, XCB_MOD_MASK_ANY);
         const std::uint32_t none = 0;
         xcb_change_window_attributes(c, id, XCB_CW_EVENT_MASK, &none);
-        if (client.heldUntil) xcb_map_window(c, id); // no one is left to place it
+        if (client.heldUntil || client.waitsForParent) xcb_map_window(c, id); // no one is left to place it
         if (clearProperties && client.iconic) {
             // Leaving: nothing stays hidden with no one to bring it back.
             changeStates(id, {}, {a._NET_WM_STATE_HIDDEN});
@@ -766,7 +787,7 @@ void WindowServer::releaseScreen(bool clearProperties) {
         for (xcb_atom_t p :
              {a._NET_SUPPORTING_WM_CHECK, a._NET_SUPPORTED, a._NET_CLIENT_LIST, a._NET_CLIENT_LIST_STACKING,
               a._NET_ACTIVE_WINDOW, a._NET_WORKAREA, a._NET_NUMBER_OF_DESKTOPS, a._NET_CURRENT_DESKTOP,
-              a._NET_DESKTOP_NAMES, a._NET_WM_NAME})
+              a._NET_DESKTOP_NAMES, a._NET_DESKTOP_GEOMETRY, a._NET_DESKTOP_VIEWPORT, a._NET_WM_NAME})
             xcb_delete_property(c, x_->root(), p);
     }
     clients_.clear();
@@ -778,6 +799,7 @@ void WindowServer::releaseScreen(bool clearProperties) {
         activeCopy_ = XCB_WINDOW_NONE;
         heldSizes_.clear();
         pidsCopy_.clear();
+        framesCopy_.clear();
         pidsComplete_ = false;
     }
     if (clearProperties) {

@@ -45,7 +45,7 @@ std::vector<StripBarModel::Tile> StripOverlay::tiles(const Strip& strip, const D
     if (!manager) return {};
     const auto& config = manager->config();
     const double w = display.visible.width();
-    const auto spans = Layout::spans(strip, w, config.gap, manager->minWidths());
+    const auto spans = Layout::spans(strip, w, manager->gap(), manager->minWidths());
     const double s = std::isfinite(strip.scroll) ? strip.scroll : 0;
 
     std::vector<StripBarModel::Tile> out;
@@ -86,8 +86,8 @@ MinimapContents StripOverlay::minimapContents(const Strip& strip, const Display&
     if (!manager) return c;
     const auto& config = manager->config();
     const double w = display.visible.width();
-    c.spans = Layout::spans(strip, w, config.gap, manager->minWidths());
-    const double total = Layout::totalWidth(c.spans, config.gap);
+    c.spans = Layout::spans(strip, w, manager->gap(), manager->minWidths());
+    const double total = Layout::totalWidth(c.spans, manager->gap());
     const double s = std::isfinite(strip.scroll) ? strip.scroll : 0;
     for (const auto& column : strip.columns)
         c.rows.push_back(column.tabbed ? 1 : static_cast<int>(column.windows.size()));
@@ -269,7 +269,7 @@ void StripOverlay::showBar(const StripKey& key, bool expanded, bool revive) {
     wire(panel.model(), key);
     const auto& config = manager->config();
     panel.place(tiles(*strip, display), expanded, config.timelineLabels != TimelineLabels::off,
-                config.timelineLook, display);
+                config.timelineLook, display, config.animate);
 
     const auto levels = manager->levels(key);
     StripBarModel::Strips dots{static_cast<int>(levels.size()), 0};
@@ -352,8 +352,11 @@ void StripOverlay::fade(const std::string& display) {
     if (visible.empty()) return;
     fading_.insert(display);
     std::weak_ptr<StripOverlay> weak = weak_from_this();
+    // Gone at once where the app does not animate.
+    const double seconds =
+        manager->config().animate && !services_.appearance->reduceMotion() ? fadeDuration : 0;
     for (auto* window : visible) {
-        window->fadeOut(fadeDuration, [weak, window, display] {
+        window->fadeOut(seconds, [weak, window, display] {
             auto self = weak.lock();
             if (!self) return;
             // A window revived meanwhile is at full alpha again and stays.

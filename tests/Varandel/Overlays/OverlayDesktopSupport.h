@@ -6,6 +6,7 @@
 #include "Varandel/AppDesktopTest.h"
 #include "Varandel/Live.h"
 #include "Varandel/UI/Overlays/MakeOverlays.h"
+#include "Varandel/UI/QtMainLoop.h"
 
 #include <QCoreApplication>
 
@@ -30,6 +31,20 @@ class OverlayDesktopTest : public AppDesktopTest {
     }
 
   protected:
+    void SetUp() override {
+        AppDesktopTest::SetUp();
+        if (HasFatalFailure()) return;
+        // Answers wait for Qt too, as the app's do: one responder per desktop at a time.
+        responder.reset();
+        responder = SyncResponder::listen(desktop, ui::syncToolkit);
+    }
+
+    // Qt's events are served while a sync request waits for its answer.
+    double serveToolkit() override {
+        QCoreApplication::processEvents();
+        return 0.005;
+    }
+
     bool pump(const std::function<bool()>& done, double timeout = 10.0) {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout);
         for (;;) {
@@ -74,9 +89,9 @@ class OverlayAppDesktopTest : public OverlayDesktopTest {
     void startTiling(const std::vector<xcb_window_t>& windows,
                      const std::function<void(Config&)>& configure = {},
                      std::shared_ptr<HotkeyClaims> hotkeys = nullptr) {
-        ASSERT_TRUE(watcher().waitUntil([&] {
-            return std::all_of(windows.begin(), windows.end(), [&](xcb_window_t w) { return managed(w); });
-        }));
+        ASSERT_TRUE(syncApp());
+        ASSERT_TRUE(std::all_of(windows.begin(), windows.end(), [&](xcb_window_t w) { return managed(w); }))
+            << "the window server did not take every window on";
         live = Live::build(desktop, std::make_shared<host::InMemoryDefaults>(), folder / "session.json",
                            [this, hotkeys](const Live& l) {
                                overlays = ui::makeOverlays(l.desktop, l.input, l.scheduler, hotkeys);

@@ -95,6 +95,7 @@ class TestWindowSystem : public WindowSystem {
     void watch(const WindowHandle& window, ProcessID pid) override;
     void facts(const WindowHandle& window, ProcessID pid, FactsCompletion completion) override;
     void frame(const WindowHandle& window, ProcessID pid, FrameCompletion completion) override;
+    std::optional<Rect> recordedFrame(const WindowHandle& window) const override;
     void title(const WindowHandle& window, ProcessID pid, TitleCompletion completion) override;
     void isFullScreen(const WindowHandle& window, ProcessID pid, FlagCompletion completion) override;
     void focusedWindow(ProcessID pid, FocusedCompletion completion) override;
@@ -136,12 +137,15 @@ class TestWindowSystem : public WindowSystem {
     void setRefusesConnection(ProcessID pid, bool on);
     // focus() answers false for every window.
     void setFocusFails(bool on) { focusFails_ = on; }
+    // The system keeps a record of where these windows stand (recordedFrame answers with their
+    // frame); none is kept for the others.
+    void setRecordedFrames(std::set<WindowID> windows) { recorded_ = std::move(windows); }
     // Focus and activation requests come back as the notifications the real system sends.
     void setEchoesFocus(bool on) { echoesFocus_ = on; }
     // Frames written by the engine (setFrame, release, frame writer) come back as moved/resized.
     void setEchoesFrames(bool on) { echoesFrames_ = on; }
-    // Closing the window with the input focus gives the focus to the front-most window left, as an
-    // X window server does on its own, before anyone asks it to focus another.
+    // Closing or minimizing the window with the input focus gives the focus to the front-most
+    // window left, as an X window server does on its own, before anyone asks it to focus another.
     void setFocusesFrontOnClose(bool on) { focusesFrontOnClose_ = on; }
 
     static constexpr double messagingTimeout = 0.5;
@@ -183,6 +187,7 @@ class TestWindowSystem : public WindowSystem {
     void later(ProcessID pid, std::function<void()> work);
     std::optional<WindowFacts> factsNow(WindowID id) const;
     void raiseInStack(WindowID id);
+    void focusFront(); // the front-most window that is not minimized, when there is one
     void setFrameNow(WindowID id, Rect frame, bool echo);
     void emitWindow(WindowEvent event, WindowID id);
     void record(DesktopRequest r) { requests_.push_back(std::move(r)); }
@@ -198,6 +203,7 @@ class TestWindowSystem : public WindowSystem {
     std::map<std::string, SpaceID> currentSpaces_;
     std::set<ProcessID> connected_;
     std::set<WindowID> watched_;
+    std::set<WindowID> recorded_;
     std::set<ProcessID> unresponsive_;
     std::set<ProcessID> refusesConnection_;
     std::map<ProcessID, double> appAnswerDelay_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Host/Foundation/Callback.h"
 #include "Varandel/Overlays/DrawnViews.h"
 #include "Varandel/Overlays/Glass.h"
 #include "Varandel/Overlays/OverlayPanel.h"
@@ -78,7 +79,8 @@ class TabBarView : public QWidget {
     void setActive(int active);
     int active() const { return active_; }
     void setAccent(const RGBA& accent);
-    std::function<void(int)> onSelect;
+    void setIncreasedContrast(bool on);
+    host::Callback<void(int)> onSelect;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
