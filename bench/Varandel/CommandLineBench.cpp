@@ -1,7 +1,9 @@
 // Wall time of a command-line call: `varandel help` (answered by the tool alone) and `varandel
 // state` (a round trip over the control socket to an app that writes state.json), each beside a
-// process that does nothing, all in one run. The target: within 1.5 ms of that floor.
+// process that does nothing, all in one run. The target: within 1.5 ms of that floor. And `varandel
+// state` while other clients leave large replies unread: within 100 ms.
 #include "Brevant/Commands.h"
+#include "Brevant/ControlSocket.h"
 #include "BrevantCore/AppIdentity.h"
 #include "Host/Foundation/UserDefaults.h"
 #include "Varandel/AppCommands.h"
@@ -14,8 +16,10 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <poll.h>
 #include <spawn.h>
 #include <string>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -111,6 +115,13 @@ struct App {
                                        brevant::SettingsAccess::readWrite);
         varandel::AppCommands::add();
         varandel::AppCommands::setTarget(std::make_shared<StateOnly>());
+        brevant::Commands::Command megabyte;
+        megabyte.name = "megabyte";
+        megabyte.summary = "A reply of a mebibyte";
+        megabyte.run = [](std::vector<std::string>, brevant::Commands::ReplyCallback reply) {
+            reply(brevant::Commands::Ok{std::string(1 << 20, 'x')});
+        };
+        brevant::Commands::add(std::move(megabyte));
         brevant::Commands::listen([](std::function<void()> task) { task(); });
     }
     ~App() {
@@ -162,8 +173,55 @@ void BM_AboveTheFloor(benchmark::State& state) {
     state.counters["state_above_floor_ms"] = median(round) * 1000;
 }
 
+// A client that asks for the mebibyte and does not read it; its descriptor once the first bytes of
+// its reply wait unread in its socket, or -1.
+int stalledClient() {
+    auto path = brevant::Commands::socketPath();
+    auto address = path ? brevant::controlsocket::address(path->string()) : std::nullopt;
+    if (!address) return -1;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof(sockaddr_un)) != 0) {
+        close(fd);
+        return -1;
+    }
+    brevant::controlsocket::writeAll(fd, R"({"command":"megabyte","arguments":[]})");
+    shutdown(fd, SHUT_WR);
+    pollfd arrived{fd, POLLIN, 0};
+    if (poll(&arrived, 1, 10'000) != 1) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// `varandel state` while three clients sit on unread replies of a mebibyte each, made afresh for
+// every call. Replies go out as their clients take them, so the three hold up nothing. The target:
+// an answer within 100 ms; the counter is the median call.
+void BM_StateBesideThreeUnreadReplies(benchmark::State& state) {
+    app();
+    std::vector<double> trips;
+    bool ok = true;
+    for (auto _ : state) {
+        std::vector<int> stalled;
+        for (int i = 0; i < 3; ++i)
+            stalled.push_back(stalledClient());
+        const bool stalledAll = std::all_of(stalled.begin(), stalled.end(), [](int fd) { return fd >= 0; });
+        const double trip = secondsOf({VARANDEL_BINARY, "state"}, &ok);
+        trips.push_back(trip);
+        state.SetIterationTime(trip);
+        for (int fd : stalled)
+            if (fd >= 0) close(fd);
+        if (!ok || !stalledAll) {
+            state.SkipWithError(!ok ? "varandel state failed" : "a client got no reply to sit on");
+            break;
+        }
+    }
+    state.counters["state_ms_beside_three_unread"] = median(trips) * 1000;
+}
+
 } // namespace
 
+BENCHMARK(BM_StateBesideThreeUnreadReplies)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_AboveTheFloor)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_ProcessThatDoesNothing)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_VarandelHelp)->Unit(benchmark::kMillisecond)->UseRealTime();

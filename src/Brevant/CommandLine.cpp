@@ -24,7 +24,7 @@ namespace {
 using host::lowered;
 
 std::mutex launcherMutex;
-std::function<bool()> launcher;
+std::function<std::optional<Commands::Launch>()> launcher;
 
 void print(std::FILE* stream, const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), stream);
@@ -40,7 +40,7 @@ std::string currentFolder() {
 
 } // namespace
 
-void Commands::setLauncher(std::function<bool()> launch) {
+void Commands::setLauncher(std::function<std::optional<Launch>()> launch) {
     std::lock_guard lock(launcherMutex);
     launcher = std::move(launch);
 }
@@ -71,7 +71,8 @@ int Commands::commandLine(const std::vector<std::string>& arguments) {
         Request request;
         request.link = arguments[0];
         const Outcome outcome = ask(request, true, 5);
-        if (std::holds_alternative<NotRunning>(outcome)) {
+        if (auto* missing = std::get_if<NotRunning>(&outcome)) {
+            if (!missing->lastWords.empty()) print(stderr, missing->lastWords);
             print(stderr, app + " isn't running.");
             return 1;
         }
@@ -94,7 +95,8 @@ int Commands::commandLine(const std::vector<std::string>& arguments) {
         request.arguments[0] = fullPath(request.arguments[0], *request.folder);
 
     const Outcome outcome = ask(request, found->launches, found->timeout);
-    if (std::holds_alternative<NotRunning>(outcome)) {
+    if (auto* missing = std::get_if<NotRunning>(&outcome)) {
+        if (!missing->lastWords.empty()) print(stderr, missing->lastWords);
         print(stderr, app + " isn't running.");
         return 1;
     }
@@ -124,15 +126,28 @@ int Commands::commandLine(const std::vector<std::string>& arguments) {
 Commands::Outcome Commands::ask(const Request& request, bool launching, double timeout) {
     Outcome outcome = send(request, timeout);
     if (!launching || !std::holds_alternative<NotRunning>(outcome)) return outcome;
-    std::function<bool()> launch;
+    std::function<std::optional<Launch>()> launch;
     {
         std::lock_guard lock(launcherMutex);
         launch = launcher;
     }
-    if (!launch || !launch()) return outcome;
+    std::optional<Launch> launched;
+    if (launch) launched = launch();
+    if (!launched) return outcome;
+    bool watching = static_cast<bool>(launched->waitForEnd);
     for (int attempt = 0; attempt < 100 && std::holds_alternative<NotRunning>(outcome); ++attempt) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        // The wait between tries ends early when the started app ends. Ending well means another
+        // instance holds the app's place (started at the same moment): that one is asked on.
+        std::optional<int> ended;
+        if (watching)
+            ended = launched->waitForEnd(0.1);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
         outcome = send(request, timeout);
+        if (!ended) continue;
+        watching = false;
+        if (*ended != 0 && std::holds_alternative<NotRunning>(outcome))
+            return NotRunning{launched->output ? launched->output() : std::string()};
     }
     return outcome;
 }

@@ -1,12 +1,16 @@
 #include "Brevant/Commands.h"
 
+#include "Brevant/ControlSocket.h"
+
 #include "BrevantCore/AppIdentity.h"
+#include "BrevantCore/Log.h"
 #include "Host/Foundation/Folders.h"
 #include "Host/Foundation/Text.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <pwd.h>
@@ -172,7 +176,18 @@ void Commands::run(const std::string& name, std::vector<std::string> arguments, 
             r.caller = Caller{};
         }
     } restore{r};
-    found->run(std::move(arguments), std::move(once));
+    // A handler that throws answers with what it threw, and the app goes on.
+    auto failed = [&](const std::string& what) {
+        Log::lifecycle().error("The command " + found->name + " threw: " + what);
+        once(Failure{"Couldn't run " + found->name + ": " + what});
+    };
+    try {
+        found->run(std::move(arguments), once);
+    } catch (const std::exception& e) {
+        failed(e.what());
+    } catch (...) {
+        failed("something went wrong");
+    }
 }
 
 Commands::Caller Commands::caller() {
@@ -220,6 +235,7 @@ void Commands::resetForTesting() {
     r.caller = Caller{};
     r.state = nullptr;
     r.socketOverride.reset();
+    controlsocket::releaseInstanceForTesting();
 }
 
 } // namespace brevant

@@ -12,6 +12,10 @@
 
 namespace brevant {
 
+namespace controlsocket {
+enum class Instance;
+}
+
 // The app's named commands, run from its command line (through the control socket) and from its
 // links. One registry per process; the command-line process and the app are the same executable,
 // so both fill it the same way before either side looks anything up.
@@ -59,6 +63,8 @@ class Commands {
 
     // What the command-line side gets back.
     struct NotRunning {
+        // When the app this side started ended instead of answering: what it said as it did.
+        std::string lastWords;
         bool operator==(const NotRunning&) const = default;
     };
     struct NoAnswer {
@@ -125,6 +131,9 @@ class Commands {
     static std::optional<std::filesystem::path> socketPath();
     // Runs a task on the app's main thread; the server hands every command to it.
     using Executor = std::function<void(std::function<void()>)>;
+    // Makes this process the app's one instance for its user, by the lock beside socketPath(), or
+    // says that another process is (the lock is kept until the process ends).
+    static controlsocket::Instance claimInstance(std::string* error = nullptr);
     // Starts the app's server at socketPath() unless one runs. False when none could start (the
     // reason is logged); a later call tries again.
     static bool listen(Executor executor);
@@ -133,8 +142,17 @@ class Commands {
 
     // ---- Command-line side -----------------------------------------------------------------
 
-    // Starts the app in the background; true once it was started. The command-line process sets it.
-    static void setLauncher(std::function<bool()> launch);
+    // The app as the command-line side started it, watched while the socket does not answer yet.
+    struct Launch {
+        // Waits at most `seconds` for the app to end: its exit status once it has ended (128 plus
+        // the signal's number when a signal ended it), nothing while it runs.
+        std::function<std::optional<int>(double seconds)> waitForEnd;
+        // What the app wrote since it was started, trimmed; empty when it wrote nothing.
+        std::function<std::string()> output;
+    };
+    // Starts the app in the background, detached from this process's session and terminal;
+    // nothing when it could not be started. The command-line process sets it.
+    static void setLauncher(std::function<std::optional<Launch>()> launch);
     // True when the process is to become the app; otherwise the command-line arguments (program
     // path first) name a command for commandLine.
     static bool becomesApp(const std::vector<std::string>& arguments);
@@ -143,7 +161,8 @@ class Commands {
     static void runIfAsked(const std::vector<std::string>& arguments);
     // Runs the command named by the arguments after the program path; prints; gives the exit status.
     static int commandLine(const std::vector<std::string>& arguments);
-    // Sends the request, launching the app first and retrying when asked to.
+    // Sends the request, launching the app first and retrying when asked to. An app it started
+    // that ends with a failing status is reported at once, with what it said.
     static Outcome ask(const Request& request, bool launching, double timeout);
     // One exchange over the socket.
     static Outcome send(const Request& request, double timeout);
@@ -157,7 +176,8 @@ class Commands {
     // "There's no command '<name>'. Try: <app> help"
     static std::string unknownCommandMessage(const std::string& name);
 
-    // Forgets every command, the caller, the state source and the socket override.
+    // Forgets every command, the caller, the state source and the socket override, and lets the
+    // instance lock go.
     static void resetForTesting();
 };
 

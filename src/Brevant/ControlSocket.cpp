@@ -5,12 +5,15 @@
 #include "Host/Foundation/Folders.h"
 #include "Json/Json.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
 #include <map>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -56,6 +59,54 @@ bool peerIs(int descriptor, uid_t user) {
 
 namespace {
 
+std::mutex instanceMutex;
+int instanceLock = -1;              // the locked descriptor while this process holds the lock
+std::filesystem::path instancePath; // the file it locks
+
+} // namespace
+
+std::filesystem::path lockPathFor(const std::filesystem::path& socket) {
+    std::filesystem::path lock = socket;
+    lock.replace_extension(".lock");
+    return lock;
+}
+
+Instance claimInstance(const std::filesystem::path& lockPath, std::string* error) {
+    std::lock_guard lock(instanceMutex);
+    if (instanceLock >= 0 && instancePath == lockPath) return Instance::first;
+    host::Folders::ensureFolder(lockPath.parent_path());
+    // Close-on-exec: a program the app starts must not carry the lock on after the app has gone.
+    const int descriptor = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (descriptor < 0) {
+        if (error) *error = "couldn't open " + lockPath.string() + ": " + std::strerror(errno);
+        return Instance::unknown;
+    }
+    int locked;
+    do
+        locked = ::flock(descriptor, LOCK_EX | LOCK_NB);
+    while (locked != 0 && errno == EINTR);
+    if (locked != 0) {
+        const int reason = errno;
+        ::close(descriptor);
+        if (reason == EWOULDBLOCK) return Instance::another;
+        if (error) *error = "couldn't lock " + lockPath.string() + ": " + std::strerror(reason);
+        return Instance::unknown;
+    }
+    if (instanceLock >= 0) ::close(instanceLock);
+    instanceLock = descriptor;
+    instancePath = lockPath;
+    return Instance::first;
+}
+
+void releaseInstanceForTesting() {
+    std::lock_guard lock(instanceMutex);
+    if (instanceLock >= 0) ::close(instanceLock);
+    instanceLock = -1;
+    instancePath.clear();
+}
+
+namespace {
+
 using Clock = std::chrono::steady_clock;
 
 // Replies handed over by the main thread, by connection number, and the pipe that wakes the
@@ -67,18 +118,39 @@ struct Replies {
 };
 
 struct Connection {
+    enum class Phase {
+        reading, // the request is arriving
+        waiting, // the request went to the main thread; the reply is due
+        writing, // the reply is going out as the client takes it
+    };
     int descriptor = -1;
-    bool waiting = false; // the request went to the main thread; the reply is due
-    std::string buffer;
+    Phase phase = Phase::reading;
+    std::string buffer; // the request while reading, the encoded reply while writing
+    std::size_t sent = 0;
     Clock::time_point deadline;
 };
 
-void setBlocking(int descriptor) {
-    const int flags = fcntl(descriptor, F_GETFL);
-    if (flags >= 0) fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK);
-    timeval time{};
-    time.tv_sec = 5;
-    setsockopt(descriptor, SOL_SOCKET, SO_SNDTIMEO, &time, sizeof time);
+Clock::time_point after(double seconds) {
+    return Clock::now() +
+           std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(std::max(0.0, seconds)));
+}
+
+// Sends what the socket takes now of the rest of the reply; true once all of it went out, or the
+// client has gone (either way the connection is done).
+bool sendSome(Connection& connection) {
+    while (connection.sent < connection.buffer.size()) {
+        // No SIGPIPE when the peer has gone: the write just fails.
+        const ssize_t n = ::send(connection.descriptor, connection.buffer.data() + connection.sent,
+                                 connection.buffer.size() - connection.sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            connection.sent += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return false;
+        return true;
+    }
+    return true;
 }
 
 // Reads what has arrived of a request; true once it is all there (the client's end of file, an
@@ -120,6 +192,19 @@ bool Server::start() {
         return false;
     }
     host::Folders::ensureFolder(path_.parent_path());
+    // Only the one instance serves: a socket at the path belongs to the app holding the lock, when
+    // that is another process, and stays.
+    std::string lockError;
+    switch (claimInstance(lockPathFor(path_), &lockError)) {
+    case Instance::first:
+        break;
+    case Instance::another:
+        log.error("couldn't open the command-line socket: another instance of the app serves it");
+        return false;
+    case Instance::unknown:
+        log.error("couldn't open the command-line socket: " + lockError);
+        return false;
+    }
     // A socket left by an app that ended without cleaning up is replaced; anything else at the
     // path is someone's file and stays.
     struct stat existing {};
@@ -190,15 +275,27 @@ void Server::serve() {
     std::uint64_t next = 1;
     auto shared = shared_;
 
+    auto drop = [&](std::uint64_t id) {
+        auto it = connections.find(id);
+        if (it == connections.end()) return;
+        close(it->second.descriptor);
+        connections.erase(it);
+    };
+
+    // The reply goes out as far as the client takes it now; the rest when it reads on.
     auto finish = [&](std::uint64_t id, const std::optional<Commands::Reply>& reply) {
         auto it = connections.find(id);
         if (it == connections.end()) return;
-        if (reply) {
-            setBlocking(it->second.descriptor);
-            writeAll(it->second.descriptor, Commands::encode(*reply));
+        if (!reply) {
+            drop(id);
+            return;
         }
-        close(it->second.descriptor);
-        connections.erase(it);
+        Connection& connection = it->second;
+        connection.phase = Connection::Phase::writing;
+        connection.buffer = Commands::encode(*reply);
+        connection.sent = 0;
+        connection.deadline = after(replyDeadline);
+        if (sendSome(connection)) drop(id);
     };
 
     auto dispatch = [&](std::uint64_t id) {
@@ -217,10 +314,8 @@ void Server::serve() {
             return;
         }
         const auto command = Commands::command(request->command);
-        connection.waiting = true;
-        const double timeout = command ? command->timeout : 5.0;
-        connection.deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                                 std::chrono::duration<double>(std::max(0.0, timeout)));
+        connection.phase = Connection::Phase::waiting;
+        connection.deadline = after(command ? command->timeout : 5.0);
         executor_([shared, id, request = std::move(*request)]() mutable {
             Commands::run(request.command, std::move(request.arguments),
                           Commands::Caller{false, request.folder}, [shared, id](Commands::Reply reply) {
@@ -233,14 +328,17 @@ void Server::serve() {
         });
     };
 
-    while (!shared->stopping) {
+    // One turn: waits for the next thing to do, then does it. Whatever one connection's work throws
+    // (out of memory for a reply, say) is logged and the server goes on with the others.
+    auto turn = [&]() -> bool {
         std::vector<pollfd> polled{{wake_[0], POLLIN, 0}, {listener_, POLLIN, 0}};
         std::vector<std::uint64_t> ids;
         auto soonest = Clock::time_point::max();
         for (auto& [id, connection] : connections) {
             soonest = std::min(soonest, connection.deadline);
-            if (connection.waiting) continue;
-            polled.push_back({connection.descriptor, POLLIN, 0});
+            if (connection.phase == Connection::Phase::waiting) continue;
+            const short events = connection.phase == Connection::Phase::writing ? POLLOUT : POLLIN;
+            polled.push_back({connection.descriptor, events, 0});
             ids.push_back(id);
         }
         int wait = -1;
@@ -248,8 +346,8 @@ void Server::serve() {
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(soonest - Clock::now()).count();
             wait = static_cast<int>(std::clamp<long long>(left, 0, 60'000));
         }
-        if (poll(polled.data(), polled.size(), wait) < 0 && errno != EINTR) break;
-        if (shared->stopping) break;
+        if (poll(polled.data(), polled.size(), wait) < 0 && errno != EINTR) return false;
+        if (shared->stopping) return false;
 
         if (polled[0].revents & POLLIN) {
             char drain[256];
@@ -263,13 +361,18 @@ void Server::serve() {
         }
         for (auto& [id, reply] : ready) {
             auto it = connections.find(id);
-            if (it != connections.end() && it->second.waiting) finish(id, reply);
+            if (it != connections.end() && it->second.phase == Connection::Phase::waiting) finish(id, reply);
         }
 
         for (std::size_t i = 0; i < ids.size(); ++i) {
             if (!polled[i + 2].revents) continue;
             auto it = connections.find(ids[i]);
-            if (it != connections.end() && readRequest(it->second)) dispatch(ids[i]);
+            if (it == connections.end()) continue;
+            if (it->second.phase == Connection::Phase::writing) {
+                if (sendSome(it->second)) drop(ids[i]);
+            } else if (it->second.phase == Connection::Phase::reading && readRequest(it->second)) {
+                dispatch(ids[i]);
+            }
         }
 
         if (polled[1].revents & POLLIN) {
@@ -283,8 +386,7 @@ void Server::serve() {
                 }
                 Connection connection;
                 connection.descriptor = descriptor;
-                connection.deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                                         std::chrono::duration<double>(requestDeadline));
+                connection.deadline = after(requestDeadline);
                 // A client writes its request as soon as it connects, so it has usually arrived
                 // by now: read it at once rather than after another wait.
                 const std::uint64_t id = next++;
@@ -295,16 +397,28 @@ void Server::serve() {
         }
 
         // A request that never finishes is read as far as it came; a reply that never comes ends
-        // the connection when the command's time-out is over.
+        // the connection when the command's time-out is over, and so does a client that has not
+        // taken its whole reply in time.
         const auto now = Clock::now();
         std::vector<std::uint64_t> due;
         for (auto& [id, connection] : connections)
             if (connection.deadline <= now) due.push_back(id);
         for (auto id : due) {
-            if (connections[id].waiting)
-                finish(id, std::nullopt);
-            else
+            if (connections[id].phase == Connection::Phase::reading)
                 dispatch(id);
+            else
+                drop(id);
+        }
+        return true;
+    };
+
+    while (!shared->stopping) {
+        try {
+            if (!turn()) break;
+        } catch (const std::exception& e) {
+            Log::lifecycle().error(std::string("the command-line socket's server: ") + e.what());
+        } catch (...) {
+            Log::lifecycle().error("the command-line socket's server: something went wrong");
         }
     }
     for (auto& [id, connection] : connections)
@@ -325,6 +439,15 @@ std::optional<std::filesystem::path> Commands::socketPath() {
     auto support = host::Folders::applicationSupport();
     if (!support) return std::nullopt;
     return *support / AppIdentity::current().name / "control.sock";
+}
+
+controlsocket::Instance Commands::claimInstance(std::string* error) {
+    auto path = socketPath();
+    if (!path) {
+        if (error) *error = "there's no home folder";
+        return controlsocket::Instance::unknown;
+    }
+    return controlsocket::claimInstance(controlsocket::lockPathFor(*path), error);
 }
 
 bool Commands::listen(Executor executor) {

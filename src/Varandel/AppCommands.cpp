@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <mutex>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -385,6 +386,20 @@ void addTable() {
                 reply(Commands::Ok{});
                 host::MainQueue::shared().async(
                     [seconds] { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); });
+            });
+        // A fault in the handler itself or in a task it queues; the app adds the entry points only it
+        // has (its timers, its toolkit's slots).
+        add("throw-test", "command|queue|timer|slot", "Throw from one of the app's entry points (test hook)",
+            5, false, [](Arguments arguments, ReplyCallback reply) {
+                const std::string where = arguments.empty() ? "command" : arguments[0];
+                const std::string fault = "a test fault in " + where;
+                if (where == "command") throw std::runtime_error(fault);
+                if (where != "queue") {
+                    reply(Commands::Failure{"There's no " + where + " to throw from here."});
+                    return;
+                }
+                host::MainQueue::shared().async([fault] { throw std::runtime_error(fault); });
+                reply(Commands::Ok{});
             });
     }
     for (Action action : allActions()) {

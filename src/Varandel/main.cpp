@@ -5,6 +5,8 @@
 // stops, every window is given back inside the screen, the session is saved, the run record ends
 // cleanly. When the X server goes away it stops at once without saving (there is nothing left to
 // read a session from) and exits with status 1.
+#include "Brevant/Commands.h"
+#include "Brevant/ControlSocket.h"
 #include "Brevant/CrashNote.h"
 #include "Brevant/HangWatch.h"
 #include "Brevant/Hotkeys.h"
@@ -30,6 +32,7 @@
 #include "Varandel/StatusModel.h"
 #include "Varandel/SyncResponder.h"
 #include "Varandel/UI/AppShellQt.h"
+#include "Varandel/UI/FaultHooks.h"
 #include "Varandel/UI/Overlays/MakeOverlays.h"
 #include "Varandel/UI/QtMainLoop.h"
 #include "Varandel/UI/ScreenReaderStatus.h"
@@ -88,18 +91,33 @@ void watchQtMessages(QtMsgType type, const QMessageLogContext& context, const QS
 } // namespace varandel
 
 int main(int argc, char** argv) {
+    // `varandel -x` starts the app like `varandel` does: an option it doesn't know is said and
+    // left aside, never a reason not to start.
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "-h" || arg == "--help") {
             usage(std::cout);
             return 0;
         }
-        std::cerr << "varandel: unknown argument \"" << arg << "\"\n";
-        usage(std::cerr);
-        return 2;
+        std::cerr << "varandel: ignoring the unknown argument \"" << arg << "\"\n";
     }
 
     brevant::AppIdentity::setCurrent(varandel::varandelIdentity());
+
+    // One app per user: the first start holds the lock beside the control socket for its whole
+    // life; a start that finds it held leaves the screen and the socket to that one.
+    std::string instanceError;
+    switch (brevant::Commands::claimInstance(&instanceError)) {
+    case brevant::controlsocket::Instance::first:
+        break;
+    case brevant::controlsocket::Instance::another:
+        std::cerr << "varandel: Varandel is already running.\n";
+        return 0;
+    case brevant::controlsocket::Instance::unknown:
+        std::cerr << "varandel: can't tell whether Varandel is already running (" << instanceError
+                  << "); starting anyway, without the command line\n";
+        break;
+    }
 
     // The stop signals are taken from a descriptor on the main run loop, so stopping runs on the
     // main thread like everything else. They are blocked before any thread starts, so every thread
@@ -127,19 +145,28 @@ int main(int argc, char** argv) {
         }).detach();
         host::RunLoop::main().post([displayName, reason] { varandel::desktopLost(displayName, reason); });
     });
+    const char* displayVariable = std::getenv("DISPLAY");
+    if (!displayVariable || !*displayVariable) {
+        std::cerr << "varandel: cannot reach the X display: DISPLAY is unset\n";
+        return 1;
+    }
+    const std::string display = displayVariable;
     std::string error;
-    auto desktop = host::Desktop::open({}, &error);
+    host::Desktop::Options desktopOptions;
+    desktopOptions.displayName = display;
+    auto desktop = host::Desktop::open(desktopOptions, &error);
     if (!desktop) {
-        std::cerr << "varandel: cannot reach the X display: " << error << "\n";
+        std::cerr << "varandel: cannot reach the X display " << display << ": " << error << "\n";
         return 1;
     }
     host::Desktop::setShared(desktop);
-    const char* displayVariable = std::getenv("DISPLAY");
-    const std::string display = displayVariable ? displayVariable : "the display";
 
     // Qt's event loop is the main loop from here on; the engine's queue and timers run inside it.
     // The app lives in the tray and in its overlays: closing its last window does not end it.
-    QApplication application(argc, argv);
+    // Qt is given none of the arguments: an option meant for it (-display, -platform) would part
+    // its windows from the display the app manages.
+    int qtArgc = 1;
+    varandel::ui::GuardedApplication application(qtArgc, argv);
     varandel::qtMessages = qInstallMessageHandler(varandel::watchQtMessages);
     QApplication::setQuitOnLastWindowClosed(false);
     auto mainLoop = std::make_unique<varandel::ui::QtMainLoop>();
@@ -167,6 +194,7 @@ int main(int argc, char** argv) {
     };
     std::shared_ptr<varandel::AppWindows> windows = varandel::ui::makeLiveAppWindows(live, "", shortcuts);
     varandel::prepareCommands(live, windows);
+    varandel::ui::addFaultHooks();
     live.settings = varandel::followSettings(
         varandel::Settings::shared(), live.manager,
         [&hotkeys](const varandel::Bindings& bindings) { hotkeys.registerBindings(bindings); });

@@ -7,11 +7,17 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace brevant {
 namespace {
@@ -82,7 +88,8 @@ class ControlSocketTest : public KitTest {
 
     static Commands::Outcome ask(const std::string& name, std::vector<std::string> arguments = {},
                                  std::optional<std::string> folder = std::nullopt) {
-        return Commands::send(Commands::Request{name, std::move(arguments), std::move(folder), std::nullopt}, 10);
+        return Commands::send(Commands::Request{name, std::move(arguments), std::move(folder), std::nullopt},
+                              10);
     }
 
     static inline int counter = 0;
@@ -161,15 +168,116 @@ TEST_F(ControlSocketTest, ControlSocketReplacesAStaleSocketButNeverAnotherFile) 
     EXPECT_NE(errors().back().find("isn't a socket"), std::string::npos) << errors().back();
 }
 
-TEST_F(ControlSocketTest, ControlSocketOfASecondAppSurvivesTheFirstOneQuitting) {
-    Server first(socket, inlineExecutor(), getuid());
-    ASSERT_TRUE(first.start());
-    Server second(socket, inlineExecutor(), getuid());
-    ASSERT_TRUE(second.start());
-    first.stop();
-    EXPECT_EQ(ask("echo", {"second"}), Commands::Outcome(Commands::Reply(Commands::Ok{"second"})));
-    second.stop();
+// While another process holds the instance lock, that process is the app: its socket is never
+// taken for a stale one, and no second server starts. Once it has gone, the next start serves.
+TEST_F(ControlSocketTest, ControlSocketOfAnotherInstanceIsNeverRemoved) {
+    const fs::path lock = controlsocket::lockPathFor(socket);
+    EXPECT_EQ(lock, folder / "control.lock");
+    int held[2], release[2];
+    ASSERT_EQ(pipe(held), 0);
+    ASSERT_EQ(pipe(release), 0);
+    const pid_t other = fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+        // The other instance: takes the lock, says so, and keeps it until told to go.
+        close(held[0]);
+        close(release[1]);
+        const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT, 0600);
+        if (fd < 0 || flock(fd, LOCK_EX) != 0) _exit(1);
+        char byte = 1;
+        if (write(held[1], &byte, 1) != 1) _exit(1);
+        while (read(release[0], &byte, 1) > 0) {
+        }
+        _exit(0);
+    }
+    close(held[1]);
+    close(release[0]);
+    char byte = 0;
+    ASSERT_EQ(read(held[0], &byte, 1), 1);
+    close(held[0]);
+    {
+        // Its socket (here a file of the kind a live app's socket is).
+        auto address = controlsocket::address(socket.string());
+        int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof(sockaddr_un)), 0);
+        close(fd);
+    }
+    struct stat before {};
+    ASSERT_EQ(lstat(socket.c_str(), &before), 0);
+
+    EXPECT_EQ(controlsocket::claimInstance(lock), controlsocket::Instance::another);
+    EXPECT_FALSE(Commands::listen(inlineExecutor()));
+    ASSERT_FALSE(errors().empty());
+    EXPECT_EQ(errors().back(),
+              "couldn't open the command-line socket: another instance of the app serves it");
+    struct stat after {};
+    ASSERT_EQ(lstat(socket.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the other instance's socket stays";
+
+    close(release[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(other, &status, 0), other);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(Commands::listen(inlineExecutor()));
+    EXPECT_EQ(ask("echo", {"ours"}), Commands::Outcome(Commands::Reply(Commands::Ok{"ours"})));
+    EXPECT_EQ(Commands::claimInstance(), controlsocket::Instance::first);
+    Commands::stopListening();
     EXPECT_FALSE(fs::exists(fs::symlink_status(socket)));
+}
+
+// The command-line side after it started the app: it watches the app it started while the socket
+// does not answer, and an app that ended badly is reported with what it said, at once, instead of
+// being asked for again and again. The app here is played by the launcher's answers: what each wait
+// for its end gives, and on which wait another app starts serving the socket.
+using DetachedLaunchClient = ControlSocketTest;
+
+TEST_F(DetachedLaunchClient, AnAppThatEndsBadlyIsReportedAtOnceWithWhatItSaid) {
+    const auto answered = Commands::Outcome(Commands::Reply(Commands::Ok{"x"}));
+    const struct {
+        const char* name;
+        bool started;
+        std::vector<std::optional<int>> ends; // by wait; later waits find it running
+        int servesAtWait;                     // 0: no app ever serves
+        std::string said;
+        Commands::Outcome expected;
+        int waits;
+    } cases[] = {
+        {"could not be started", false, {}, 0, "", Commands::NotRunning{}, 0},
+        {"ends with a failure",
+         true,
+         {1},
+         0,
+         "varandel: cannot reach the X display: DISPLAY is unset",
+         Commands::NotRunning{"varandel: cannot reach the X display: DISPLAY is unset"},
+         1},
+        {"ended by a signal", true, {std::nullopt, 137}, 0, "", Commands::NotRunning{}, 2},
+        {"ends well, as another app holds the place", true, {0}, 1, "", answered, 1},
+        {"ends badly while another app comes up", true, {1}, 1, "lost", answered, 1},
+        {"starts slowly", true, {std::nullopt, std::nullopt, std::nullopt}, 3, "", answered, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int waits = 0;
+        Commands::setLauncher([&]() -> std::optional<Commands::Launch> {
+            if (!c.started) return std::nullopt;
+            Commands::Launch launch;
+            launch.waitForEnd = [&](double seconds) -> std::optional<int> {
+                EXPECT_GT(seconds, 0.0);
+                ++waits;
+                if (waits == c.servesAtWait) {
+                    EXPECT_TRUE(Commands::listen(inlineExecutor()));
+                }
+                return waits <= static_cast<int>(c.ends.size()) ? c.ends[waits - 1] : std::nullopt;
+            };
+            launch.output = [&] { return c.said; };
+            return launch;
+        });
+        EXPECT_EQ(Commands::ask(Commands::Request{"echo", {"x"}, std::nullopt, std::nullopt}, true, 10),
+                  c.expected);
+        EXPECT_EQ(waits, c.waits);
+        Commands::setLauncher({});
+        Commands::stopListening();
+    }
 }
 
 TEST_F(ControlSocketTest, ControlSocketClosesOnAnotherUserWithoutAReply) {

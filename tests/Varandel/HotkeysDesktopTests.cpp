@@ -173,7 +173,10 @@ TEST_F(HotkeysDesktopTest, HotkeysCombinationHeldByAnotherClientIsTaken) {
     ASSERT_TRUE(firedCount(1));
     EXPECT_EQ(fired[0], "focusLeft");
 
-    // Once the other client lets go, registering again gets it.
+    // Once the other client lets go, registering again gets it. It lets go by ungrabbing, answered
+    // before it hangs up: a connection that only closes is let go of whenever the server gets to it.
+    xcb_ungrab_key(other->raw(), 114, other->root(), XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1);
+    ASSERT_TRUE(other->sync());
     other.reset();
     hotkeys.registerBindings(hotkeys.bindings());
     EXPECT_TRUE(hotkeys.taken().empty());

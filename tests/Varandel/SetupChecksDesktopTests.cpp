@@ -4,22 +4,39 @@
 
 #include <chrono>
 #include <future>
+#include <string>
+#include <unistd.h>
+#include <vector>
 
 namespace varandel {
 
 class SetupChecksDesktop : public AppDesktopTest {};
 
 // Our own window-manager role holds the private server's screen and names itself; no compositing
-// manager runs there.
+// manager runs there. The programs are the ones the list gives, whatever else runs on the machine.
 TEST_F(SetupChecksDesktop, FactsReadFromThePrivateServer) {
-    SetupFacts facts = readSetupFacts(*desktop);
+    const std::vector<std::string> running{"Xvfb", "xterm"};
+    SetupFacts facts = readSetupFacts(*desktop, [&] { return running; });
     EXPECT_TRUE(facts.controlsScreen);
     EXPECT_FALSE(facts.screenManager); // only read while another holds the screen
     EXPECT_EQ(screenManagerName(*desktop), "Varandel");
     EXPECT_FALSE(facts.compositing);
-    EXPECT_FALSE(facts.processes.empty());
+    EXPECT_EQ(facts.processes, running);
     auto rows = SetupChecks::checks(Config{}, facts);
     EXPECT_TRUE(rows[0].ok);
+    EXPECT_EQ(rows[1].title, "No other window manager running");
+
+    const ProgramList withOpenbox = [] { return std::vector<std::string>{"xterm", "openbox"}; };
+    rows = readSetupChecks(*desktop, withOpenbox, Config{});
+    EXPECT_EQ(rows[1].title, "Also running: Openbox");
+}
+
+// The app's own reader on the private display: nothing of this user runs there but the server and
+// what the test started, so no other window manager is reported, whoever else uses the machine.
+TEST_F(SetupChecksDesktop, ThisDisplaysProgramsOnly) {
+    RunningPrograms programs(display(), ::getuid());
+    const ProgramList list = [&] { return programs.names(); };
+    auto rows = readSetupChecks(*desktop, list, Config{});
     EXPECT_EQ(rows[1].title, "No other window manager running");
 }
 

@@ -1,14 +1,20 @@
 // The status menu, status model, welcome texts, setup checks and window fitting, without Qt.
 #include "AppCoreTestSupport.h"
 #include "Varandel/Practice.h"
+#include "Varandel/ProcessFiles.h"
 #include "Varandel/SetupChecks.h"
 #include "Varandel/StatusMenuModel.h"
 #include "Varandel/StatusModel.h"
 #include "Varandel/WelcomeContent.h"
 #include "Varandel/X11/SetupFactsReader.h"
 
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -344,21 +350,146 @@ TEST_F(SetupChecks, NoCompositingManagerIsAWarning) {
     EXPECT_EQ(varandel::SetupChecks::warnings(rows), 2);
 }
 
-TEST_F(SetupChecks, RunningExecutablesAreReadFromAProcTree) {
-    const auto root = std::filesystem::temp_directory_path() / ("setup-proc-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(root);
-    auto process = [&](const std::string& pid, const std::string& cmdline) {
-        std::filesystem::create_directories(root / pid);
-        std::ofstream(root / pid / "cmdline", std::ios::binary) << cmdline;
+// ---- The programs the setup checks look at ----
+
+// A proc tree of the test's own: each process a folder with its status (owner), environment and
+// command line, as the kernel shows them.
+class AppRobustnessPrograms : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        root = std::filesystem::temp_directory_path() /
+               ("setup-proc-" + std::to_string(::getpid()) + "-" + std::to_string(++runs));
+        std::filesystem::remove_all(root);
+        std::filesystem::create_directories(root / "self");
+    }
+    void TearDown() override { std::filesystem::remove_all(root); }
+
+    static std::string status(uid_t user) {
+        return "Name:\tx\nUmask:\t0022\nState:\tS (sleeping)\nUid:\t" + std::to_string(user) + "\t" +
+               std::to_string(user) + "\t" + std::to_string(user) + "\t" + std::to_string(user) +
+               "\nGid:\t0\n";
+    }
+    void process(const std::string& pid, uid_t user, const std::string& environment,
+                 const std::string& cmdline, const std::filesystem::path& where = {}) {
+        const auto folder = where.empty() ? root / pid : where;
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder / "status", std::ios::binary) << status(user);
+        std::ofstream(folder / "environ", std::ios::binary) << environment;
+        std::ofstream(folder / "cmdline", std::ios::binary) << cmdline;
+    }
+    static std::string zeros(std::initializer_list<const char*> fields) {
+        std::string out;
+        for (const char* f : fields) {
+            out += f;
+            out.push_back('\0');
+        }
+        return out;
+    }
+
+    std::filesystem::path root;
+    const uid_t me = ::getuid();
+    static inline int runs = 0;
+};
+
+// Only this user's processes on this display count: another user's window manager, one of ours on
+// another display and a daemon without a display are left out; so is a process that ended while it
+// was read (its command line no longer reads), which never stops the reading.
+TEST_F(AppRobustnessPrograms, OnlyThisUsersProgramsOnThisDisplayAreRead) {
+    const std::string onDisplay = zeros({"HOME=/home/u", "DISPLAY=:7"});
+    process("200", me, onDisplay, zeros({"/usr/bin/i3", "-c", "/etc/i3/config"}));
+    process("31", me, zeros({"DISPLAY=:7.0"}),
+            zeros({"/usr/bin/python3", "-u", "/usr/bin/libinput-gestures"}));
+    process("7", me, "", ""); // a kernel thread
+    process("1000", me, zeros({"DISPLAY=unix:7"}), zeros({"picom"}));
+    process("400", me + 1, onDisplay, zeros({"openbox"}));         // another user
+    process("401", me, zeros({"DISPLAY=:8"}), zeros({"fluxbox"})); // another display
+    process("402", me, zeros({"LANG=C"}), zeros({"xmonad"}));      // no display
+    process("500", me, onDisplay, "");                             // ended while read:
+    std::filesystem::remove(root / "500" / "cmdline");             // its command line
+    std::filesystem::create_directories(root / "500" / "cmdline"); // no longer reads
+    std::filesystem::create_directories(root / "501");             // ended after the listing
+
+    varandel::RunningPrograms programs(":7", me, root);
+    EXPECT_EQ(programs.names(), (std::vector<std::string>{"libinput-gestures", "i3", "picom"}));
+    varandel::RunningPrograms elsewhere(":8.0", me, root);
+    EXPECT_EQ(elsewhere.names(), (std::vector<std::string>{"fluxbox"}));
+}
+
+// Nothing is read again while nothing changes: a new process is read when it appears and once more
+// on the next look (in case it was caught between fork and exec), then not again; a process that
+// ends leaves the list without a read, and one that takes over an ended one's id is read anew.
+TEST_F(AppRobustnessPrograms, OnlyNewProcessesAreRead) {
+    const std::string onDisplay = zeros({"DISPLAY=:7"});
+    process("31", me, onDisplay, zeros({"bash"}));
+    process("200", me, onDisplay, zeros({"i3"}));
+    varandel::RunningPrograms programs(":7", me, root);
+    EXPECT_EQ(programs.names(), (std::vector<std::string>{"bash", "i3"}));
+    EXPECT_EQ(programs.filesRead(), 6u); // status, environment, command line of each
+    // Caught between fork and exec: the shell's child is the window manager now.
+    std::ofstream(root / "31" / "cmdline", std::ios::binary) << zeros({"/usr/bin/openbox"});
+    EXPECT_EQ(programs.names(), (std::vector<std::string>{"openbox", "i3"}));
+    EXPECT_EQ(programs.filesRead(), 12u);
+    EXPECT_EQ(programs.names(), (std::vector<std::string>{"openbox", "i3"}));
+    EXPECT_EQ(programs.filesRead(), 12u);
+
+    process("45", me, onDisplay, zeros({"fusuma"}));
+    EXPECT_EQ(programs.names(), (std::vector<std::string>{"openbox", "fusuma", "i3"}));
+    EXPECT_EQ(programs.filesRead(), 15u);
+    std::filesystem::remove_all(root / "200");
+    EXPECT_EQ(programs.names(), (std::vector<std::string>{"openbox", "fusuma"}));
+    EXPECT_EQ(programs.filesRead(), 18u); // the new one's second look
+    EXPECT_EQ(programs.names(), (std::vector<std::string>{"openbox", "fusuma"}));
+    EXPECT_EQ(programs.filesRead(), 18u);
+
+    // Another process with id 45: made while the old folder is still there, so it is another folder.
+    process("", me, onDisplay, zeros({"touchegg"}), root / "next");
+    std::filesystem::remove_all(root / "45");
+    std::filesystem::rename(root / "next", root / "45");
+    EXPECT_EQ(programs.names(), (std::vector<std::string>{"openbox", "touchegg"}));
+    EXPECT_EQ(programs.filesRead(), 21u);
+}
+
+// The machine's own proc file system: a program of this user started on a display is found there
+// under its name, one on another display is not, and one that has ended is gone.
+TEST_F(AppRobustnessPrograms, RunningProgramsAreFoundOnTheirDisplayInProc) {
+    // A program named after a window manager: a link to sleep, started by that name.
+    for (const char* name : {"openbox", "fluxbox"})
+        std::filesystem::create_symlink("/bin/sleep", root / name);
+    auto start = [&](const char* name, const char* display) {
+        const std::string program = (root / name).string();
+        const std::string variable = std::string("DISPLAY=") + display;
+        char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>("600"), nullptr};
+        char* envp[] = {const_cast<char*>(variable.c_str()), nullptr};
+        pid_t pid = -1;
+        EXPECT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp), 0);
+        return pid;
     };
-    process("200", std::string("/usr/bin/i3\0-c\0/etc/i3/config\0", 31));
-    process("31", std::string("/usr/bin/python3\0-u\0/usr/bin/libinput-gestures\0", 46));
-    process("7", ""); // a kernel thread
-    process("1000", std::string("picom\0", 6));
-    std::filesystem::create_directories(root / "self");
-    EXPECT_EQ(varandel::runningExecutables(root),
-              (std::vector<std::string>{"libinput-gestures", "i3", "picom"}));
-    std::filesystem::remove_all(root);
+    const pid_t here = start("openbox", ":4242");
+    const pid_t there = start("fluxbox", ":4243");
+    ASSERT_GT(here, 0);
+    ASSERT_GT(there, 0);
+    // posix_spawn returns once the child runs its program (glibc's waits for the exec), so /proc
+    // shows each by its name from here on.
+    varandel::RunningPrograms programs(":4242.0", me);
+    auto names = programs.names();
+    EXPECT_EQ(std::count(names.begin(), names.end(), "openbox"), 1);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "fluxbox"), 0);
+
+    ::kill(here, SIGKILL);
+    ::waitpid(here, nullptr, 0);
+    names = programs.names();
+    EXPECT_EQ(std::count(names.begin(), names.end(), "openbox"), 0);
+    ::kill(there, SIGKILL);
+    ::waitpid(there, nullptr, 0);
+}
+
+TEST_F(AppRobustnessPrograms, DisplayNamesAreComparedByServer) {
+    EXPECT_TRUE(varandel::procfiles::sameDisplay(":1", ":1.0"));
+    EXPECT_TRUE(varandel::procfiles::sameDisplay("unix:1", ":1.2"));
+    EXPECT_FALSE(varandel::procfiles::sameDisplay(":1", ":10"));
+    EXPECT_FALSE(varandel::procfiles::sameDisplay("otherhost:1", ":1"));
+    EXPECT_FALSE(varandel::procfiles::sameDisplay("", ":1"));
+    EXPECT_FALSE(varandel::procfiles::sameDisplay(":x", ":x"));
 }
 
 // ---- Welcome texts ----

@@ -30,6 +30,7 @@
 #include <QScrollArea>
 #include <QSystemTrayIcon>
 #include <QToolButton>
+#include <QWindow>
 
 #include <filesystem>
 
@@ -338,6 +339,66 @@ TEST_F(AppWindows, WelcomeFloatsWhileTheAppIsInactiveUntilSettingsShow) {
     windows->showSettings(SettingsPane::setup);
     EXPECT_FALSE(windows->welcomeFloats());
     EXPECT_TRUE(windows->welcomeWindow()->isVisible());
+}
+
+// The welcome window reads the desktop's setup when it shows, and then once a second while it
+// shows: never for a page made only to be measured, never while hidden. Floating, stopping and
+// showing again keep the window and its native window.
+class AppWindowsOnce : public AppWindows {
+  protected:
+    std::unique_ptr<varandel::ui::AppWindowsQt> makeCounting() {
+        varandel::ui::AppWindowsOptions options;
+        options.settingsPane = [](SettingsPane, QWidget* parent) { return new QLabel(parent); };
+        options.status = &status;
+        options.practice = &practice;
+        options.screenVisibleHeight = [this] { return screen; };
+        options.appActive = [this] { return active; };
+        options.setupChecks = [this] {
+            ++reads;
+            return std::vector<varandel::SetupCheck>{};
+        };
+        return varandel::ui::makeAppWindows(options);
+    }
+    int reads = 0;
+};
+
+TEST_F(AppWindowsOnce, SetupIsReadWhenTheWelcomeWindowShowsAndNotWhileHidden) {
+    auto windows = makeCounting();
+    windows->showWelcome();
+    EXPECT_EQ(reads, 1) << "one read as it shows; none for the page measured before";
+    QWidget* window = windows->welcomeWindow();
+    const WId native = window->winId();
+    EXPECT_TRUE(windows->welcomeView()->timerRunning());
+
+    window->close();
+    settle();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(windows->welcomeView()->timerRunning());
+    EXPECT_EQ(reads, 1);
+
+    windows->showWelcome();
+    EXPECT_EQ(reads, 2);
+    EXPECT_EQ(windows->welcomeWindow(), window);
+    EXPECT_EQ(window->winId(), native);
+}
+
+TEST_F(AppWindowsOnce, FloatingAndStoppingKeepTheWelcomeWindowsNativeWindow) {
+    active = false;
+    auto windows = makeCounting();
+    windows->showWelcome();
+    ASSERT_TRUE(windows->welcomeFloats());
+    QWidget* window = windows->welcomeWindow();
+    const WId native = window->winId();
+
+    windows->showSettings(SettingsPane::setup); // the settings come in front: no more floating
+    EXPECT_FALSE(windows->welcomeFloats());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->winId(), native);
+    window->close();
+    windows->showWelcome();
+    EXPECT_EQ(windows->welcomeWindow(), window);
+    EXPECT_EQ(window->winId(), native);
+    EXPECT_EQ(reads, 2);
 }
 
 std::vector<brevant::WhatsNew::Release> manyFeatures(int count) {
@@ -812,7 +873,7 @@ TEST_F(WhatsNewWindow, ASeenZeroSevenZeroShowsTheReleasesSinceInOneWindow) {
 
 class CrashNoteWindow : public UiTest {};
 
-TEST_F(CrashNoteWindow, EachNoteReplacesTheLastAndCopyConfirmsForTwoSeconds) {
+TEST_F(CrashNoteWindow, EachNoteReplacesTheLastInTheSameWindowAndCopyConfirmsForTwoSeconds) {
     varandel::ui::AppWindowsOptions options;
     options.appActive = [] { return true; };
     auto windows = varandel::ui::makeAppWindows(options);
@@ -823,9 +884,17 @@ TEST_F(CrashNoteWindow, EachNoteReplacesTheLastAndCopyConfirmsForTwoSeconds) {
     ASSERT_TRUE(first);
     EXPECT_EQ(first->windowTitle(), "Varandel");
     EXPECT_EQ(first->width(), 600);
+    const WId firstId = first->winId();
+    QPointer<brevant::ui::CrashNoteView> firstNote = first->findChild<brevant::ui::CrashNoteView*>();
+    ASSERT_TRUE(firstNote);
     windows->showCrashNote(model);
     settle();
-    EXPECT_NE(windows->crashNoteWindow(), first.data());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The same window, with the same native window, holding the new note only.
+    EXPECT_EQ(windows->crashNoteWindow(), first.data());
+    EXPECT_EQ(windows->crashNoteWindow()->winId(), firstId);
+    EXPECT_FALSE(firstNote);
+    EXPECT_EQ(windows->crashNoteWindow()->findChildren<brevant::ui::CrashNoteView*>().size(), 1);
 
     std::vector<std::pair<double, std::function<void()>>> timers;
     std::vector<std::string> copied, opened;

@@ -1,8 +1,11 @@
 #include "Host/Desktop/RunLoop.h"
 
+#include "Host/Foundation/LogSink.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <exception>
 #include <future>
 #include <poll.h>
 #include <pthread.h>
@@ -15,6 +18,20 @@ namespace host {
 namespace {
 thread_local RunLoop* runningLoop = nullptr;
 thread_local std::unique_ptr<RunLoop> ownedLoop;
+
+// Work that throws must not end the thread that runs the loop (for the main loop, the app): what
+// it threw is logged with where the work came from, and the loop goes on with the next.
+void runGuarded(const RunLoop::Work& work, const char* source) {
+    try {
+        work();
+    } catch (const std::exception& e) {
+        LogSink::shared().write(LogLevel::error, "host", "runloop",
+                                std::string(source) + " threw: " + e.what());
+    } catch (...) {
+        LogSink::shared().write(LogLevel::error, "host", "runloop",
+                                std::string(source) + " threw something that is no exception");
+    }
+}
 
 } // namespace
 
@@ -225,7 +242,7 @@ bool RunLoop::runOnce(double timeout) {
         }
     }
     for (auto& work : posts) {
-        work();
+        runGuarded(work, "work posted to the run loop");
         ran = true;
     }
     for (auto& [id, work] : dueTimers) {
@@ -236,7 +253,7 @@ bool RunLoop::runOnce(double timeout) {
             if (it == timers_.end()) continue;
             if (it->second.firing) timers_.erase(it);
         }
-        (*work)();
+        runGuarded(*work, "a run-loop timer");
         ran = true;
     }
     if (ready > 0) {
@@ -248,7 +265,7 @@ bool RunLoop::runOnce(double timeout) {
                 live = fds_.count(fdIds[i - 1]) > 0;
             }
             if (!live) continue;
-            (*fdWork[i - 1])();
+            runGuarded(*fdWork[i - 1], "the reader of a watched descriptor");
             ran = true;
         }
     }

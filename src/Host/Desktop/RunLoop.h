@@ -32,7 +32,7 @@ double monotonicSeconds();
 // A poll(2) loop over file descriptors, timers and work posted from other threads; the main loop
 // of code that has no other event loop, and the loop of every run-loop thread. Every member is
 // thread-safe; work always runs on the thread that runs the loop, never inside the call that
-// schedules it.
+// schedules it. Work that throws is logged with where it came from, and the loop goes on.
 class RunLoop {
   public:
     using Work = std::function<void()>;

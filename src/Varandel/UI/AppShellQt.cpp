@@ -1,6 +1,8 @@
 #include "Varandel/UI/AppShellQt.h"
 
 #include "Brevant/UI/ShortcutViews.h"
+#include "Host/Desktop/Desktop.h"
+#include "Host/Desktop/XConnection.h"
 #include "Varandel/ReleaseNotes.h"
 #include "Varandel/Settings.h"
 #include "Varandel/SettingsPanes/LivePaneServices.h"
@@ -16,6 +18,9 @@
 
 #include <QTimer>
 
+#include <cstdlib>
+#include <unistd.h>
+
 namespace varandel::ui {
 
 namespace {
@@ -26,6 +31,14 @@ std::function<bool()> swipeHeard(const Live& live) {
         auto held = input.lock();
         return held && held->swipeAvailable();
     };
+}
+
+// The display the app manages: the one named, else its desktop's, else $DISPLAY.
+std::string displayOf(const Live& live, const std::string& displayName) {
+    if (!displayName.empty()) return displayName;
+    if (live.desktop && !live.desktop->x().displayName().empty()) return live.desktop->x().displayName();
+    const char* variable = std::getenv("DISPLAY");
+    return variable ? variable : "";
 }
 
 } // namespace
@@ -58,9 +71,12 @@ std::shared_ptr<AppWindows> makeLiveAppWindows(Live& live, const std::string& di
     });
 
     auto grant = makeGrantAccess(displayName);
-    auto setupChecks = [desktop, grant](const Config& config) {
+    // This user's programs on the display the app manages; read while a window shows the checks.
+    auto programs = std::make_shared<RunningPrograms>(displayOf(live, displayName), getuid());
+    ProgramList programList = [programs] { return programs->names(); };
+    auto setupChecks = [desktop, grant, programList](const Config& config) {
         auto d = desktop.lock();
-        return d ? readSetupChecks(*d, config, grant) : std::vector<SetupCheck>{};
+        return d ? readSetupChecks(*d, programList, config, grant) : std::vector<SetupCheck>{};
     };
 
     PaneServices services = livePaneServices(live.manager, swipes);

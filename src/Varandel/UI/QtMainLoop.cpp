@@ -1,10 +1,14 @@
 #include "Varandel/UI/QtMainLoop.h"
 
+#include "BrevantCore/Log.h"
+
 #include <QAbstractAnimation>
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QGuiApplication>
+#include <QMetaEnum>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
@@ -17,8 +21,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <map>
 #include <optional>
+#include <string>
 
 namespace varandel::ui {
 
@@ -45,7 +51,15 @@ struct QtMainLoop::Impl {
             return;
         }
         pumping = true;
-        loop.runOnce(0);
+        // The loop guards each piece of work it runs; whatever still escapes must not leave the
+        // host loop marked as running, which would stop it for good.
+        try {
+            loop.runOnce(0);
+        } catch (const std::exception& e) {
+            brevant::Log::lifecycle().error(std::string("A turn of the main loop threw: ") + e.what());
+        } catch (...) {
+            brevant::Log::lifecycle().error("A turn of the main loop threw something that is no exception");
+        }
         pumping = false;
         rearm(loop.secondsUntilNextTimer());
     }
@@ -158,5 +172,37 @@ void syncToolkit(std::function<void(bool moving)> done) {
 }
 
 QtMainLoop::~QtMainLoop() = default;
+
+namespace {
+
+// "QTimerEvent to QSingleShotTimer", "MouseButtonPress to QPushButton \"Done\"".
+std::string whereTo(QObject* receiver, QEvent* event) {
+    std::string where = "an event";
+    if (event) {
+        const char* name = QMetaEnum::fromType<QEvent::Type>().valueToKey(event->type());
+        where = name ? std::string(name) : "event " + std::to_string(static_cast<int>(event->type()));
+    }
+    where += " to ";
+    where += receiver ? receiver->metaObject()->className() : "nothing";
+    if (receiver && !receiver->objectName().isEmpty())
+        where += " \"" + receiver->objectName().toStdString() + "\"";
+    return where;
+}
+
+} // namespace
+
+GuardedApplication::GuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool GuardedApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+        brevant::Log::lifecycle().error("Handling " + whereTo(receiver, event) + " threw: " + e.what());
+    } catch (...) {
+        brevant::Log::lifecycle().error("Handling " + whereTo(receiver, event) +
+                                        " threw something that is no exception");
+    }
+    return false;
+}
 
 } // namespace varandel::ui

@@ -2,6 +2,8 @@
 
 #include "Host/Desktop/RunLoop.h"
 
+#include <QApplication>
+
 #include <functional>
 #include <memory>
 
@@ -21,6 +23,16 @@ class QtMainLoop {
   private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
+};
+
+// The app's application object. Everything Qt runs reaches its receiver through notify(): events,
+// slots called through the event loop, timers' functions, the host loop's turns. An exception that
+// escapes one of them is logged with the event and its receiver, and the loop goes on; without
+// this it would end the app with every window still parked where tiling put it.
+class GuardedApplication : public QApplication {
+  public:
+    GuardedApplication(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
 };
 
 // Brings Qt up to date with the X server for the app's sync point (see SyncResponder), then calls

@@ -2,6 +2,8 @@
 
 #include "Host/Desktop/Desktop.h"
 #include "Host/Desktop/XConnection.h"
+#include "Host/Foundation/Files.h"
+#include "Varandel/ProcessFiles.h"
 #include "Varandel/X11/DesktopSetupReader.h"
 
 #include <xcb/xcb.h>
@@ -9,64 +11,57 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
+#include <dirent.h>
 #include <poll.h>
-#include <system_error>
 
 namespace varandel {
 
-namespace {
+RunningPrograms::RunningPrograms(std::string display, uid_t user, std::filesystem::path proc)
+    : display_(std::move(display)), user_(user), proc_(std::move(proc)) {}
 
-std::string readAll(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+std::optional<std::string> RunningPrograms::read(const std::string& pid) {
+    const std::filesystem::path folder = proc_ / pid;
+    // Whatever is missing or unreadable (the process has ended meanwhile) leaves the process out.
+    ++filesRead_;
+    const auto status = host::readFile(folder / "status", 1 << 16);
+    if (!status || procfiles::realUser(*status) != user_) return std::nullopt;
+    ++filesRead_;
+    const auto environment = host::readFile(folder / "environ", 1 << 20);
+    const auto display = environment ? procfiles::display(*environment) : std::nullopt;
+    if (!display || !procfiles::sameDisplay(*display, display_)) return std::nullopt;
+    ++filesRead_;
+    const auto cmdline = host::readFile(folder / "cmdline", 1 << 16);
+    return cmdline ? procfiles::programName(*cmdline) : std::nullopt;
 }
 
-std::string baseName(const std::string& path) {
-    auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-bool isInterpreter(const std::string& name) {
-    for (const char* prefix : {"python", "ruby", "perl", "node"})
-        if (name.rfind(prefix, 0) == 0) return true;
-    return name == "sh" || name == "bash" || name == "dash";
-}
-
-} // namespace
-
-std::vector<std::string> runningExecutables(const std::filesystem::path& proc) {
-    std::vector<std::pair<long, std::string>> found;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(proc, error)) {
-        const std::string name = entry.path().filename().string();
-        if (name.empty() ||
-            !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
-            continue;
-        const std::string cmdline = readAll(entry.path() / "cmdline");
-        if (cmdline.empty()) continue; // a kernel thread, or gone
-        std::vector<std::string> args;
-        std::size_t start = 0;
-        while (start < cmdline.size()) {
-            auto end = cmdline.find('\0', start);
-            if (end == std::string::npos) end = cmdline.size();
-            args.push_back(cmdline.substr(start, end - start));
-            start = end + 1;
+std::vector<std::string> RunningPrograms::names() {
+    std::map<long, Known> now;
+    if (DIR* folder = ::opendir(proc_.c_str())) {
+        while (const dirent* entry = ::readdir(folder)) {
+            const std::string name = entry->d_name;
+            if (name.empty() ||
+                !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
+                continue;
+            const long pid = std::strtol(name.c_str(), nullptr, 10);
+            const std::uint64_t inode = entry->d_ino;
+            auto old = known_.find(pid);
+            if (old != known_.end() && old->second.inode == inode && old->second.settled) {
+                now.emplace(pid, std::move(old->second));
+                continue;
+            }
+            Known known;
+            known.inode = inode;
+            known.name = read(name);
+            // Seen for the second time with the same folder: its program is the one it runs.
+            known.settled = old != known_.end() && old->second.inode == inode;
+            now.emplace(pid, std::move(known));
         }
-        if (args.empty() || args[0].empty()) continue;
-        std::string executable = baseName(args[0]);
-        if (isInterpreter(executable)) {
-            auto script = std::find_if(args.begin() + 1, args.end(),
-                                       [](const std::string& a) { return !a.empty() && a[0] != '-'; });
-            if (script != args.end()) executable = baseName(*script);
-        }
-        found.emplace_back(std::strtol(name.c_str(), nullptr, 10), std::move(executable));
+        ::closedir(folder);
     }
-    std::sort(found.begin(), found.end());
+    known_ = std::move(now);
     std::vector<std::string> names;
-    for (auto& [pid, executable] : found)
-        names.push_back(std::move(executable));
+    for (const auto& [pid, known] : known_)
+        if (known.name) names.push_back(*known.name);
     return names;
 }
 
@@ -80,18 +75,18 @@ std::optional<std::string> screenManagerName(const host::Desktop& desktop) {
     return name;
 }
 
-SetupFacts readSetupFacts(const host::Desktop& desktop) {
+SetupFacts readSetupFacts(const host::Desktop& desktop, const ProgramList& programs) {
     SetupFacts facts;
     facts.controlsScreen = desktop.isTrusted();
     if (!facts.controlsScreen) facts.screenManager = screenManagerName(desktop);
-    facts.processes = runningExecutables();
+    if (programs) facts.processes = programs();
     facts.compositing = readDesktopSetup(desktop).compositing;
     return facts;
 }
 
-std::vector<SetupCheck> readSetupChecks(const host::Desktop& desktop, const Config& config,
-                                        std::function<void()> grantAccess) {
-    return SetupChecks::checks(config, readSetupFacts(desktop), std::move(grantAccess));
+std::vector<SetupCheck> readSetupChecks(const host::Desktop& desktop, const ProgramList& programs,
+                                        const Config& config, std::function<void()> grantAccess) {
+    return SetupChecks::checks(config, readSetupFacts(desktop, programs), std::move(grantAccess));
 }
 
 bool requestScreenHandover(const std::string& displayName, double timeout) {

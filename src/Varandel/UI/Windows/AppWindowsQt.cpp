@@ -8,6 +8,7 @@
 #include "Brevant/UI/ReadingViews.h"
 #include "Brevant/UI/SettingsWindow.h"
 #include "Brevant/UI/ShortcutViews.h"
+#include "Host/Desktop/XConnection.h"
 #include "Varandel/AppAbout.h"
 #include "Varandel/Practice.h"
 #include "Varandel/Settings.h"
@@ -23,8 +24,15 @@
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
 
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <cstring>
 #include <thread>
+#include <vector>
 
 namespace varandel::ui {
 
@@ -44,6 +52,58 @@ std::vector<brevant::ui::SettingsWindow::Pane> settingsPanes() {
         panes.push_back({std::string(title(pane)), icons[i]});
     }
     return panes;
+}
+
+xcb_connection_t* xConnection() {
+    if (!qGuiApp) return nullptr;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t atomNamed(xcb_connection_t* c, const char* name) {
+    host::XReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+        c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr));
+    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+}
+
+// Asks for the window to stay above others (_NET_WM_STATE_ABOVE), or no longer, in its X window as it
+// is: the state itself while the window is withdrawn, and the window manager's request while it is
+// on screen (with the state written too, for a window not yet taken in).
+void setStaysAbove(QWidget& window, bool above) {
+    xcb_connection_t* c = xConnection();
+    if (!c || !window.testAttribute(Qt::WA_WState_Created)) return;
+    static const xcb_atom_t state = atomNamed(c, "_NET_WM_STATE");
+    static const xcb_atom_t aboveState = atomNamed(c, "_NET_WM_STATE_ABOVE");
+    if (state == XCB_ATOM_NONE || aboveState == XCB_ATOM_NONE) return;
+    const auto id = static_cast<xcb_window_t>(window.winId());
+
+    host::XReply<xcb_get_property_reply_t> current(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, id, state, XCB_ATOM_ATOM, 0, 1024), nullptr));
+    std::vector<xcb_atom_t> states;
+    if (current && current->format == 32 && current->type == XCB_ATOM_ATOM) {
+        const auto* values = static_cast<const xcb_atom_t*>(xcb_get_property_value(current.get()));
+        states.assign(values, values + xcb_get_property_value_length(current.get()) / 4);
+    }
+    std::erase(states, aboveState);
+    if (above) states.push_back(aboveState);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, state, XCB_ATOM_ATOM, 32,
+                        static_cast<std::uint32_t>(states.size()), states.data());
+
+    host::XReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, id), nullptr));
+    if (window.isVisible() && tree) {
+        xcb_client_message_event_t request{};
+        request.response_type = XCB_CLIENT_MESSAGE;
+        request.format = 32;
+        request.window = id;
+        request.type = state;
+        request.data.data32[0] = above ? 1 : 0; // add, remove
+        request.data.data32[1] = aboveState;
+        request.data.data32[3] = 1; // from an application
+        xcb_send_event(c, 0, tree->root,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&request));
+    }
+    xcb_flush(c);
 }
 
 } // namespace
@@ -70,6 +130,7 @@ AppWindowsQt::~AppWindowsQt() {
     for (QWidget* window : {welcome_.data(), settings_.data(), whatsNew_.data(), crashNote_.data()})
         if (window) {
             window->removeEventFilter(this);
+            if (QWindow* handle = window->windowHandle()) handle->removeEventFilter(this);
             delete window;
         }
 }
@@ -89,6 +150,13 @@ QWidget* AppWindowsQt::makeWindow(const QString& title, QSize size, QWidget* con
     }
     window->setProperty(kindProperty, true);
     window->installEventFilter(this);
+    // The close a window manager asks for reaches the X window's QWindow first, which gives up its
+    // X window once the close is accepted; it is watched there, so that closing only hides.
+    window->winId();
+    if (QWindow* handle = window->windowHandle()) {
+        handle->setProperty(kindProperty, true);
+        handle->installEventFilter(this);
+    }
     return window;
 }
 
@@ -109,7 +177,25 @@ QWidget* AppWindowsQt::fitWindow(const QString& title, int width,
     });
     QWidget* scroll = brevant::ui::scrolling(content);
     const int height = static_cast<int>(AppWindowSizes::fittedHeight(fitted, 0, cap));
-    QWidget* window = makeWindow(title, QSize(width, height), scroll);
+    QWidget* window = *slot;
+    if (window) {
+        // The window stays, and with it its X window: only its content is new. The old content
+        // goes once the event that replaced it has been handled, as it may be that event's sender.
+        while (QLayoutItem* item = window->layout()->takeAt(0)) {
+            if (QWidget* old = item->widget()) {
+                old->hide();
+                old->setParent(nullptr);
+                old->deleteLater();
+            }
+            delete item;
+        }
+        scroll->setParent(window);
+        window->layout()->addWidget(scroll);
+        window->setWindowTitle(title);
+        window->resize(width, height);
+    } else {
+        window = makeWindow(title, QSize(width, height), scroll);
+    }
     window->setProperty("fittedHeight", fitted);
     return window;
 }
@@ -190,12 +276,6 @@ void AppWindowsQt::showSettings(SettingsPane pane) {
 
 void AppWindowsQt::showWhatsNew(const std::vector<brevant::WhatsNew::Release>& releases) {
     if (options_.status) options_.status->update();
-    if (whatsNew_) {
-        QPointer<QWidget> old = whatsNew_;
-        whatsNew_ = nullptr;
-        old->close();
-        old->deleteLater();
-    }
     auto make = [releases](std::function<void()> close) {
         return static_cast<QWidget*>(new brevant::ui::WhatsNewView(releases, std::move(close)));
     };
@@ -205,12 +285,6 @@ void AppWindowsQt::showWhatsNew(const std::vector<brevant::WhatsNew::Release>& r
 }
 
 void AppWindowsQt::showCrashNote(const brevant::CrashNote::Model& model) {
-    if (crashNote_) {
-        QPointer<QWidget> old = crashNote_;
-        crashNote_ = nullptr;
-        old->close();
-        old->deleteLater();
-    }
     auto make = [model](std::function<void()> close) {
         return static_cast<QWidget*>(new brevant::ui::CrashNoteView(model, std::move(close)));
     };
@@ -219,33 +293,37 @@ void AppWindowsQt::showCrashNote(const brevant::CrashNote::Model& model) {
 }
 
 bool AppWindowsQt::welcomeFloats() const {
-    return welcome_ && welcome_->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+    return welcome_ && welcomeFloats_;
 }
 
 void AppWindowsQt::setWelcomeFloating(bool floating) {
     if (!welcome_ || welcomeFloats() == floating) return;
-    const bool visible = welcome_->isVisible();
-    welcome_->setWindowFlag(Qt::WindowStaysOnTopHint, floating);
-    // Changing the flags of a shown window hides it; it comes back where it was, not activated.
-    if (visible) {
-        welcome_->setAttribute(Qt::WA_ShowWithoutActivating, true);
-        welcome_->show();
-        welcome_->setAttribute(Qt::WA_ShowWithoutActivating, false);
-    }
+    welcomeFloats_ = floating;
+    // Qt's stays-on-top flag makes a new X window for the widget (at once, or at its next show),
+    // which the window manager takes for a new window; and then the app's activation changes
+    // again, and again. The window's own X window asks for the state instead.
+    setStaysAbove(*welcome_, floating);
 }
 
 bool AppWindowsQt::eventFilter(QObject* watched, QEvent* event) {
+    if (auto* handle = qobject_cast<QWindow*>(watched)) {
+        if (event->type() != QEvent::Close || !handle->property(kindProperty).isValid())
+            return QObject::eventFilter(watched, event);
+        for (QWidget* window : {welcome_.data(), settings_.data(), whatsNew_.data(), crashNote_.data()})
+            if (window && window->windowHandle() == handle) {
+                close(window);
+                event->ignore();
+                return true;
+            }
+        return QObject::eventFilter(watched, event);
+    }
     auto* window = qobject_cast<QWidget*>(watched);
     if (!window || !window->property(kindProperty).isValid()) return QObject::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::Close:
-        if (window == settings_) saveSettingsFrame();
-        handBackFocus(window);
-        // After the window has left the screen.
-        QTimer::singleShot(0, this, [this] {
-            if (options_.refreshOverlays) options_.refreshOverlays();
-        });
-        break;
+        close(window);
+        event->ignore();
+        return true;
     case QEvent::Show:
     case QEvent::Hide:
     case QEvent::WindowStateChange:
@@ -255,6 +333,18 @@ bool AppWindowsQt::eventFilter(QObject* watched, QEvent* event) {
         break;
     }
     return QObject::eventFilter(watched, event);
+}
+
+void AppWindowsQt::close(QWidget* window) {
+    if (window == settings_) saveSettingsFrame();
+    handBackFocus(window);
+    // After the window has left the screen.
+    QTimer::singleShot(0, this, [this] {
+        if (options_.refreshOverlays) options_.refreshOverlays();
+    });
+    // A window that accepts its close loses its X window, and the next show makes a new one, which
+    // the window manager takes for a new window. Closing only hides it.
+    window->hide();
 }
 
 void AppWindowsQt::saveSettingsFrame() {

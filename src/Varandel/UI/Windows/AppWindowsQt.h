@@ -57,10 +57,11 @@ struct AppWindowsOptions {
     std::shared_ptr<host::UserDefaults> defaults;
 };
 
-// The app's four windows: at most one of each, made on first use. The welcome and settings windows
-// are kept for the whole process; a what's-new or crash-note window is replaced by the next of its
-// kind. The reading windows are fitted to their content and capped by the screen. When the last of
-// them closes while the app is active, focus goes back to the managed window that had it.
+// The app's four windows: at most one of each, made on first use and kept for the whole process,
+// each with the one X window it was made with: showing, hiding and floating change that window,
+// and the next what's-new or crash note replaces the content of its window. The reading windows
+// are fitted to their content and capped by the screen. When the last of them closes while the app
+// is active, focus goes back to the managed window that had it.
 class AppWindowsQt : public QObject, public AppWindows {
     Q_OBJECT
   public:
@@ -93,6 +94,8 @@ class AppWindowsQt : public QObject, public AppWindows {
                        const std::function<QWidget*(std::function<void()>)>& make, QPointer<QWidget>* slot);
     void bringForward(QWidget* window);
     void handBackFocus(QWidget* closing);
+    // What closing one of the windows does: it is hidden, keeping its X window.
+    void close(QWidget* window);
     void setWelcomeFloating(bool floating);
     void saveSettingsFrame();
 
@@ -103,6 +106,7 @@ class AppWindowsQt : public QObject, public AppWindows {
     QPointer<QWidget> crashNote_;
     brevant::ui::SettingsWindow* settingsFrame_ = nullptr;
     WelcomeView* welcomeView_ = nullptr;
+    bool welcomeFloats_ = false;
     int measurements_ = 0;
 };
 

@@ -333,7 +333,8 @@ WelcomeView::WelcomeView(Options options, std::function<void()> close, QWidget* 
     if (options_.status) statusChanges_ = options_.status->subscribe([this](const auto&) { render(); });
     practiceChanges_ = options_.practice->subscribe([this](const auto&) { render(); });
     settingsChanges_ = options_.settings->subscribe([this](const auto&) { render(); });
-    reload();
+    // The setup facts are read when the page shows, not for a page that is only made (or measured).
+    render();
 }
 
 void WelcomeView::reload() {

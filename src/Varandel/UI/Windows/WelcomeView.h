@@ -61,7 +61,8 @@ class PracticeListView : public QWidget {
 
 // The welcome window's page: the idea in a paragraph, the strip picture, and three steps (control
 // of the screen, the practice list, the desktop's setup), with the button that completes
-// onboarding. Refreshes itself once a second while on screen.
+// onboarding. Reads the setup checks when shown and refreshes itself once a second while on
+// screen, never while hidden.
 class WelcomeView : public QWidget {
     Q_OBJECT
   public:
