@@ -15,6 +15,9 @@ constexpr double outOfViewSlack = 2;
 std::vector<WindowManager::EdgeTab> WindowManager::edgeTabs() const {
     if (!running || !config.edgeTabs) return {};
     std::vector<EdgeTab> tabs;
+    // The gap the layout gives the columns (bounded by the smallest display), so a tab counts the
+    // columns the layout actually put out of view.
+    const double gap = layoutConfig().gap;
     for (const StripKey& key : activeKeys()) {
         auto found = strips.find(key);
         if (found == strips.end() || found->second.isEmpty()) continue;
@@ -22,7 +25,7 @@ std::vector<WindowManager::EdgeTab> WindowManager::edgeTabs() const {
         const auto d = display(key.display);
         if (!d) continue;
         const Rect area = viewport(*d, static_cast<int>(strip.columns.size()));
-        const auto spans = Layout::spans(strip, area.width(), config.usableGap(), minWidths);
+        const auto spans = Layout::spans(strip, area.width(), gap, minWidths);
         const double s = strip.scroll;
 
         int leftCount = 0, rightCount = 0;

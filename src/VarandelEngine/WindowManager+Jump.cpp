@@ -16,7 +16,7 @@ namespace {
 constexpr double labelDisplayWidth = 40;
 // Labels stay this far inside a window's edges where the window is big enough.
 constexpr double labelInset = 30;
-// Windows whose left edges lie within this distance read as one column of windows, top to bottom.
+// Windows whose left edges lie within this distance of each other are ordered top to bottom.
 constexpr double sameColumnTolerance = 1;
 
 struct Target {
@@ -24,7 +24,6 @@ struct Target {
     Rect frame;
     Point point;
     int display = 0;
-    int group = 0;
 };
 
 } // namespace
@@ -110,37 +109,47 @@ std::vector<JumpLabel> WindowManager::jumpLabels() const {
             covering.push_back(onScreen[f].frame);
         const auto point = visiblePoint(shown->second, covering);
         if (!point) continue;
-        targets.push_back({id, frame, *point, shown->first, 0});
+        targets.push_back({id, frame, *point, shown->first});
     }
 
-    // Letters run display by display, then by columns of windows left to right, then top to bottom.
-    // Left edges within a point of each other count as one column; grouping the sorted edges first
-    // keeps that tolerance from making the order depend on how the sort happens to compare.
-    std::vector<Target*> byX;
-    for (auto& t : targets)
-        byX.push_back(&t);
-    std::stable_sort(byX.begin(), byX.end(), [](const Target* a, const Target* b) {
-        if (a->display != b->display) return a->display < b->display;
-        return a->frame.minX() < b->frame.minX();
-    });
-    for (std::size_t i = 1; i < byX.size(); ++i) {
-        const Target& before = *byX[i - 1];
-        Target& t = *byX[i];
-        if (t.display != before.display)
-            t.group = 0;
-        else
-            t.group = before.group + (t.frame.minX() - before.frame.minX() > sameColumnTolerance ? 1 : 0);
-    }
-    std::stable_sort(targets.begin(), targets.end(), [](const Target& a, const Target& b) {
+    // Letters run display by display, then left to right, then top to bottom, where left edges
+    // within a point of each other count as level. That rule compares two windows at a time and is
+    // not transitive (x, x + 0.9 and x + 1.8: the first and the last are a column apart, each of
+    // them level with the middle one), which a library sort must not be given. Windows are taken
+    // one at a time instead: the frontmost of those the rule puts after no window still waiting;
+    // so every order the rule decides is kept, and windows it leaves unordered stay front to back.
+    // Only where its answers go round in a circle is one of them set aside, the frontmost window
+    // going first.
+    const auto before = [](const Target& a, const Target& b) {
         if (a.display != b.display) return a.display < b.display;
-        if (a.group != b.group) return a.group < b.group;
+        if (std::fabs(a.frame.minX() - b.frame.minX()) > sameColumnTolerance)
+            return a.frame.minX() < b.frame.minX();
         return a.frame.minY() < b.frame.minY();
-    });
+    };
+    const std::size_t count = targets.size();
+    std::vector<int> waitingFor(count, 0); // how many windows still waiting go before each one
+    for (std::size_t i = 0; i < count; ++i)
+        for (std::size_t j = 0; j < count; ++j)
+            if (i != j && before(targets[j], targets[i])) ++waitingFor[i];
+    std::vector<bool> taken(count, false);
+    std::vector<Target> labelOrder;
+    labelOrder.reserve(count);
+    while (labelOrder.size() < count) {
+        std::optional<std::size_t> next;
+        for (std::size_t i = 0; i < count && !next; ++i)
+            if (!taken[i] && waitingFor[i] == 0) next = i;
+        for (std::size_t i = 0; i < count && !next; ++i)
+            if (!taken[i]) next = i;
+        taken[*next] = true;
+        labelOrder.push_back(targets[*next]);
+        for (std::size_t i = 0; i < count; ++i)
+            if (!taken[i] && before(targets[*next], targets[i])) --waitingFor[i];
+    }
 
     const auto& keys = jumpKeys();
     std::vector<JumpLabel> labels;
-    for (std::size_t i = 0; i < targets.size() && i < keys.size(); ++i)
-        labels.push_back({keys[i], targets[i].id, targets[i].frame, targets[i].point});
+    for (std::size_t i = 0; i < labelOrder.size() && i < keys.size(); ++i)
+        labels.push_back({keys[i], labelOrder[i].id, labelOrder[i].frame, labelOrder[i].point});
     return labels;
 }
 

@@ -416,11 +416,9 @@ void WindowManager::sendToStripBy(WindowID id, int by) {
 void WindowManager::name(const StripKey& key, const std::optional<std::string>& newName) {
     if (!running) return;
     const std::optional<std::string> clean = cleanName(newName);
-    auto it = strips.find(key);
-    // Naming a level that has no strip yet keeps the name on an empty strip; taking the name from
-    // nothing leaves nothing behind.
-    if (it == strips.end() && clean) it = strips.emplace(key, Strip{}).first;
-    if (it != strips.end()) it->second.name = clean;
+    // A level that has no strip yet gets an empty one, named or not: the level a person just named
+    // or unnamed is there to be shown and filled.
+    strips[key].name = clean;
     EngineLog::layout()(clean ? "strip named " + *clean : std::string("strip's name taken away"));
     session().scheduleSave();
     overlays->refresh();
@@ -431,16 +429,6 @@ void WindowManager::nameStripHere(const std::optional<std::string>& newName) {
     if (!key) return;
     name(*key, newName);
     overlays->showLevels(*key);
-}
-
-std::vector<std::string> WindowManager::stripNames() const {
-    std::vector<std::string> names;
-    std::set<std::string> met;
-    for (const auto& [key, strip] : strips)
-        if (strip.name && met.insert(*strip.name).second) names.push_back(*strip.name);
-    std::stable_sort(names.begin(), names.end(),
-                     [](const std::string& a, const std::string& b) { return folded(a) < folded(b); });
-    return names;
 }
 
 std::optional<StripKey> WindowManager::stripKeyNamed(const std::string& text, const StripKey& on,

@@ -184,17 +184,24 @@ void WindowManager::takeInLostDisplays() {
             for (const auto& column : strip.columns)
                 joined.insertColumn(column, joined.count(), false);
         } else {
-            // A hidden level becomes a level of its own: it moves whole, with its name and its past.
-            // Whatever stood under that number before was empty, and its past is not this strip's.
-            Strip moved;
-            moved.name = strip.name;
+            // A hidden level becomes a level of its own, after the receiving place's last one. What
+            // stands under that number is empty but may be a level the user named: the columns are
+            // added to it, and it keeps its name and its past. Only where there was nothing does
+            // the moved strip bring its own.
+            auto existing = strips.find(target);
+            if (existing == strips.end()) {
+                existing = strips.emplace(target, Strip{}).first;
+                existing->second.name = strip.name;
+                undoStack.erase(target);
+                redoStack.erase(target);
+                if (undo) undoStack[target] = std::move(undo.mapped());
+                if (redo) redoStack[target] = std::move(redo.mapped());
+            } else if (!existing->second.name) {
+                existing->second.name = strip.name;
+            }
+            Strip& joined = existing->second;
             for (const auto& column : strip.columns)
-                moved.insertColumn(column, moved.count(), false);
-            strips[target] = std::move(moved);
-            undoStack.erase(target);
-            redoStack.erase(target);
-            if (undo) undoStack[target] = std::move(undo.mapped());
-            if (redo) redoStack[target] = std::move(redo.mapped());
+                joined.insertColumn(column, joined.count(), false);
         }
         for (WindowID id : strip.windows()) {
             if (auto w = windows.find(id); w != windows.end()) w->second->key = target;

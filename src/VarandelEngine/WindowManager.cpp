@@ -190,6 +190,8 @@ void WindowManager::stop() {
     t.floatChecks.clear();
     t.openings.clear();
     t.lastPlaced.clear();
+    t.ended.clear();
+    t.readAgain.clear();
     focus().clearPending();
     scroll().reset();
     chord().start.reset();
@@ -260,6 +262,7 @@ void WindowManager::apply(Config newConfig) {
 void WindowManager::handle(const SystemEvent& event) {
     if (!running) return;
     if (auto e = event.as<SystemEvent::AppLaunched>()) {
+        tracker().ended.erase(e->pid); // a process id the system handed out again
         tracker().observe(e->pid, 0, true);
     } else if (auto e = event.as<SystemEvent::AppTerminated>()) {
         tracker().appTerminated(e->pid);

@@ -103,7 +103,10 @@ void WindowTracker::handle(WindowEvent event, const WindowHandle& handle, Proces
     }
     // A window closed before its facts came: the windows reported after it need not wait for it,
     // and a window given its number next is another window.
-    if (event == WindowEvent::destroyed) openingGone(handle);
+    if (event == WindowEvent::destroyed) {
+        openingGone(handle);
+        readAgain.erase(handle);
+    }
     if (event == WindowEvent::focusChanged) {
         manager.focus().focusChanged(pid, false, true);
         return;
@@ -312,24 +315,31 @@ void WindowTracker::appTerminated(ProcessID pid) {
     lookedOver.erase(pid);
     manager.system->disconnect(pid);
     manager.writer->forget(pid);
+    ended.insert(pid);
+    // Its windows still waiting for their facts or their turn went with it; the windows opened
+    // after them need not wait for answers that describe nothing.
+    const std::size_t waiting = openings.size();
+    std::erase_if(openings, [&](const Opening& o) { return o.pid == pid; });
 
     std::vector<std::shared_ptr<ManagedWindow>> gone;
     for (const auto& [id, window] : manager.windows)
         if (window->pid == pid) gone.push_back(window);
-    if (gone.empty()) return;
-    EngineLog::windows()(
-        [&] { return gone.front()->appName + " quit: " + std::to_string(gone.size()) + " window(s) gone"; });
-
-    std::vector<StripKey> keys;
-    for (const auto& window : gone) {
-        forget(*window);
-        if (window->state != State::tiled || !window->key) continue;
-        auto it = manager.strips.find(*window->key);
-        if (it != manager.strips.end() && it->second.remove(window->id)) keys.push_back(*window->key);
+    if (!gone.empty()) {
+        EngineLog::windows()([&] {
+            return gone.front()->appName + " quit: " + std::to_string(gone.size()) + " window(s) gone";
+        });
+        std::vector<StripKey> keys;
+        for (const auto& window : gone) {
+            forget(*window);
+            if (window->state != State::tiled || !window->key) continue;
+            auto it = manager.strips.find(*window->key);
+            if (it != manager.strips.end() && it->second.remove(window->id)) keys.push_back(*window->key);
+        }
+        for (const auto& key : keys)
+            manager.stripLostWindows(key);
+        if (!keys.empty()) manager.relayout(keys, true, Policy::reveal, true, false);
     }
-    for (const auto& key : keys)
-        manager.stripLostWindows(key);
-    if (!keys.empty()) manager.relayout(keys, true, Policy::reveal, true, false);
+    if (openings.size() != waiting) placeOpenings();
 }
 
 // ---- Resizes ----------------------------------------------------------------------------------

@@ -48,6 +48,12 @@ void WindowTracker::discover(const std::vector<ProcessID>& pids, Discovered comp
         if (!self || !self->isCurrentRun(generation)) return;
         WindowTracker& tracker = self->tracker();
         run->pending.erase(pid);
+        if (tracker.ended.count(pid)) {
+            // It ended while it was asked: its windows went with it.
+            self->system->disconnect(pid);
+            if (!run->finished && run->pending.empty()) run->finish();
+            return;
+        }
         if (!facts) {
             if (!run->finished && run->pending.empty()) run->finish();
             tracker.observe(pid, 1, false);
@@ -97,6 +103,7 @@ std::shared_ptr<ManagedWindow> WindowTracker::track(const WindowFacts& facts, Pr
                                                     const std::optional<AppInfo>& known) {
     if (!facts.standard) return nullptr;
     if (manager.windows.count(facts.id)) return nullptr;
+    if (ended.count(pid)) return nullptr; // its windows went with it
     const std::optional<AppInfo> app = known ? known : manager.system->app(pid);
     std::string bundleID = app && app->bundleID ? *app->bundleID : ManagedWindow::fallbackBundleID(pid);
     std::string appName = app ? app->name : std::string();
@@ -152,7 +159,8 @@ void WindowTracker::observe(ProcessID pid, int attempt, bool launched) {
     std::optional<std::uint64_t> number;
     if (launched && attempt == 0) {
         number = nextOpening++;
-        openings.push_back(Opening{*number, WindowHandle{}, pid, true, false, {}, manager.focus().requests, app});
+        openings.push_back(
+            Opening{*number, WindowHandle{}, pid, true, false, {}, manager.focus().requests, app});
     }
     std::weak_ptr<WindowManager> weak = manager.weak_from_this();
     const std::uint64_t generation = manager.generation;
@@ -161,6 +169,12 @@ void WindowTracker::observe(ProcessID pid, int attempt, bool launched) {
         auto self = weak.lock();
         if (!self || !self->isCurrentRun(generation)) return;
         WindowTracker& tracker = self->tracker();
+        if (tracker.ended.count(pid)) {
+            // It ended while it was being connected (its turn among the openings went with it):
+            // nothing of it is tracked, and it is not watched.
+            self->system->disconnect(pid);
+            return;
+        }
         auto queued = std::find_if(tracker.openings.begin(), tracker.openings.end(),
                                    [&](const Opening& o) { return number && o.number == *number; });
         if (!facts) {
@@ -416,9 +430,11 @@ bool WindowTracker::waitForBusyApp(const std::optional<WindowFacts>& facts, cons
             [&] { return appLabel(*manager.system, pid) + " made a window but doesn't answer yet"; });
     std::weak_ptr<WindowManager> weak = manager.weak_from_this();
     const std::uint64_t generation = manager.generation;
+    readAgain.insert(handle);
     manager.scheduler->after(busyDelay, [weak, generation, handle, pid, retries, busy] {
         auto again = weak.lock();
         if (!again || !again->isCurrentRun(generation)) return;
+        if (!again->tracker().readAgain.erase(handle)) return; // gone meanwhile
         again->tracker().windowCreated(handle, pid, retries, busy + 1);
     });
     return true;
@@ -439,7 +455,8 @@ void WindowTracker::windowCreated(const WindowHandle& handle, ProcessID pid, int
 void WindowTracker::windowReported(const WindowHandle& handle, ProcessID pid) {
     if (!manager.running) return;
     const std::uint64_t number = nextOpening++;
-    openings.push_back(Opening{number, handle, pid, false, false, {}, manager.focus().requests, std::nullopt});
+    openings.push_back(
+        Opening{number, handle, pid, false, false, {}, manager.focus().requests, std::nullopt});
     std::weak_ptr<WindowManager> weak = manager.weak_from_this();
     const std::uint64_t generation = manager.generation;
     manager.system->facts(handle, pid, [weak, generation, number](std::optional<WindowFacts> facts) {
@@ -502,7 +519,8 @@ void WindowTracker::placeOpenings() {
     if (!manager.running) return;
     if (!done.keys.empty()) {
         manager.relayout(done.keys, true,
-                         done.reveal ? WindowManager::ScrollPolicy::reveal : WindowManager::ScrollPolicy::clamp,
+                         done.reveal ? WindowManager::ScrollPolicy::reveal
+                                     : WindowManager::ScrollPolicy::clamp,
                          true, false);
         if (done.shown) manager.overlays->showStrip(*done.shown, false);
     }
@@ -575,9 +593,11 @@ void WindowTracker::windowCreated(const std::optional<WindowFacts>& facts, Proce
         std::weak_ptr<WindowManager> weak = manager.weak_from_this();
         const std::uint64_t generation = manager.generation;
         const WindowHandle handle = facts->handle;
+        readAgain.insert(handle);
         manager.scheduler->after(notStandardDelay, [weak, generation, handle, pid, retries] {
             auto self = weak.lock();
             if (!self || !self->isCurrentRun(generation)) return;
+            if (!self->tracker().readAgain.erase(handle)) return; // gone meanwhile
             self->tracker().windowCreated(handle, pid, retries - 1, 0);
         });
     }
@@ -593,7 +613,7 @@ void WindowTracker::lookForMissed(ProcessID pid) {
     const std::uint64_t generation = manager.generation;
     manager.system->windows(pid, [weak, generation, pid](std::vector<WindowFacts> all) {
         auto self = weak.lock();
-        if (!self || !self->isCurrentRun(generation)) return;
+        if (!self || !self->isCurrentRun(generation) || self->tracker().ended.count(pid)) return;
         std::vector<WindowFacts> missed;
         for (auto& facts : all)
             if (facts.standard && !self->windows.count(facts.id) &&

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <unordered_set>
 #include <vector>
 
 namespace varandel {
@@ -35,6 +36,12 @@ class WindowTracker {
     std::set<WindowID> floatChecks;
     // Scheduler time of the last search for missed windows, by process id; kept across a stop.
     std::map<ProcessID, double> lookedOver;
+    // Apps reported ended and not launched since: their windows went with them, so nothing that
+    // comes back about them later is tracked. Emptied when tiling stops.
+    std::set<ProcessID> ended;
+    // New windows whose facts are read again a moment later (their app was busy, or the window not
+    // standard yet); one reported gone meanwhile is not read again. Emptied when tiling stops.
+    std::unordered_set<WindowHandle> readAgain;
 
     // A window reported created whose facts are still being read. New windows join their strips in
     // the order they were reported, whatever order their apps answer in, as they would opened one

@@ -60,6 +60,63 @@ TEST(EdgeTabsEngine, TheBoundaryLiesTwoPointsPastTheViewsEdges) {
     }
 }
 
+// A stored gap larger than a display can hold: the tabs count columns with the gap the layout
+// uses, bounded to a quarter of the smallest display's visible height and width.
+TEST(EdgeTabsBoundedGap, TabsCountColumnsWithTheLayoutsGap) {
+    // Visible 800 × 575: a quarter of its height, 143.75, bounds the gap of every strip.
+    const Display small = TestPlatform::display("small", {1440, 0, 800, 600}, 2, "Small");
+    struct Case {
+        const char* name;
+        std::vector<Display> displays;
+        int columns;
+        double scroll;
+        std::vector<Tab> tabs;
+    };
+    // Gap 300 on the left display alone is bounded to 875 / 4 = 218.75: half-width columns are
+    // round(1221.25 × 0.5 - 218.75) = 392 wide, at x = 218.75, 829.5, 1440.25 and 2051. With the
+    // small display beside it the gap is 143.75: columns of round(1296.25 × 0.5 - 143.75) = 504
+    // at x = 143.75, 791.5 and 1439.25.
+    const std::vector<Case> cases{
+        {"the first column's right edge 10.75 points past the scroll", {kLeft}, 3, 600, {}},
+        {"its right edge 2 points past the scroll",
+         {kLeft},
+         3,
+         608.75,
+         {{kLeftKey, Side::left, 1, 1, kLeftArea}}},
+        {"its right edge 2.25 points past the scroll", {kLeft}, 3, 608.5, {}},
+        {"two columns past the right end", {kLeft}, 4, 0, {{kLeftKey, Side::right, 3, 2, kLeftArea}}},
+        {"the third column's left edge 2 points before the end",
+         {kLeft},
+         4,
+         2.25,
+         {{kLeftKey, Side::right, 3, 2, kLeftArea}}},
+        {"the third column's left edge 2.25 points before the end",
+         {kLeft},
+         4,
+         2.5,
+         {{kLeftKey, Side::right, 4, 1, kLeftArea}}},
+        {"the smallest display bounds the gap: 2.25 points before the end", {kLeft, small}, 3, 1.5, {}},
+        {"the smallest display bounds the gap: 2 points before the end",
+         {kLeft, small},
+         3,
+         1.25,
+         {{kLeftKey, Side::right, 3, 1, kLeftArea}}},
+        {"the smallest display bounds the gap: 2 points past the scroll",
+         {kLeft, small},
+         3,
+         645.75,
+         {{kLeftKey, Side::left, 1, 1, kLeftArea}}},
+        {"the smallest display bounds the gap: 2.25 points past the scroll", {kLeft, small}, 3, 645.5, {}},
+    };
+    for (const auto& c : cases) {
+        Config config = tabsOn();
+        config.gap = 300;
+        Desk desk(config, c.displays);
+        desk.wm->strips[kLeftKey] = halves(c.columns, 1, c.scroll);
+        EXPECT_EQ(desk.wm->edgeTabs(), c.tabs) << c.name;
+    }
+}
+
 TEST(EdgeTabsEngine, NoTabsWhileOffOrStopped) {
     Config off;
     Desk desk(off, {kLeft});

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 namespace varandel {
 namespace {
@@ -123,7 +124,10 @@ TEST(JumpLabelsEngine, ThirtyWindowsGetTwentySixLetters) {
     EXPECT_EQ(labels.back().key, "m");
 }
 
-TEST(JumpLabelsEngine, OrderGroupsLeftEdgesWithinAPoint) {
+// Two windows are ordered by their left edges when those lie more than a point apart, else by
+// their tops; each pair on its own, so three edges 0.9 points apart one after another do not
+// make one column: the first and the third are ordered left to right whatever their tops.
+TEST(JumpLabelOrderPairwise, EachPairFollowsTheOnePointRule) {
     struct Case {
         const char* name;
         std::vector<std::pair<WindowID, Rect>> windows; // front to back
@@ -131,22 +135,30 @@ TEST(JumpLabelsEngine, OrderGroupsLeftEdgesWithinAPoint) {
     };
     auto at = [](double x, double y) { return Rect{x, y, 60, 60}; };
     const std::vector<Case> cases{
-        {"half a point apart: the higher first", {{1, at(100, 300)}, {2, at(100.5, 100)}}, {2, 1}},
+        {"half a point apart, the left one 200 points lower: the higher first",
+         {{1, at(100, 300)}, {2, at(100.5, 100)}},
+         {2, 1}},
         {"half a point apart, stacked the other way", {{2, at(100.5, 100)}, {1, at(100, 300)}}, {2, 1}},
         {"two points apart: the left first", {{1, at(100, 300)}, {2, at(102, 100)}}, {1, 2}},
         {"two points apart, stacked the other way", {{2, at(102, 100)}, {1, at(100, 300)}}, {1, 2}},
-        // 0 and 0.8, 0.8 and 1.6 are within a point of each other, 0 and 1.6 are not: one column
-        // all the same, top to bottom, however they are stacked.
-        {"a chain of close edges", {{1, at(100, 500)}, {2, at(100.8, 300)}, {3, at(101.6, 100)}}, {3, 2, 1}},
-        {"a chain of close edges, reversed",
-         {{3, at(101.6, 100)}, {2, at(100.8, 300)}, {1, at(100, 500)}},
-         {3, 2, 1}},
-        {"a chain of close edges, mixed",
-         {{2, at(100.8, 300)}, {3, at(101.6, 100)}, {1, at(100, 500)}},
-         {3, 2, 1}},
-        {"a new column where the edge rises by more than a point",
-         {{1, at(100, 500)}, {2, at(100.8, 300)}, {3, at(102, 100)}},
-         {2, 1, 3}},
+        {"exactly a point apart: the higher first", {{1, at(100, 300)}, {2, at(101, 100)}}, {2, 1}},
+        // 1 and 3 are 1.8 points apart: 1 goes first. 2 is within a point of each: 1 is higher
+        // than 2, 3 is higher than 2.
+        {"x, x + 0.9, x + 1.8: the first and the third are a column apart",
+         {{1, at(100, 100)}, {2, at(100.9, 200)}, {3, at(101.8, 0)}},
+         {1, 3, 2}},
+        {"x, x + 0.9, x + 1.8, stacked the other way",
+         {{3, at(101.8, 0)}, {2, at(100.9, 200)}, {1, at(100, 100)}},
+         {1, 3, 2}},
+        {"x, x + 0.9, x + 1.8, stacked mixed",
+         {{2, at(100.9, 200)}, {3, at(101.8, 0)}, {1, at(100, 100)}},
+         {1, 3, 2}},
+        // 2 is higher than 1 and than 3; 1 goes before 3, 1.8 points to its right.
+        {"the middle edge highest", {{3, at(101.8, 100)}, {1, at(100, 200)}, {2, at(100.9, 0)}}, {2, 1, 3}},
+        // 1 and 4 are 1.5 points apart (1 first); every other pair is within a point: by tops.
+        {"four edges 0.5 points apart, the rightmost highest",
+         {{1, at(100, 100)}, {2, at(100.5, 200)}, {3, at(101, 300)}, {4, at(101.5, 0)}},
+         {1, 4, 2, 3}},
         {"same edge and top: front first", {{5, at(100, 100)}, {4, {100, 100, 200, 200}}}, {5, 4}},
     };
     for (const auto& c : cases) {
@@ -156,6 +168,23 @@ TEST(JumpLabelsEngine, OrderGroupsLeftEdgesWithinAPoint) {
             desk.place(it->first, 30, it->second, State::floating);
         EXPECT_EQ(labelled(desk.wm->jumpLabels()), c.order) << c.name;
     }
+}
+
+// Where the rule's answers go round in a circle (1 before 3 by their edges, 3 before 2 and 2
+// before 1 by their tops) there is no order that keeps them all: each window still gets a letter,
+// once.
+TEST(JumpLabelOrderPairwise, ACircleOfAnswersStillLabelsEveryWindowOnce) {
+    Desk desk;
+    const std::vector<std::pair<WindowID, Rect>> windows{
+        {1, {100, 200, 60, 60}}, {2, {100.9, 100, 60, 60}}, {3, {101.8, 0, 60, 60}}};
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it)
+        desk.place(it->first, 30, it->second, State::floating);
+    const auto labels = desk.wm->jumpLabels();
+    ASSERT_EQ(labels.size(), 3u);
+    EXPECT_EQ(std::set<WindowID>({labels[0].window, labels[1].window, labels[2].window}),
+              (std::set<WindowID>{1, 2, 3}));
+    EXPECT_EQ(labels[0].key, "a");
+    EXPECT_EQ(labels[2].key, "d");
 }
 
 TEST(JumpLabelsEngine, LabelsGoOnTheFirstDisplayShowingFortyPoints) {

@@ -1,8 +1,10 @@
+#include "Host/Foundation/Collation.h"
 #include "VarandelEngine/LevelsTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -366,6 +368,30 @@ TEST(NamedStrips, NamingALevelWithoutAStripStoresAnEmptyNamedOne) {
     s.wm->running = true;
 }
 
+// Taking the name of a level that has no strip stores an empty strip too, without a name.
+TEST(NamedStrips, TakingTheNameOfALevelWithoutAStripStoresAnEmptyOne) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> given;
+        std::string logged;
+    };
+    const std::vector<Case> cases{
+        {"no name", std::nullopt, "strip's name taken away"},
+        {"a blank name", std::string(" \n"), "strip's name taken away"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Levels s(1);
+        ASSERT_FALSE(s.findStrip(kMain.at(2)));
+        LogCapture log;
+        s.wm->name(kMain.at(2), c.given);
+        ASSERT_TRUE(s.findStrip(kMain.at(2))) << "an empty strip is stored under the key";
+        EXPECT_TRUE(s.strip(kMain.at(2)).isEmpty());
+        EXPECT_FALSE(s.strip(kMain.at(2)).name);
+        EXPECT_EQ(log.messages("layout"), std::vector<std::string>{c.logged});
+    }
+}
+
 TEST(NamedStrips, LookupIgnoresCaseAndBlanksAndTakesTheLowestReachableLevel) {
     struct Case {
         const char* asked;
@@ -444,6 +470,57 @@ TEST(NamedStrips, NamesAreListedOnceEachInAlphabeticalOrder) {
     EXPECT_TRUE((names[0] == "Alpha" && names[1] == "alpha") || (names[0] == "alpha" && names[1] == "Alpha"));
     EXPECT_EQ(names[2], "Beta");
     EXPECT_EQ(names[3], "Ébauche");
+}
+
+// The names in the order of the user's language, case ignored, whatever the code points say.
+TEST(StripNamesCollated, NamesFollowTheLocalesOrderIgnoringCase) {
+    struct Case {
+        const char* locale;
+        std::vector<std::string> stored; // on levels 0, 1, … in this order
+        std::vector<std::string> listed;
+    };
+    const std::vector<Case> cases{
+        {"en_US.UTF-8", {"Zeta", "Ébauche"}, {"Ébauche", "Zeta"}},
+        {"C", {"Zeta", "Ébauche"}, {"Ébauche", "Zeta"}},
+        {"fr_FR", {"zèbre", "Élan", "école"}, {"école", "Élan", "zèbre"}},
+        {"en_US.UTF-8", {"beta", "Gamma", "Alpha", "delta"}, {"Alpha", "beta", "delta", "Gamma"}},
+        {"C", {"beta", "Gamma", "Alpha", "delta"}, {"Alpha", "beta", "delta", "Gamma"}},
+        // Swedish sorts Ö and Å after Z; English sorts them with O and A.
+        {"sv_SE", {"Öga", "Zeta", "Åker", "Ost"}, {"Ost", "Zeta", "Åker", "Öga"}},
+        {"en_GB", {"Öga", "Zeta", "Åker", "Ost"}, {"Åker", "Öga", "Ost", "Zeta"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " " + c.stored.front());
+        host::setCollationLocaleForTesting(std::string(c.locale));
+        Levels s(1);
+        for (std::size_t i = 0; i < c.stored.size(); ++i) {
+            Strip named;
+            named.name = c.stored[i];
+            s.wm->strips[kMain.at(static_cast<int>(i) + 1)] = named;
+        }
+        EXPECT_EQ(s.wm->stripNames(), c.listed);
+    }
+    host::setCollationLocaleForTesting(std::nullopt);
+}
+
+// Names that differ only in case are both listed, side by side; exactly equal ones once.
+TEST(StripNamesCollated, CaseOnlyDifferencesStayAndExactRepeatsGo) {
+    host::setCollationLocaleForTesting(std::string("en_US"));
+    Levels s(1);
+    for (const auto& [level, name] : std::vector<std::pair<int, std::string>>{
+             {1, "Beta"}, {2, "Alpha"}, {3, "alpha"}, {4, "Beta"}, {5, "Ébauche"}, {6, "ébauche"}}) {
+        Strip named;
+        named.name = name;
+        s.wm->strips[kMain.at(level)] = named;
+    }
+    const std::vector<std::string> names = s.wm->stripNames();
+    host::setCollationLocaleForTesting(std::nullopt);
+    ASSERT_EQ(names.size(), 5u);
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.begin() + 2),
+              (std::set<std::string>{"Alpha", "alpha"}));
+    EXPECT_EQ(names[2], "Beta");
+    EXPECT_EQ(std::set<std::string>(names.begin() + 3, names.end()),
+              (std::set<std::string>{"Ébauche", "ébauche"}));
 }
 
 TEST(NamedStrips, GoingToAStripByName) {

@@ -305,6 +305,49 @@ TEST(DisplayChanges, UnpluggingADisplayWhosePlaceShowsLevel2OfThree) {
     EXPECT_FALSE(s.wm->shownLevels.count(side));
 }
 
+// The next free level of the receiving place may hold an empty level the user named (empty and not
+// shown, it is not counted among the levels): a hidden level of a lost display joins it there,
+// and the named level keeps its name and its past.
+TEST(DisplayChanges, AHiddenLevelOfALostDisplayJoinsWhatStandsAtTheNextFreeLevel) {
+    struct Case {
+        const char* name;
+        bool standing; // a strip stands at main's level 1
+        std::optional<std::string> standingName;
+        std::optional<std::string> named; // its name once the side's level 1 joined
+        std::string past;                 // the first entry of its undo history
+    };
+    const std::vector<Case> cases{
+        {"an empty named level", true, "Drafts", "Drafts", "drafts"},
+        {"an empty level without a name", true, std::nullopt, "Mail", "drafts"},
+        {"nothing", false, std::nullopt, "Mail", "side 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Desk s(4, {mainDisplay(), sideDisplay()});
+        const StripKey m{"main", 0, 0}, side{"side", 0, 0};
+        s.arrange({{m, {0}}, {side, {1}}, {side.at(1), {2, 3}}});
+        s.wm->strips[side.at(1)].name = "Mail";
+        s.wm->undoStack[side.at(1)] = {tagged("side 1")};
+        if (c.standing) {
+            Strip standing;
+            standing.name = c.standingName;
+            s.wm->strips[m.at(1)] = standing;
+            s.wm->undoStack[m.at(1)] = {tagged("drafts")};
+        }
+
+        s.desk->changeDisplays({mainDisplay()});
+
+        const std::map<StripKey, std::vector<WindowID>> expected{{m, {s.at(0), s.at(1)}},
+                                                                 {m.at(1), {s.at(2), s.at(3)}}};
+        EXPECT_EQ(s.layout(), expected);
+        EXPECT_EQ(s.strip(m.at(1)).name, c.named);
+        ASSERT_TRUE(s.wm->undoStack.count(m.at(1)));
+        EXPECT_EQ(s.wm->undoStack.at(m.at(1)).front().name, c.past);
+        EXPECT_EQ(s.window(s.at(2))->key, m.at(1));
+        EXPECT_EQ(s.window(s.at(3))->key, m.at(1));
+    }
+}
+
 TEST(DisplayChanges, StripsOfTwoLostDisplaysComeInDisplayIdentifierOrder) {
     // The system lists the third display before the side one; identifiers decide.
     Desk s(5, {mainDisplay(), thirdDisplay(), sideDisplay()});

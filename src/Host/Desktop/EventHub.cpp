@@ -541,9 +541,18 @@ void EventHub::handle(xcb_generic_event_t* event) {
     }
     case XCB_DESTROY_NOTIFY: {
         auto* e = reinterpret_cast<xcb_destroy_notify_event_t*>(event);
+        // The window manager's record of it, which readers take instead of asking the server, is
+        // out of date from now on, even if that thread has not got to the window's end yet:
+        // whoever is told the window has gone must not read it back as still there.
+        if (FreshRecords* fresh = x_->freshRecords()) fresh->forget(e->window);
         auto it = windows_.find(e->window);
         if (it == windows_.end()) break;
-        announceGone(e->window, it->second);
+        if (it->second.known)
+            announceGone(e->window, it->second);
+        else if (!it->second.overrideRedirect)
+            // Never announced, but others may have read it meanwhile (the window manager lists a
+            // window before its state comes round to us): they learn that it has gone all the same.
+            windowEvent(notifications::elementDestroyed, it->second.pid, e->window);
         windows_.erase(it);
         break;
     }

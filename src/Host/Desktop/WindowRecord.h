@@ -148,7 +148,9 @@ RootDesktops takeRootDesktops(const XConnection& x, const RootDesktopsAsked& ask
 // process: every new window brings the same questions (whose it is, what app, what kind, its
 // facts) while it waits to be placed, and they are answered from that one read instead of a trip
 // to the X server each. The window manager keeps the records true: a record goes as soon as the
-// window is shown, placed, changed by its client or gone, and the reads then go to the server.
+// window is shown, placed, changed by its client or gone, and the reads then go to the server. A
+// window's end is dropped by whichever of the window manager and the event hub sees it first: the
+// hub may be ahead, and those it tells of the end must not read the window back as still there.
 class FreshRecords {
   public:
     // `listed`: the window manager's clients as it lists them once it took this one on;

@@ -94,6 +94,9 @@ void WindowServer::stop() {
     thread_.join();
     close(wakeFd_);
     wakeFd_ = -1;
+    for (xcb_generic_event_t* event : backlog_)
+        std::free(event);
+    backlog_.clear();
     x_.reset();
 }
 
@@ -312,17 +315,17 @@ std::vector<bool> WindowServer::setFrames(const std::vector<FrameChange>& change
         }
     }
     auto results = std::make_shared<std::vector<bool>>(changes.size(), false);
-    bool ran = runDeferred(
-        [this, changes, results](std::function<void()> finish) {
-            sendFrames(changes, results, std::move(finish));
-        },
-        timeout);
+    bool ran =
+        runDeferred([this, changes, results](
+                        std::function<void()> finish) { sendFrames(changes, results, std::move(finish)); },
+                    timeout);
     if (!ran) return std::vector<bool>(changes.size(), false);
     return *results;
 }
 
 void WindowServer::sendFrames(const std::vector<FrameChange>& changes,
-                              const std::shared_ptr<std::vector<bool>>& results, std::function<void()> finish) {
+                              const std::shared_ptr<std::vector<bool>>& results,
+                              std::function<void()> finish) {
     xcb_connection_t* c = x_->raw();
     // What the server already told us about these windows counts before deciding what changes.
     drainEvents();
@@ -360,8 +363,7 @@ void WindowServer::sendFrames(const std::vector<FrameChange>& changes,
         }
         if (change.window == XCB_WINDOW_NONE) continue;
         Client* client = nullptr;
-        if (auto it = clients_.find(change.window); granted_ && it != clients_.end())
-            client = &it->second;
+        if (auto it = clients_.find(change.window); granted_ && it != clients_.end()) client = &it->second;
         if (client && client->heldUntil) {
             if (!move) {
                 // Sent with the position that follows, in one configure.
@@ -405,6 +407,7 @@ void WindowServer::sendFrames(const std::vector<FrameChange>& changes,
                 answer(i, true); // it stands there already
                 continue;
             }
+            if (move) client->overParent = false; // placed by whoever writes its frames now
             Rect next = *now;
             if (move) next.origin = Point{double(px), double(py)};
             if (resize) next.size = Size{double(w), double(h)};
@@ -769,7 +772,7 @@ void WindowServer::releaseScreen(bool clearProperties) {
         xcb_ungrab_button(c, XCB_BUTTON_INDEX_ANY, id, XCB_MOD_MASK_ANY);
         const std::uint32_t none = 0;
         xcb_change_window_attributes(c, id, XCB_CW_EVENT_MASK, &none);
-        if (client.heldUntil) xcb_map_window(c, id); // no one is left to place it
+        if (client.heldUntil || client.waitsForParent) xcb_map_window(c, id); // no one is left to place it
         if (clearProperties && client.iconic) {
             // Leaving: nothing stays hidden with no one to bring it back.
             changeStates(id, {}, {a._NET_WM_STATE_HIDDEN});

@@ -152,7 +152,7 @@ class WindowServer {
         bool focusable = true; // not a dock, desktop or notification
         bool dock = false;     // kept above every other window
         bool desktop = false;  // kept below every other window
-        SizeHints sizeHints; // as WM_NORMAL_HINTS says now
+        SizeHints sizeHints;   // as WM_NORMAL_HINTS says now
         // Where the window stands as far as this connection knows (its own configures and the
         // server's notifications): a configure that would change nothing is not sent.
         std::optional<Rect> frame;
@@ -161,6 +161,14 @@ class WindowServer {
         // Held back from mapping until its first frame (see holdNewWindows): when it is mapped at
         // the latest. A size written meanwhile waits in heldSizes_, to go with the position.
         std::optional<double> heldUntil;
+        // The window a transient one (a dialog) belongs to: it is shown centred over it.
+        xcb_window_t transientFor = XCB_WINDOW_NONE;
+        // Its parent was not shown yet when it asked to be mapped (the parent waits to be placed):
+        // it is mapped over the parent once the parent is shown.
+        bool waitsForParent = false;
+        // Centred over its parent by us and not moved since: it follows the parent as the parent
+        // is placed and moved.
+        bool overParent = false;
     };
     struct Drag {
         xcb_window_t window = XCB_WINDOW_NONE;
@@ -188,10 +196,14 @@ class WindowServer {
     void forgetFresh(xcb_window_t window);
     // The frames written, on this thread; with `results`, each change's answer is set once the
     // server has got through the requests and `finish` is called; without, nothing is checked.
-    void sendFrames(const std::vector<FrameChange>& changes, const std::shared_ptr<std::vector<bool>>& results,
-                    std::function<void()> finish);
+    void sendFrames(const std::vector<FrameChange>& changes,
+                    const std::shared_ptr<std::vector<bool>>& results, std::function<void()> finish);
     void drainEvents();
     void handleEvent(xcb_generic_event_t* event);
+    // Whether the server reported the window destroyed before the replies just read: then what
+    // was read may describe a new window that was given the same number. Takes the events xcb
+    // has read in meanwhile into `backlog_`, handled next, in order.
+    bool destroyQueued(xcb_window_t window);
     void syncRequested(const SyncRequest& request);
     // Names the check window on the root as the one taking sync requests.
     void publishSyncWindow();
@@ -209,6 +221,16 @@ class WindowServer {
     void releaseExpiredHolds();
     std::optional<double> nextHoldDeadline() const;
     void centreOverParent(xcb_window_t window, xcb_window_t parent, const Rect& frame);
+    void centreOver(xcb_window_t window, const Rect& over, const Rect& frame);
+    // The parent stands at `over` now: the dialogs centred over it and not moved since go along, so
+    // a dialog shown with its window stays over it while the window slides into its place.
+    void followParent(xcb_window_t parent, const Rect& over);
+    // Not shown yet and waiting to be: held until placed, or a dialog waiting for such a parent.
+    bool waitsToBeShown(xcb_window_t window) const;
+    // The parent is shown now, where it belongs: its dialogs waiting for it are shown over it, and
+    // those centred over where it stood before move along. Without `parentShown` (it has gone),
+    // those waiting are shown where they stand.
+    void showTransientsOf(xcb_window_t parent, bool parentShown = true);
     void keepLayers();
     void unmanage(xcb_window_t window, bool windowGone);
     void mapRequest(xcb_window_t window);
@@ -286,6 +308,8 @@ class WindowServer {
     bool pidsComplete_ = false;
 
     // Window-server thread only.
+    // Events taken from xcb's queue ahead of their turn (see destroyQueued), oldest first.
+    std::deque<xcb_generic_event_t*> backlog_;
     struct PendingCheck {
         xcb_get_input_focus_cookie_t sync;
         std::function<void()> finish;

@@ -39,7 +39,9 @@ void WindowServer::manage(xcb_window_t window, bool mapNow) {
     if (fresh_ && holding_) rootAsked = askRootDesktops(*x_);
     WindowRecord r = readWindow(*x_, window, readAll);
     const RootDesktops desktops = rootAsked ? takeRootDesktops(*x_, *rootAsked) : RootDesktops{};
-    if (!r.exists) return;
+    // Gone before the read (its client quit right after asking), the number may already be another
+    // client's new window, which has asked for nothing yet.
+    if (!r.exists || destroyQueued(window)) return;
     if (r.overrideRedirect) {
         const std::uint32_t none = 0;
         xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &none);
@@ -113,7 +115,14 @@ void WindowServer::manage(xcb_window_t window, bool mapNow) {
         clients_[window].frame = m;
     } else if (r.transientFor != XCB_WINDOW_NONE && r.transientFor != x_->root() &&
                r.transientFor != window) {
+        clients_[window].transientFor = r.transientFor;
+        if (waitsToBeShown(r.transientFor)) {
+            // Centred over where its parent stands before it is placed, it would be left there.
+            clients_[window].waitsForParent = true;
+            return;
+        }
         centreOverParent(window, r.transientFor, r.frame);
+        clients_[window].overParent = true;
     }
     const bool takesFocus = client.focusable && (client.acceptsInput || client.takesFocus);
     const bool ordinary = type == WindowType::normal && r.transientFor == XCB_WINDOW_NONE &&
@@ -178,6 +187,51 @@ void WindowServer::releaseHeld(xcb_window_t window) {
         focusClient(window);
     else
         raiseClient(window);
+    showTransientsOf(window);
+}
+
+bool WindowServer::waitsToBeShown(xcb_window_t window) const {
+    auto it = clients_.find(window);
+    return it != clients_.end() && (it->second.heldUntil || it->second.waitsForParent);
+}
+
+void WindowServer::showTransientsOf(xcb_window_t parent, bool parentShown) {
+    std::vector<xcb_window_t> waiting, following;
+    for (auto& [id, client] : clients_) {
+        if (client.transientFor != parent) continue;
+        if (client.waitsForParent)
+            waiting.push_back(id);
+        else if (client.overParent && parentShown)
+            following.push_back(id);
+        else
+            client.overParent = false;
+    }
+    auto centre = [&](xcb_window_t id) {
+        if (!parentShown) return;
+        Client& client = clients_[id];
+        const std::optional<Rect> frame = client.frame ? client.frame : frameOf(id);
+        if (frame) centreOverParent(id, parent, *frame);
+    };
+    for (xcb_window_t id : following) {
+        centre(id);
+        raiseClient(id);
+        showTransientsOf(id);
+    }
+    for (xcb_window_t id : waiting) {
+        Client& client = clients_[id];
+        client.waitsForParent = false;
+        client.overParent = parentShown;
+        centre(id);
+        xcb_map_window(x_->raw(), id);
+        stackingDirty_ = true;
+        // Opened after its parent asked to be: in front, with the focus when it takes it.
+        const Client& shown = clients_[id];
+        if (shown.focusable && (shown.acceptsInput || shown.takesFocus))
+            focusClient(id);
+        else
+            raiseClient(id);
+        showTransientsOf(id);
+    }
 }
 
 void WindowServer::releaseExpiredHolds() {
@@ -197,11 +251,13 @@ std::optional<double> WindowServer::nextHoldDeadline() const {
 }
 
 void WindowServer::centreOverParent(xcb_window_t window, xcb_window_t parent, const Rect& frame) {
-    std::optional<Rect> over = frameOf(parent);
-    if (!over) return;
+    if (std::optional<Rect> over = frameOf(parent)) centreOver(window, *over, frame);
+}
+
+void WindowServer::centreOver(xcb_window_t window, const Rect& over, const Rect& frame) {
     // Inside the visible frame of the display the parent is on (less docks' struts), even when the
     // parent itself stands partly or wholly out of view.
-    const Point centre{over->x() + over->width() / 2, over->y() + over->height() / 2};
+    const Point centre{over.x() + over.width() / 2, over.y() + over.height() / 2};
     const Rect monitor = monitorFor(Rect(centre.x, centre.y, 1, 1));
     const double sw = x_->screen().width_in_pixels, sh = x_->screen().height_in_pixels;
     const Rect visible = visibleFrame(monitor, screenStruts(*x_), sw, sh);
@@ -210,10 +266,23 @@ void WindowServer::centreOverParent(xcb_window_t window, xcb_window_t parent, co
     y = std::max(visible.y(), std::min(y, visible.maxY() - frame.height()));
     auto px = toXPosition(x), py = toXPosition(y);
     if (!px || !py) return;
+    auto it = clients_.find(window);
+    if (it != clients_.end() && it->second.frame && it->second.frame->x() == *px &&
+        it->second.frame->y() == *py)
+        return; // there already
     const std::uint32_t values[] = {static_cast<std::uint32_t>(static_cast<std::int32_t>(*px)),
                                     static_cast<std::uint32_t>(static_cast<std::int32_t>(*py))};
     xcb_configure_window(x_->raw(), window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
-    clients_[window].frame = Rect(*px, *py, frame.width(), frame.height());
+    if (it != clients_.end()) it->second.frame = Rect(*px, *py, frame.width(), frame.height());
+}
+
+void WindowServer::followParent(xcb_window_t parent, const Rect& over) {
+    std::vector<xcb_window_t> following;
+    for (const auto& [id, client] : clients_)
+        if (client.transientFor == parent && client.overParent && !client.waitsForParent && client.frame)
+            following.push_back(id);
+    for (xcb_window_t id : following)
+        centreOver(id, over, *clients_[id].frame);
 }
 
 void WindowServer::unmanage(xcb_window_t window, bool windowGone) {
@@ -225,6 +294,8 @@ void WindowServer::unmanage(xcb_window_t window, bool windowGone) {
     endHold(window);
     forgetPid(window);
     clientOrder_.erase(std::remove(clientOrder_.begin(), clientOrder_.end(), window), clientOrder_.end());
+    // Its dialogs waiting for it are shown where they stand.
+    showTransientsOf(window, false);
     if (!windowGone) {
         xcb_connection_t* c = x_->raw();
         xcb_delete_property(c, window, x_->atoms().WM_STATE);
@@ -242,7 +313,7 @@ void WindowServer::mapRequest(xcb_window_t window) {
         manage(window, true);
         return;
     }
-    if (it->second.heldUntil) return; // mapped once placed
+    if (it->second.heldUntil || it->second.waitsForParent) return; // mapped once placed
     if (it->second.iconic)
         deiconify(window);
     else
@@ -270,6 +341,7 @@ void WindowServer::configureRequest(const xcb_configure_request_event_t* e) {
     xcb_configure_window(x_->raw(), e->window, mask, values);
     if (it == clients_.end()) return;
     Client& client = it->second;
+    if (mask & (XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y)) client.overParent = false; // placed itself
     if (client.frame) {
         if (mask & XCB_CONFIG_WINDOW_X) client.frame->origin.x = e->x;
         if (mask & XCB_CONFIG_WINDOW_Y) client.frame->origin.y = e->y;

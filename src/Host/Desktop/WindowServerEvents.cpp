@@ -17,10 +17,27 @@ namespace host {
 using namespace windowserver;
 
 void WindowServer::drainEvents() {
-    while (xcb_generic_event_t* event = xcb_poll_for_event(x_->raw())) {
+    for (;;) {
+        xcb_generic_event_t* event = nullptr;
+        if (!backlog_.empty()) {
+            event = backlog_.front();
+            backlog_.pop_front();
+        } else {
+            event = xcb_poll_for_event(x_->raw());
+        }
+        if (!event) return;
         handleEvent(event);
         std::free(event);
     }
+}
+
+bool WindowServer::destroyQueued(xcb_window_t window) {
+    while (xcb_generic_event_t* event = xcb_poll_for_queued_event(x_->raw()))
+        backlog_.push_back(event);
+    return std::any_of(backlog_.begin(), backlog_.end(), [&](const xcb_generic_event_t* event) {
+        return (event->response_type & 0x7f) == XCB_DESTROY_NOTIFY &&
+               reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window == window;
+    });
 }
 
 // ---- pointer: click to focus, drags ---------------------------------------------------------
@@ -124,7 +141,10 @@ void WindowServer::motion(double rootX, double rootY) {
                          XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
                              XCB_CONFIG_WINDOW_HEIGHT,
                          values);
-    if (auto it = clients_.find(d.window); it != clients_.end()) it->second.frame = Rect(*px, *py, *w, *h);
+    if (auto it = clients_.find(d.window); it != clients_.end()) {
+        it->second.frame = Rect(*px, *py, *w, *h);
+        it->second.overParent = false; // the user placed it
+    }
 }
 
 void WindowServer::endDrag() {
@@ -221,6 +241,7 @@ void WindowServer::handleEvent(xcb_generic_event_t* event) {
         if (it->second.below != e->above_sibling) stackingDirty_ = true;
         it->second.below = e->above_sibling;
         it->second.frame = Rect(e->x, e->y, e->width, e->height);
+        followParent(e->window, Rect(e->x, e->y, e->width, e->height));
         break;
     }
     case XCB_CLIENT_MESSAGE:

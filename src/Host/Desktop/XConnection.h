@@ -61,6 +61,7 @@ class XConnection {
     // shared between threads.
     void setFreshRecords(std::shared_ptr<FreshRecords> records) { freshRecords_ = std::move(records); }
     const FreshRecords* freshRecords() const { return freshRecords_.get(); }
+    FreshRecords* freshRecords() { return freshRecords_.get(); }
 
     void flush() const;
     // A round trip: every request sent before it has been processed when it returns.

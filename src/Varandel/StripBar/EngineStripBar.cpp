@@ -16,6 +16,9 @@ const std::map<StripKey, Strip>& EngineStripBarManager::strips() const {
 const PointsByWindow& EngineStripBarManager::minWidths() const {
     return manager_->minWidths;
 }
+double EngineStripBarManager::gap() const {
+    return manager_->layoutConfig().gap;
+}
 
 std::optional<BarWindowInfo> EngineStripBarManager::window(WindowID id) const {
     auto it = manager_->windows.find(id);

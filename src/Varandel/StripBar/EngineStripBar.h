@@ -23,6 +23,7 @@ class EngineStripBarManager final : public StripBarManager {
     const Config& config() const override;
     const std::map<StripKey, Strip>& strips() const override;
     const PointsByWindow& minWidths() const override;
+    double gap() const override;
     std::optional<BarWindowInfo> window(WindowID id) const override;
     const std::vector<Display>& displays() const override;
     std::optional<Display> display(const std::string& uuid) const override;

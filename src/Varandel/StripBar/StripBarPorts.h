@@ -133,6 +133,8 @@ class StripBarManager {
     virtual const Config& config() const = 0;
     virtual const std::map<StripKey, Strip>& strips() const = 0;
     virtual const PointsByWindow& minWidths() const = 0;
+    // The gap the layout puts between columns: the stored one as far as every display can hold it.
+    virtual double gap() const = 0;
     virtual std::optional<BarWindowInfo> window(WindowID id) const = 0;
     virtual const std::vector<Display>& displays() const = 0;
     virtual std::optional<Display> display(const std::string& uuid) const = 0;

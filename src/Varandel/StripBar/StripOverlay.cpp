@@ -45,7 +45,7 @@ std::vector<StripBarModel::Tile> StripOverlay::tiles(const Strip& strip, const D
     if (!manager) return {};
     const auto& config = manager->config();
     const double w = display.visible.width();
-    const auto spans = Layout::spans(strip, w, config.gap, manager->minWidths());
+    const auto spans = Layout::spans(strip, w, manager->gap(), manager->minWidths());
     const double s = std::isfinite(strip.scroll) ? strip.scroll : 0;
 
     std::vector<StripBarModel::Tile> out;
@@ -86,8 +86,8 @@ MinimapContents StripOverlay::minimapContents(const Strip& strip, const Display&
     if (!manager) return c;
     const auto& config = manager->config();
     const double w = display.visible.width();
-    c.spans = Layout::spans(strip, w, config.gap, manager->minWidths());
-    const double total = Layout::totalWidth(c.spans, config.gap);
+    c.spans = Layout::spans(strip, w, manager->gap(), manager->minWidths());
+    const double total = Layout::totalWidth(c.spans, manager->gap());
     const double s = std::isfinite(strip.scroll) ? strip.scroll : 0;
     for (const auto& column : strip.columns)
         c.rows.push_back(column.tabbed ? 1 : static_cast<int>(column.windows.size()));

@@ -18,10 +18,13 @@ const std::vector<std::string>& AppObserver::appNotifications() {
 }
 
 const std::vector<std::string>& AppObserver::windowNotifications() {
+    // Not "destroyed": a window can go before its registration is made (its app dying right after
+    // mapping it), which would leave it unreported. The window system hears of every window's end
+    // from the desktop itself.
     static const std::vector<std::string> names = {
-        host::notifications::elementDestroyed,     host::notifications::windowMiniaturized,
-        host::notifications::windowDeminiaturized, host::notifications::windowMoved,
-        host::notifications::windowResized,        host::notifications::titleChanged};
+        host::notifications::windowMiniaturized, host::notifications::windowDeminiaturized,
+        host::notifications::windowMoved, host::notifications::windowResized,
+        host::notifications::titleChanged};
     return names;
 }
 

@@ -27,7 +27,8 @@ class AppObserver {
 
     // Registered on the app element.
     static const std::vector<std::string>& appNotifications();
-    // Registered on each watched window element.
+    // Registered on each watched window element (a window's end is not among them: the window
+    // system learns of every window's end from the desktop, watched or not).
     static const std::vector<std::string>& windowNotifications();
 
     // Makes and registers the observer of one app; none when the observer cannot be made or not

@@ -316,11 +316,16 @@ int FrameWriter::pendingCount() const {
 }
 
 void FrameWriter::drain() {
+    std::map<WindowID, Job> dropped;
     {
         std::lock_guard guard(lock_);
-        pending_.clear();
+        dropped.swap(pending_);
         ++run_;
     }
+    // Let go outside the lock: a job may hold the last reference to the queue of an app that has
+    // quit, and releasing a queue waits for its thread, which may be waiting for this very lock to
+    // flush that job.
+    dropped.clear();
     // Every queue is asked at once and waited for together, against one deadline: a hung app
     // answers each message only after its time-out, and stopping must not wait for it.
     struct Latch {

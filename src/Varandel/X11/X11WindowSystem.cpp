@@ -10,7 +10,9 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
+#include <set>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -45,13 +47,69 @@ std::vector<WindowFacts> readAllFacts(const std::vector<host::Element>& elements
 
 } // namespace
 
+// An app's windows are read on its queue and the answers come back later; meanwhile a window may
+// have gone and its number even been handed to a new window. The engine is told of the end as
+// soon as it is known, so an answer that comes after it would bring back a window that no longer
+// exists, or put another window's facts under the old one's name: answers about a window that
+// went while the question was out are dropped.
+struct X11WindowSystem::GoneWindows : std::enable_shared_from_this<GoneWindows> {
+    // Held while one question is out.
+    class Ticket {
+      public:
+        Ticket(std::shared_ptr<GoneWindows> table, std::uint64_t since)
+            : table_(std::move(table)), since_(since) {}
+        ~Ticket() { table_->answered(since_); }
+        Ticket(const Ticket&) = delete;
+        Ticket& operator=(const Ticket&) = delete;
+        // The window went after the question was asked.
+        bool goneSince(WindowID window) const { return table_->goneAfter(window, since_); }
+
+      private:
+        std::shared_ptr<GoneWindows> table_;
+        std::uint64_t since_;
+    };
+
+    std::shared_ptr<const Ticket> ask() {
+        std::lock_guard lock(mutex);
+        out.insert(count);
+        return std::make_shared<const Ticket>(shared_from_this(), count);
+    }
+    void gone(WindowID window) {
+        std::lock_guard lock(mutex);
+        ++count;
+        // With no question out there is nobody to tell.
+        if (!out.empty()) at[window] = count;
+    }
+    bool goneAfter(WindowID window, std::uint64_t since) const {
+        std::lock_guard lock(mutex);
+        auto it = at.find(window);
+        return it != at.end() && it->second > since;
+    }
+    void answered(std::uint64_t since) {
+        std::lock_guard lock(mutex);
+        if (auto it = out.find(since); it != out.end()) out.erase(it);
+        // Only what went after the oldest question still out can still matter.
+        if (out.empty()) {
+            at.clear();
+            return;
+        }
+        const std::uint64_t oldest = *out.begin();
+        std::erase_if(at, [&](const auto& entry) { return entry.second <= oldest; });
+    }
+
+    mutable std::mutex mutex;
+    std::uint64_t count = 0;
+    std::map<WindowID, std::uint64_t> at; // when each window went, by `count`
+    std::multiset<std::uint64_t> out;     // when each question still out was asked
+};
+
 std::shared_ptr<X11WindowSystem> X11WindowSystem::create(std::shared_ptr<FrameWriter> writer,
                                                          std::shared_ptr<host::Desktop> desktop) {
     return std::shared_ptr<X11WindowSystem>(new X11WindowSystem(std::move(writer), std::move(desktop)));
 }
 
 X11WindowSystem::X11WindowSystem(std::shared_ptr<FrameWriter> writer, std::shared_ptr<host::Desktop> desktop)
-    : writer_(std::move(writer)), desktop_(std::move(desktop)) {}
+    : writer_(std::move(writer)), desktop_(std::move(desktop)), gone_(std::make_shared<GoneWindows>()) {}
 
 X11WindowSystem::~X11WindowSystem() {
     for (auto id : tokens_)
@@ -81,6 +139,15 @@ void X11WindowSystem::start(EventHandler handler) {
     // frame is written (or after a tenth of a second).
     if (auto* server = desktop_->windowServer()) server->holdNewWindows(true);
     std::weak_ptr<X11WindowSystem> weak = weak_from_this();
+    // Every window's end, whether or not it was watched yet: on the thread the apps' notifications
+    // come on and through the same queue, so it reaches the engine in order with them.
+    tokens_.push_back(desktop_->hub().addWindowListener(
+        host::RunLoopThread::accessibility().runLoop(), [weak](const host::WindowNotification& n) {
+            if (n.name != host::notifications::elementDestroyed) return;
+            host::MainQueue::shared().async([weak, window = n.window, pid = n.pid] {
+                if (auto self = weak.lock()) self->windowGone(window, pid);
+            });
+        }));
     tokens_.push_back(desktop_->hub().addWorkspaceListener(
         host::RunLoop::main(), [weak](const host::WorkspaceNotification& n) {
             auto self = weak.lock();
@@ -129,6 +196,13 @@ void X11WindowSystem::deliver(const SystemEvent& event) {
     if (events_) events_(event);
 }
 
+void X11WindowSystem::windowGone(WindowID window, ProcessID pid) {
+    gone_->gone(window);
+    if (!events_) return;
+    deliver(SystemEvent::Window{WindowEvent::destroyed,
+                                handleFor(host::Element::window(desktop_, window, pid)), pid});
+}
+
 // ---- Connecting apps ---------------------------------------------------------------------------
 
 bool X11WindowSystem::isConnected(ProcessID pid) {
@@ -138,7 +212,8 @@ bool X11WindowSystem::isConnected(ProcessID pid) {
 void X11WindowSystem::connect(ProcessID pid, ConnectCompletion completion) {
     std::weak_ptr<X11WindowSystem> weak = weak_from_this();
     auto desktop = desktop_;
-    auto work = [weak, desktop, pid, completion = std::move(completion)]() mutable {
+    auto ticket = gone_->ask();
+    auto work = [weak, desktop, pid, ticket, completion = std::move(completion)]() mutable {
         // Runs on the accessibility thread: it only compares the name, asks the button and hands
         // the event to the main queue, where the window system is looked up.
         auto handler = [weak, desktop](const std::string& name, const host::Element& element,
@@ -154,18 +229,19 @@ void X11WindowSystem::connect(ProcessID pid, ConnectCompletion completion) {
         std::optional<std::vector<WindowFacts>> list;
         if (observation)
             list = readAllFacts(readAttribute::elements(observation->app(), host::attributes::windows));
-        host::MainQueue::shared().async(
-            [weak, pid, observation, list = std::move(list), completion = std::move(completion)]() mutable {
-                auto self = weak.lock();
-                if (!self || !self->events_ || !observation || !list) {
-                    observation.reset();
-                    if (completion) completion(std::nullopt);
-                    return;
-                }
-                self->observers_.emplace(pid, observation); // an observer already there stays
-                if (!self->quits_.count(pid)) self->watchQuit(pid);
-                if (completion) completion(std::move(list));
-            });
+        host::MainQueue::shared().async([weak, pid, observation, ticket, list = std::move(list),
+                                         completion = std::move(completion)]() mutable {
+            auto self = weak.lock();
+            if (!self || !self->events_ || !observation || !list) {
+                observation.reset();
+                if (completion) completion(std::nullopt);
+                return;
+            }
+            std::erase_if(*list, [&](const WindowFacts& facts) { return ticket->goneSince(facts.id); });
+            self->observers_.emplace(pid, observation); // an observer already there stays
+            if (!self->quits_.count(pid)) self->watchQuit(pid);
+            if (completion) completion(std::move(list));
+        });
     };
     // The answer comes on the main queue, after this call, wherever the work ran.
     runForApp(pid, std::move(work));
@@ -333,13 +409,19 @@ void X11WindowSystem::windows(ProcessID pid, WindowsCompletion completion) {
         [app = it->second->app()] {
             return readAllFacts(readAttribute::elements(app, host::attributes::windows));
         },
-        std::move(completion));
+        [ticket = gone_->ask(), completion = std::move(completion)](std::vector<WindowFacts> list) {
+            std::erase_if(list, [&](const WindowFacts& facts) { return ticket->goneSince(facts.id); });
+            if (completion) completion(std::move(list));
+        });
 }
 
 void X11WindowSystem::facts(const WindowHandle& window, ProcessID pid, FactsCompletion completion) {
     ask<std::optional<WindowFacts>>(
         pid, [e = elementOf(window)] { return e.isNull() ? std::nullopt : readWindowFacts(e); },
-        std::move(completion));
+        [ticket = gone_->ask(), completion = std::move(completion)](std::optional<WindowFacts> facts) {
+            if (facts && ticket->goneSince(facts->id)) facts.reset();
+            if (completion) completion(std::move(facts));
+        });
 }
 
 void X11WindowSystem::frame(const WindowHandle& window, ProcessID pid, FrameCompletion completion) {
@@ -384,7 +466,8 @@ void X11WindowSystem::focusedWindow(ProcessID pid, FocusedCompletion completion)
             if (!focused) return {std::nullopt, std::nullopt};
             return {handleFor(*focused), readAttribute::windowNumber(*focused)};
         },
-        [completion = std::move(completion)](Answer answer) {
+        [ticket = gone_->ask(), completion = std::move(completion)](Answer answer) {
+            if (answer.second && ticket->goneSince(*answer.second)) answer = {std::nullopt, std::nullopt};
             if (completion) completion(std::move(answer.first), answer.second);
         });
 }

@@ -79,6 +79,8 @@ class X11WindowSystem final : public WindowSystem, public std::enable_shared_fro
     X11WindowSystem(std::shared_ptr<FrameWriter> writer, std::shared_ptr<host::Desktop> desktop);
 
     void deliver(const SystemEvent& event);
+    // A window has gone: the engine is told, and answers read about it before then no longer count.
+    void windowGone(WindowID window, ProcessID pid);
     // Work for one app, on its queue; at once on this thread when it asks nobody anything.
     void runForApp(ProcessID pid, std::function<void()> work);
     void watchQuit(ProcessID pid);
@@ -88,6 +90,9 @@ class X11WindowSystem final : public WindowSystem, public std::enable_shared_fro
 
     const std::shared_ptr<FrameWriter> writer_;
     const std::shared_ptr<host::Desktop> desktop_;
+    // The windows that went while questions were out (see GoneWindows in the source).
+    struct GoneWindows;
+    const std::shared_ptr<GoneWindows> gone_;
 
     // Main thread only.
     std::map<ProcessID, std::shared_ptr<AppObserver>> observers_;

@@ -175,13 +175,16 @@ TEST_F(WindowServerHolding, OnlyOrdinaryWindowsAreHeldAndNoneForEver) {
     const xcb_window_t dialog = app->open("dialog", "type=dialog x=50 y=50 w=200 h=100");
     const xcb_window_t transient = app->open("transient", "x=60 y=60 w=200 h=100 transient=held");
     const xcb_window_t modal = app->open("modal", "x=70 y=70 w=200 h=100 states=modal");
-    for (xcb_window_t shown : {dialog, transient, modal})
+    for (xcb_window_t shown : {dialog, modal})
         EXPECT_TRUE(watcher().waitUntil([&] { return onScreen(shown); })) << shown;
     EXPECT_FALSE(onScreen(held));
     EXPECT_EQ(record(held).wmState, WmState::normal);
+    // A window that belongs to a held one is not placed on its own, but it is shown with it, over
+    // where its parent comes to stand, not before.
+    EXPECT_FALSE(onScreen(transient));
     // When no one will place windows any more, nothing stays held.
     server->holdNewWindows(false);
-    EXPECT_TRUE(watcher().waitUntil([&] { return onScreen(held); }));
+    EXPECT_TRUE(watcher().waitUntil([&] { return onScreen(held) && onScreen(transient); }));
 }
 
 TEST_F(WindowServerHolding, AHeldWindowNotPlacedInTimeIsMappedAnyway) {

@@ -98,5 +98,31 @@ TEST(StripOverlayOnTheEngine, NothingIsShownOrReservedOnceTheManagerIsGone) {
     EXPECT_FALSE(bar.windows->bars.at(0)->visible);
 }
 
+// A stored gap larger than the display holds: the timeline and minimap measure the columns with
+// the gap the layout gives them, a quarter of the visible height of 900 points, not the stored 300.
+TEST(StripOverlayOnTheEngine, TheMinimapMeasuresColumnsWithTheLayoutsGap) {
+    Levels s(3);
+    s.wm->config.gap = 300;
+    Strip strip;
+    for (WindowID id : s.ids)
+        strip.columns.push_back(Column({id}, 0.5));
+    strip.scroll = 600;
+    s.wm->strips[kMain] = strip;
+    EngineBar bar(s);
+    const Display display = s.wm->displays.front();
+    ASSERT_EQ(display.visible, (Rect{0, 25, 1440, 900}));
+
+    const MinimapContents contents = bar.overlays->indicator().minimapContents(strip, display);
+    // Columns of round((1440 - 225) × 0.5 - 225) = round(382.5) = 383 points, 225 apart.
+    EXPECT_EQ(contents.spans, (std::vector<Span>{{225, 383}, {833, 383}, {1441, 383}}));
+    EXPECT_EQ(contents.hi, 2049);
+    // Of the first column, 8 of its 383 points are in view at scroll 600: not on screen.
+    const auto tiles = bar.overlays->indicator().tiles(strip, display);
+    ASSERT_EQ(tiles.size(), 3u);
+    EXPECT_FALSE(tiles[0].onScreen);
+    EXPECT_TRUE(tiles[1].onScreen);
+    EXPECT_TRUE(tiles[2].onScreen);
+}
+
 } // namespace
 } // namespace varandel::stripbar

@@ -150,6 +150,7 @@ class FakeManager : public StripBarManager {
     const Config& config() const override { return cfg; }
     const std::map<StripKey, Strip>& strips() const override { return stripTable; }
     const PointsByWindow& minWidths() const override { return mins; }
+    double gap() const override { return cfg.gap; }
     std::optional<BarWindowInfo> window(WindowID id) const override {
         auto it = windowTable.find(id);
         if (it == windowTable.end()) return std::nullopt;

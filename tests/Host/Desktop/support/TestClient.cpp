@@ -75,16 +75,29 @@ bool TestClient::readLine(std::string& line, double timeout) {
     }
 }
 
+void TestClient::kill() {
+    if (pid_ > 0) ::kill(pid_, SIGKILL);
+}
+
 std::string TestClient::command(const std::string& line, double timeout) {
+    if (!send(line)) return {};
+    return answer(line, timeout);
+}
+
+bool TestClient::send(const std::string& line) {
     if (pid_ <= 0) {
         ADD_FAILURE() << "test client is not running";
-        return {};
+        return false;
     }
     std::string text = line + "\n";
     if (write(in_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
         ADD_FAILURE() << "cannot write to the test client";
-        return {};
+        return false;
     }
+    return true;
+}
+
+std::string TestClient::answer(const std::string& line, double timeout) {
     std::string answer;
     if (!readLine(answer, timeout)) {
         ADD_FAILURE() << "no answer to \"" << line << "\"";

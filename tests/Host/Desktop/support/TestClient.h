@@ -26,8 +26,15 @@ class TestClient {
     std::string command(const std::string& line, double timeout = 10.0);
     // "open <name> <options>": gives the new window's id (0 on failure).
     xcb_window_t open(const std::string& name, const std::string& options = "");
+    // The two halves of command(), so that many clients can be given a command before any of them
+    // is waited for: send() writes the line, answer() reads its answer as command() would.
+    bool send(const std::string& line);
+    std::string answer(const std::string& line, double timeout = 10.0);
     // Ends the process the way a quitting app does: its windows go with its connection.
     void quit();
+    // Ends the process at once, as a crash does (SIGKILL), without waiting for it; its connection
+    // closes as the kernel tears the process down. Reaped by quit() or the destructor.
+    void kill();
 
     // Percent-encodes a value for "key=value" options (spaces and percent signs).
     static std::string encode(const std::string& value);

@@ -318,6 +318,15 @@ std::string command(const std::string& line) {
         }
         return answer;
     }
+    if (verb == "map-all" && words.size() >= 2) {
+        // "map-all <name> <name> …": maps the windows in this order with no round trip in between,
+        // as an app showing a window and its dialog at once does.
+        for (size_t i = 1; i < words.size(); ++i)
+            if (!windows.count(words[i])) return "error no such window " + words[i];
+        for (size_t i = 1; i < words.size(); ++i)
+            xcb_map_window(c, windows[words[i]]);
+        return "ok";
+    }
     if (verb == "sync") return "ok";
     if (verb == "become-wm") return becomeWm();
     if (verb == "release-wm") return releaseWm();
