@@ -2,5 +2,5 @@
 if(TARGET VarandelEngineTestPlatform)
   varandel_bench(varandel_overview_bench
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/OverviewBench.cpp
-    DEPS VarandelApp VarandelEngineTestPlatform)
+    DEPS VarandelApp VarandelEngineTestPlatform GTest::gtest)
 endif()

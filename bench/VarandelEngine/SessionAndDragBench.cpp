@@ -14,6 +14,8 @@ struct Desk {
     wmtest::Engine e;
     std::vector<WindowID> ids;
     explicit Desk(int count) {
+        // Timings of the engine alone: the tests hold it to its promises.
+        e.checksInvariants = false;
         e.system().setDisplays({TestPlatform::mainDisplay()});
         ids = e.platform.addAppWithWindows(10, "com.example.editor", "Editor", count, {400, 400});
         e.input().setPointer({5, 5});

@@ -146,6 +146,10 @@ void WindowManager::displaysChanged() {
             closeUpLevels(place);
     }
     relayout(everyKey(), false, ScrollPolicy::reveal, true, false);
+    // Strips taken in from a display that went, or put back as they were with these displays, can
+    // leave the focused window on a level that is not shown: the focus goes to the level shown, as
+    // when a window is sent away, unless an open overlay settles it as it closes.
+    if (!overlays->overviewOpen() && !overlays->timelinePinned()) settleFocus();
     if (onChange) onChange();
 }
 
@@ -165,7 +169,7 @@ void WindowManager::takeInLostDisplays() {
     std::vector<StripKey> lost;
     for (const auto& [key, strip] : strips)
         if (!display(key.display)) lost.push_back(key);
-    if (lost.empty()) return;
+    // A lost display without strips still had windows kept apart on it, which are moved below.
     std::map<StripKey, StripKey> movedTo;
     for (const auto& key : lost) {
         Strip strip = std::move(strips.at(key));

@@ -207,6 +207,15 @@ void WindowTracker::forget(const ManagedWindow& window) {
 
 // ---- Minimized and restored -------------------------------------------------------------------
 
+void WindowTracker::letGoOfFocus(const ManagedWindow& window) {
+    // A minimized window, or one of a hidden app, holds no focus. The system usually reports the window
+    // it focuses instead; when it has none to focus it reports nothing, and the focus must not be
+    // left on a window nobody sees.
+    if (manager.focusedID() != window.id) return;
+    manager.setFocusedID(std::nullopt);
+    manager.overlays->refresh();
+}
+
 void WindowTracker::setMinimized(const std::shared_ptr<ManagedWindow>& window, bool minimized) {
     if (minimized) {
         const State before = window->state;
@@ -214,6 +223,7 @@ void WindowTracker::setMinimized(const std::shared_ptr<ManagedWindow>& window, b
         window->state = State::minimized;
         manager.animator->invalidate(window->id);
         EngineLog::windows()([&] { return window->logName() + " minimized"; });
+        letGoOfFocus(*window);
         if (before != State::tiled) return;
         if (auto key = manager.removeFromStrip(*window)) {
             manager.stripLostWindows(*key);
@@ -289,6 +299,7 @@ void WindowTracker::appHidden(ProcessID pid, bool hidden) {
             }
             window->state = State::hidden;
             manager.animator->invalidate(id);
+            letGoOfFocus(*window);
         }
         if (!keys.empty()) manager.relayout(keys, true, Policy::reveal, true, false);
         return;

@@ -165,6 +165,8 @@ class WindowTracker {
     std::shared_ptr<ManagedWindow> managed(const WindowHandle& handle) const;
     void windowGone(const std::shared_ptr<ManagedWindow>& window);
     void setMinimized(const std::shared_ptr<ManagedWindow>& window, bool minimized);
+    // The focus leaves a window that was minimized or hidden with its app.
+    void letGoOfFocus(const ManagedWindow& window);
     // A window coming back from `from` (minimized, or hidden with its app) is classified afresh
     // from its facts; a tiled one with a strip to go to is handed to `rejoin` with that strip's
     // key (already the record's), one with nowhere to go floats.

@@ -88,12 +88,21 @@ TEST_F(ScrollTapTest, HorizontalLinesCountWhenTheyOutweighTheVertical) {
 }
 
 TEST_F(ScrollTapTest, ShiftStepsTheStripAtMostOncePerThreeTenthsOfASecond) {
-    for (double t : {10.0, 10.1, 10.2, 10.3, 10.35, 10.5})
-        EXPECT_TRUE(tap->keeps(wheel(1.0, true, true), t));
-    EXPECT_EQ(events, (Events{InputEvent::StripStepped{-1}, InputEvent::StripStepped{-1}}))
-        << "at 10.0 and at 10.35 only";
+    // A step needs strictly more than 0.3 s since the last step: none at exactly 0.3 (0.3 - 0 is
+    // 0.3 to the last bit), one at 0.31, none 0.29 after that, one 0.31 after it.
+    struct Turn {
+        double time;
+        bool steps;
+    };
+    const Turn turns[] = {{0.0, true},  {0.1, false}, {0.3, false}, {0.31, true},
+                          {0.6, false}, {0.62, true}, {0.9, false}};
+    for (const Turn& turn : turns) {
+        events.clear();
+        EXPECT_TRUE(tap->keeps(wheel(1.0, true, true), turn.time)) << "at " << turn.time;
+        EXPECT_EQ(events, turn.steps ? Events{InputEvent::StripStepped{-1}} : Events{}) << "at " << turn.time;
+    }
     events.clear();
-    tap->keeps(wheel(-4.0, true, true), 11.0);
+    tap->keeps(wheel(-4.0, true, true), 2.0);
     EXPECT_EQ(events, (Events{InputEvent::StripStepped{1}})) << "one strip whatever the number of lines";
 }
 

@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -125,6 +126,35 @@ TEST_F(SettingsPanesRender, EveryPaneDrawsItsFirstTexts) {
         ASSERT_NE(l, nullptr);
         EXPECT_TRUE(l->isVisibleTo(pane.get()));
         EXPECT_EQ(l->textFormat(), Qt::PlainText);
+
+        // The text is drawn where its label lies, within the part of the pane that shows: the same
+        // pane drawn again with the label empty differs there, in ink that stands out from the
+        // background, and nowhere else.
+        const QRect place(l->mapTo(pane.get(), QPoint(0, 0)), l->size());
+        ASSERT_TRUE(QRect(QPoint(0, 0), image.size()).contains(place))
+            << "the label lies outside the pane's picture";
+        // Held at its size, so nothing around it moves when its text goes.
+        const QSize least = l->minimumSize(), most = l->maximumSize();
+        l->setFixedSize(l->size());
+        l->setText(QString());
+        const QImage blank = pane->grab().toImage();
+        l->setText(QString::fromUtf8(c.text));
+        l->setMinimumSize(least);
+        l->setMaximumSize(most);
+        ASSERT_EQ(blank.size(), image.size());
+        int inked = 0, elsewhere = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                if (image.pixel(x, y) == blank.pixel(x, y)) continue;
+                if (!place.contains(x, y)) {
+                    ++elsewhere;
+                    continue;
+                }
+                const QColor drawn = image.pixelColor(x, y), under = blank.pixelColor(x, y);
+                if (std::abs(qGray(drawn.rgb()) - qGray(under.rgb())) > 80) ++inked;
+            }
+        EXPECT_GT(inked, 20) << "the text's strokes, in contrast with what lies under them";
+        EXPECT_EQ(elsewhere, 0) << "only the label's own place changes";
     }
 }
 

@@ -48,11 +48,26 @@ struct Desk {
     const Strip& strip(const StripKey& key) const { return e.strip(key); }
 
     // Makes `strip` the strip under `key` and the one actions apply to, and lets it settle on screen.
+    // The manager's records follow, so the desk stays one the manager could be in: the strip's
+    // windows are tiled there, and a window tiled there that the strip leaves out floats.
     void put(const StripKey& key, Strip strip) {
+        for (auto& [id, window] : e.wm->windows) {
+            if (strip.contains(id)) {
+                window->state = ManagedWindow::State::tiled;
+                window->key = key;
+            } else if (window->state == ManagedWindow::State::tiled && window->key == key) {
+                window->state = ManagedWindow::State::floating;
+            }
+        }
         e.wm->strips[key] = std::move(strip);
         e.wm->activeKey = key;
         e.wm->relayout({key}, false, WindowManager::ScrollPolicy::reveal, false, false);
         e.platform.advance(1);
+    }
+    // Every strip emptied, its windows floating.
+    void emptyStrips() {
+        for (auto& [key, strip] : e.wm->strips)
+            put(key, Strip{});
     }
 
     // Performs an action and lets every animation, echo and confirmation that follows run out.
@@ -61,12 +76,11 @@ struct Desk {
         e.platform.advance(2);
     }
 
-    // Every window of the strip is where the layout puts it, as the engine wrote it.
-    void expectLaidOut(const StripKey& key, const Display& d) {
-        const auto expected =
-            wmtest::expectedFrames(strip(key), d, e.wm->displays, e.wm->config, e.wm->minWidths);
-        for (const auto& [id, frame] : expected)
-            EXPECT_EQ(e.written(id), frame) << "window " << id;
+    // The last frame the engine wrote for each window, in the order given.
+    void expectWritten(const std::vector<WindowID>& ids, const std::vector<Rect>& frames) {
+        ASSERT_EQ(ids.size(), frames.size());
+        for (std::size_t i = 0; i < ids.size(); ++i)
+            EXPECT_EQ(e.written(ids[i]), frames[i]) << "window " << ids[i];
     }
 };
 

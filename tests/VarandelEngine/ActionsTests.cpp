@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -72,6 +73,63 @@ const std::vector<EditCase> kEdits{
     {Action::toggleTabbed, kSame, 2, true, "Tabs", 0.5, {}, true},
 };
 
+// Where each edit that changes the strip leaves the four windows, in the order A, B, C, D. Columns
+// of 0.5 on the 1440 wide visible frame with gap 10 are 705 wide at strip x 10, 725, 1440 and 2155
+// (2/3 gives 943, 0.6 gives 848, 0.4 gives 562, full width 1420); windows are 855 high at y 35, two
+// stacked ones 423 and 422 (845 shared, halves rounded away from zero) with the lower at y 468, and
+// a tabbed column leaves 26 for its bar. A column scrolled off the view by all but one point or less
+// is parked one point inside the edge it leans to: x 1 - 705 = -704 on the left, 1439 on the right.
+// The focused column is revealed: shown as it is when it fits; when its neighbour it came from fits
+// beside it, its right edge meets the view's; else centred and clamped to the strip's ends.
+using Frames = std::vector<Rect>;
+const Frames kStart{{10, 35, 705, 855}, {725, 35, 705, 423}, {725, 468, 705, 422}, {1439, 35, 705, 855}};
+// Column 3 beside column 2, right-aligned: scroll 2155 - 1440 = 715.
+const Frames kAtTheEnd{{-704, 35, 705, 855}, {10, 35, 705, 423}, {10, 468, 705, 422}, {725, 35, 705, 855}};
+const Frames kMovedFirst{{725, 35, 705, 855}, {10, 35, 705, 423}, {10, 468, 705, 422}, {1439, 35, 705, 855}};
+// Column 3 centred, 1072.5, clamped to the end, 715.
+const Frames kMovedLast{{-704, 35, 705, 855}, {725, 35, 705, 423}, {725, 468, 705, 422}, {10, 35, 705, 855}};
+const std::map<Action, Frames> kLaidOut{
+    {Action::focusLeft, kStart},
+    {Action::focusRight, kAtTheEnd},
+    {Action::focusUp, kStart},
+    {Action::focusFirst, kStart},
+    {Action::focusLast, kAtTheEnd},
+    {Action::focus1, kStart},
+    {Action::focus9, kAtTheEnd},
+    {Action::moveLeft, kMovedFirst},
+    {Action::moveRight, kMovedLast},
+    {Action::moveUp, {{10, 35, 705, 855}, {725, 468, 705, 422}, {725, 35, 705, 423}, {1439, 35, 705, 855}}},
+    {Action::moveFirst, kMovedFirst},
+    {Action::moveLast, kMovedLast},
+    {Action::moveTo1, kMovedFirst},
+    {Action::moveTo9, kMovedLast},
+    // 943 wide, centred: scroll 725 + 471.5 - 720 = 476.5; -466.5 and 248.5 and 1201.5 round away from
+    // zero, and the columns cut by the edges stay, since no display lies beyond.
+    {Action::cycleWidth,
+     {{-467, 35, 705, 855}, {249, 35, 943, 423}, {249, 468, 943, 422}, {1202, 35, 705, 855}}},
+    // 1420 wide, centred at 725 + 710 - 720 = 715.
+    {Action::fullWidth,
+     {{-704, 35, 705, 855}, {10, 35, 1420, 423}, {10, 468, 1420, 422}, {1439, 35, 705, 855}}},
+    // 848 wide, centred at 725 + 424 - 720 = 429.
+    {Action::wider, {{-419, 35, 705, 855}, {296, 35, 848, 423}, {296, 468, 848, 422}, {1154, 35, 705, 855}}},
+    // 562 wide: it fits where it is; the last column starts at 1297 and is cut by the edge.
+    {Action::narrower, {{10, 35, 705, 855}, {725, 35, 562, 423}, {725, 468, 562, 422}, {1297, 35, 705, 855}}},
+    // Weights 0.4 and 0.6 of 845: 338 and the rest, 507, at 35 + 338 + 10.
+    {Action::taller, {{10, 35, 705, 855}, {725, 35, 705, 338}, {725, 383, 705, 507}, {1439, 35, 705, 855}}},
+    {Action::shorter, {{10, 35, 705, 855}, {725, 35, 705, 507}, {725, 552, 705, 338}, {1439, 35, 705, 855}}},
+    {Action::stackLeft, {{10, 35, 705, 423}, {725, 35, 705, 855}, {10, 468, 705, 422}, {1439, 35, 705, 855}}},
+    {Action::stackRight,
+     {{-704, 35, 705, 855}, {10, 35, 705, 855}, {725, 468, 705, 422}, {725, 35, 705, 423}}},
+    {Action::popOutLeft,
+     {{10, 35, 705, 855}, {1439, 35, 705, 855}, {725, 35, 705, 855}, {1439, 35, 705, 855}}},
+    // Column 3 of 4 centred at 1072.5: -1062.5 parks, -347.5, 367.5 and 1082.5 round away from zero.
+    {Action::popOutRight,
+     {{-704, 35, 705, 855}, {-348, 35, 705, 855}, {368, 35, 705, 855}, {1083, 35, 705, 855}}},
+    // Tabs below a 26-point bar; the one behind is parked on the right.
+    {Action::toggleTabbed,
+     {{10, 35, 705, 855}, {1439, 61, 705, 829}, {725, 61, 705, 829}, {1439, 35, 705, 855}}},
+};
+
 TEST(ActionsStripEdits, EachEditChangesTheStripAsItsTitleSays) {
     for (const auto& c : kEdits) {
         SCOPED_TRACE(std::string(toString(c.action)));
@@ -123,13 +181,15 @@ TEST(ActionsStripEdits, EachEditChangesTheStripAsItsTitleSays) {
         // A change is laid out and its focused window asked for; no change leaves the screen alone.
         const bool changed = after != before;
         if (changed) {
-            desk.expectLaidOut(kMainKey, kMain);
+            ASSERT_TRUE(kLaidOut.contains(c.action));
+            desk.expectWritten(w, kLaidOut.at(c.action));
             auto asked = desk.e.system().requests("focus");
             ASSERT_FALSE(asked.empty());
             EXPECT_EQ(asked.front().window, w[c.focusedWindow]);
             EXPECT_EQ(desk.wm().focusedID(), w[c.focusedWindow]);
             EXPECT_EQ(desk.wm().activeKey, kMainKey);
         } else {
+            EXPECT_FALSE(kLaidOut.contains(c.action));
             EXPECT_EQ(desk.e.writer().calls().size(), writesBefore);
             EXPECT_EQ(desk.e.system().count("focus"), 0);
         }
@@ -180,18 +240,20 @@ TEST(ActionsStripEdits, CenterLaysOutOnlyWhenTheScrollMoves) {
     desk.put(kMainKey, s);
     const Strip before = desk.strip(kMainKey);
 
+    ASSERT_EQ(before.scroll, 0) << "the second column shows as it is";
+
     desk.perform(Action::center);
-    Strip centred = before;
-    Layout::centerFocused(centred, kMain.visible.width(), desk.wm().layoutConfig(), desk.wm().minWidths);
-    ASSERT_NE(centred.scroll, before.scroll) << "the case needs a column that is off centre";
-    EXPECT_EQ(desk.strip(kMainKey).scroll, centred.scroll); // clamped, not revealed again
-    desk.expectLaidOut(kMainKey, kMain);
+    // Column 2 centred: 725 + 352.5 - 720 = 357.5, within the strip's ends (0...1430); clamped, not
+    // revealed again.
+    EXPECT_EQ(desk.strip(kMainKey).scroll, 357.5);
+    desk.expectWritten(
+        w, {{-348, 35, 705, 855}, {368, 35, 705, 855}, {1083, 35, 705, 855}, {1439, 35, 705, 855}});
     EXPECT_TRUE(desk.wm().undoStack[kMainKey].empty()); // scrolling is nothing to undo
 
     const auto writes = desk.e.writer().calls().size();
     desk.e.system().clearRequests();
     desk.perform(Action::center);
-    EXPECT_EQ(desk.strip(kMainKey).scroll, centred.scroll);
+    EXPECT_EQ(desk.strip(kMainKey).scroll, 357.5);
     EXPECT_EQ(desk.e.writer().calls().size(), writes);
     EXPECT_EQ(desk.e.system().count("focus"), 0);
 }
@@ -226,7 +288,9 @@ TEST(ActionsPaused, OnlyThePauseToggleWorksWhilePausedAndItIsNeverReported) {
     Desk desk;
     desk.wm().stop();
     desk.performed.clear();
-    // A strip left behind by hand: nothing may touch it while paused.
+    // A strip left behind by hand, of windows a stopped manager no longer tracks: nothing may touch
+    // it while paused.
+    desk.e.checksInvariants = false;
     const Strip left = smallStrip(desk.w());
     desk.wm().strips[kMainKey] = left;
     desk.e.overlays().clear();
@@ -295,7 +359,7 @@ TEST(ActionsDisplays, FocusMovesAtAStripsEndCrossToTheDisplayBeside) {
         const Display& toDisplay = c.fromRight ? kLeft : kRight;
         Strip start = desk.strip(from);
         start.focusColumn(c.action == Action::focusLeft ? 0 : start.count() - 1);
-        if (c.emptyNeighbour) desk.wm().strips[to] = Strip{};
+        if (c.emptyNeighbour) desk.put(to, Strip{});
         if (c.disableNeighbour) {
             Config config = desk.wm().config;
             config.disabledDisplays = {toDisplay.uuid};
@@ -346,8 +410,11 @@ TEST(ActionsDisplays, SendToNextDisplayMovesTheWindowOverAndBackWithoutAnUndoEnt
     EXPECT_EQ(desk.wm().windows.at(l[0])->key, right);
     EXPECT_EQ(desk.wm().activeKey, right);
     EXPECT_EQ(desk.wm().focusedID(), l[0]);
-    desk.expectLaidOut(left, kLeft);
-    desk.expectLaidOut(right, kRight);
+    // Left: one half column at 10. Right (1920 wide at x 1440, visible 1055 high at y 25): halves of
+    // 945 and 0.4 of 754 at strip x 10, 965 and 1729, all in view; the last is cut by the edge.
+    desk.expectWritten({l[1]}, {{10, 35, 705, 855}});
+    desk.expectWritten({r[0], l[0], r[1]},
+                       {{1450, 35, 945, 1035}, {2405, 35, 754, 1035}, {3169, 35, 945, 1035}});
     EXPECT_TRUE(kRight.frame.contains(desk.e.system().window(l[0])->frame.center()));
 
     desk.perform(Action::sendToNextDisplay);
@@ -396,7 +463,8 @@ TEST(ActionsFloat, AFloatedWindowIsCentredAtSixTenthsBySevenTenthsAndTilesAgainA
     EXPECT_TRUE(last->writeSize);
     EXPECT_EQ(desk.wm().focusedID(), w[1]);
     EXPECT_EQ(desk.e.spoken, std::vector<std::string>{"Floating"});
-    desk.expectLaidOut(key, wide);
+    // Halves of 1920 are 945 wide; the two left fill the view.
+    desk.expectWritten({w[0], w[2]}, {{10, 35, 945, 1035}, {965, 35, 945, 1035}});
 
     // Back into the strip: after the focused column, at its opening width, with focus.
     desk.put(key, desk.strip(key));
@@ -409,7 +477,10 @@ TEST(ActionsFloat, AFloatedWindowIsCentredAtSixTenthsBySevenTenthsAndTilesAgainA
     EXPECT_EQ(desk.strip(key).count(), 3);
     EXPECT_EQ(desk.e.spoken.back(),
               "In the strip, column " + std::to_string(desk.strip(key).focused + 1) + " of 3");
-    desk.expectLaidOut(key, wide);
+    // Back at its opening width, half, after the first column, which it joins in view; the third is
+    // parked on the right.
+    desk.expectWritten({w[0], w[1], w[2]},
+                       {{10, 35, 945, 1035}, {965, 35, 945, 1035}, {1919, 35, 945, 1035}});
 }
 
 TEST(ActionsFloat, WithoutAFocusedWindowTheFrontmostAppsOwnFocusedWindowFloats) {
@@ -434,7 +505,6 @@ TEST(ActionsFloat, PlacingActionsMoveAFocusedFloatingWindowAndLeaveTheStripAlone
     const auto floatFourth = [](Desk& desk) {
         const auto& w = desk.w();
         desk.put(kMainKey, Strip({column({w[0]}, 0.5), column({w[1]}, 0.5), column({w[2]}, 0.5)}, 1));
-        desk.wm().windows.at(w[3])->state = ManagedWindow::State::floating;
         desk.wm().windows.at(w[3])->manualFloat = true;
         desk.wm().setFocusedID(w[3]);
     };
@@ -470,8 +540,7 @@ TEST(ActionsFloat, PlacingActionsMoveAFocusedFloatingWindowAndLeaveTheStripAlone
 
 TEST(ActionsSystem, OverviewOpensOnlyOverWindowsAndClosesWhateverTheStrip) {
     Desk desk;
-    for (auto& [key, strip] : desk.wm().strips)
-        strip = Strip{};
+    desk.emptyStrips();
     desk.e.overlays().clear();
     desk.perform(Action::overview);
     EXPECT_FALSE(desk.e.overlays().overviewOpen());
@@ -482,8 +551,7 @@ TEST(ActionsSystem, OverviewOpensOnlyOverWindowsAndClosesWhateverTheStrip) {
     EXPECT_TRUE(desk.e.overlays().overviewOpen());
     EXPECT_EQ(desk.e.overlays().last("showOverview")->key, kMainKey);
 
-    for (auto& [key, strip] : desk.wm().strips)
-        strip = Strip{};
+    desk.emptyStrips();
     desk.perform(Action::overview);
     EXPECT_FALSE(desk.e.overlays().overviewOpen());
 }
@@ -548,7 +616,8 @@ TEST(ActionsSystem, StripBarOperationsEditTheNamedStrip) {
     EXPECT_EQ(windowsByColumn(desk.strip(kMainKey)), (Columns{{w[1], w[2]}, {w[3]}, {w[0]}}));
     EXPECT_EQ(desk.strip(kMainKey).focusedWindow(), w[2]);
     EXPECT_EQ(desk.wm().undoStack[kMainKey].size(), 1u);
-    desk.expectLaidOut(kMainKey, kMain);
+    desk.expectWritten(w,
+                       {{1439, 35, 705, 855}, {10, 35, 705, 423}, {10, 468, 705, 422}, {725, 35, 705, 855}});
 
     // A tab click focuses that row; a row out of range does nothing.
     desk.put(kMainKey, start);

@@ -254,6 +254,7 @@ TEST(Classify, ReclassifyingLeavesOtherStatesAndUnreadableWindowsAlone) {
     rig.system().window(ids[0])->unreadable = true;
     rig.system().window(ids[1])->fixedSize = true;
     rig.window(ids[1])->state = State::minimized;
+    rig.wm->strips[kMain].remove(ids[1]); // minimized, out of its strip
     rig.tracker().reclassify();
     rig.advance(1);
     EXPECT_EQ(rig.window(ids[0])->state, State::tiled);

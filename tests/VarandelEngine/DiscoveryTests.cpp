@@ -18,9 +18,14 @@ std::vector<WindowID> idsOf(const WindowTracker::Found& found) {
     return out;
 }
 
-// A running rig with no apps yet, so each test runs discoveries of its own.
+// A running rig with no apps yet, so each test runs discoveries of its own. Their completions only
+// note what was found and place nothing, so the windows found stay tiled outside any strip: the
+// promises of a manager that places what it finds are not checked here.
 struct Running : Rig {
-    Running() { startAndSettle(); }
+    Running() {
+        checksInvariants = false;
+        startAndSettle();
+    }
 
     struct Result {
         std::optional<double> at; // seconds after the call
@@ -259,6 +264,7 @@ TEST(Discovery, AdoptionOrdersByLeftEdgeAndAppendsAfterExistingColumns) {
     const WindowID left = rig.system().addWindow(20, "l", {100, 100, 400, 300}).id;
     const WindowID early = rig.system().addWindow(20, "n", {700, 100, 400, 300}).id;
     WindowTracker::Found found;
+    rig.checksInvariants = false; // what this discovery finds waits for the adoption by hand below
     rig.tracker().discover({20}, [&](const WindowTracker::Found& f) { found = f; });
     rig.advance(1);
     ASSERT_EQ(found.size(), 3u);

@@ -5,7 +5,10 @@
 #include "Host/Foundation/WallClock.h"
 #include "VarandelEngine/SessionStore.h"
 #include "VarandelEngine/WindowManager.h"
+#include "VarandelEngine/support/EngineInvariants.h"
 #include "VarandelEngine/support/TestPlatform.h"
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -13,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -117,14 +121,35 @@ inline Config stillConfig() {
 
 // A window manager over the in-memory platform and what every rig reads of it. A rig puts its
 // own desktop or overlays in `platform` first, if any, and then calls createManager().
+//
+// Every time the clock has run, the manager is held to every promise of its state (see
+// EngineInvariants.h); a broken one fails the test once, with the clock's time. A test that puts
+// a broken state in place on purpose, to see the manager cope, turns `checksInvariants` off.
 struct EngineRig {
     TestPlatform platform;
     std::shared_ptr<host::InMemoryDefaults> defaults = std::make_shared<host::InMemoryDefaults>();
     std::shared_ptr<SessionStore> store;
     std::shared_ptr<WindowManager> wm;
+    bool checksInvariants = true;
 
     explicit EngineRig(std::optional<std::filesystem::path> sessionFile = std::nullopt)
-        : store(SessionStore::create(std::move(sessionFile), platform.scheduler)) {}
+        : store(SessionStore::create(std::move(sessionFile), platform.scheduler)) {
+        platform.scheduler->afterRunning = [this] { checkInvariants(); };
+    }
+    ~EngineRig() { platform.scheduler->afterRunning = nullptr; }
+    EngineRig(const EngineRig&) = delete;
+    EngineRig& operator=(const EngineRig&) = delete;
+
+    // The promises of the manager's state now; frames from the writer's calls not looked at yet.
+    void checkInvariants() {
+        if (!wm || !checksInvariants) return;
+        const auto& calls = platform.writer->calls();
+        if (framesChecked_ > calls.size()) framesChecked_ = 0; // the test cleared the records
+        const auto faults = invariants::stateFaults(*wm, *platform.writer, *platform.system, framesChecked_);
+        framesChecked_ = calls.size();
+        for (const auto& fault : faults)
+            if (reported_.insert(fault).second) ADD_FAILURE() << "at " << now() << ": " << fault;
+    }
 
     TestWindowSystem& system() { return *platform.system; }
     TestFrameWriter& writer() { return *platform.writer; }
@@ -162,6 +187,9 @@ struct EngineRig {
     }
 
   protected:
+    std::size_t framesChecked_ = 0;
+    std::set<std::string> reported_;
+
     void createManager(Config config) {
         wm = WindowManager::create(std::move(config), platform.system, platform.writer, platform.input,
                                    platform.scheduler, platform.overlays, store, defaults);

@@ -162,6 +162,7 @@ TEST(FloatPlace, OnlyPlacingActionsOfAFocusedFloatingWindowAreTaken) {
     const auto writes = rig.writer().callsFor(rig.id).size();
     EXPECT_TRUE(rig.wm->placeFloating(Action::moveLeft));
     rig.palette()->state = State::minimized;
+    rig.wm->setFocusedID(std::nullopt); // a minimized window holds no focus
     rig.advance(1);
     EXPECT_EQ(rig.writer().callsFor(rig.id).size(), writes);
 }

@@ -383,11 +383,7 @@ TEST(FocusControllerMouse, ThePointerOverWindowsThatCannotTakeFocusChangesNothin
          },
          false},
         {"a button held", [](FocusDesk& d) { d.e.input().setPressedButtons(1); }, true},
-        {"a window drag",
-         [](FocusDesk& d) {
-             startDrag(d, d.q1);
-         },
-         true},
+        {"a window drag", [](FocusDesk& d) { startDrag(d, d.q1); }, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -415,11 +411,7 @@ TEST(FocusControllerMouse, AClickedWindowIsScrolledToOnlyWhenTheButtonComesUp) {
     };
     const std::vector<Case> cases{
         {"a plain click", [](FocusDesk&) {}, true},
-        {"a drag began",
-         [](FocusDesk& d) {
-             startDrag(d, d.p2);
-         },
-         false},
+        {"a drag began", [](FocusDesk& d) { startDrag(d, d.p2); }, false},
         {"focus moved on", [](FocusDesk& d) { d.report(d.q1, true); }, false},
     };
     for (const auto& c : cases) {
@@ -473,10 +465,10 @@ TEST(FocusControllerLevels, RightAfterTheStripLostWindowsAnAppCannotSwitchLevels
             for (WindowID id : {f, desk.p1, desk.p2})
                 desk.wm().windows.at(id)->state = ManagedWindow::State::floating;
         }
-        desk.put(shown);
         desk.wm().strips[hidden] = Strip({column({h}, 0.5)}, 0);
         desk.wm().windows.at(h)->key = hidden;
         desk.wm().relayout({hidden}, false, WindowManager::ScrollPolicy::reveal, false, false);
+        desk.put(shown);
         desk.e.platform.advance(1);
         if (c.hold) desk.focus().holdNextUntil = desk.now() + 1.0;
 

@@ -242,28 +242,30 @@ TEST(LevelMoves, SendingLeavesTheTargetStripsFocusAlone) {
 }
 
 TEST(LevelMoves, SendingByAnOffsetFromTheWindowsOwnLevel) {
+    // Each case ends in a shape only its own path gives: a level made on top, one made at the
+    // bottom, or the level that is there. The window's old level stays while it holds windows, and
+    // the level shown stays the one shown (its number moves when a level is made above it).
     struct Case {
         const char* name;
+        std::vector<std::vector<int>> before; // level 0 shown
         int window;
         int by;
         std::vector<std::vector<int>> after;
+        int shownAfter;
     };
     const std::vector<Case> cases{
-        {"from the top upwards: a new level on top", 0, -1, {{0}, {1}, {2}}},
-        {"from the bottom downwards: a new level at the bottom", 2, 1, {{0, 1}, {}, {2}}},
-        {"one down", 1, 1, {{0}, {2, 1}}},
+        {"from the top upwards: a new level on top", {{0, 1}, {2}}, 0, -1, {{0}, {1}, {2}}, 1},
+        {"from the bottom downwards: a new level at the bottom", {{0}, {1, 2}}, 2, 1, {{0}, {1}, {2}}, 0},
+        {"far past the bottom: a new level at the bottom too", {{0, 1}, {2}}, 0, 5, {{1}, {2}, {0}}, 0},
+        {"one down, into the level that is there", {{0, 1}, {2}}, 1, 1, {{0}, {2, 1}}, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Levels s(3);
-        s.arrangeLevels({{0, 1}, {2}}, 0);
+        s.arrangeLevels(c.before, 0);
         s.wm->sendToStripBy(s.ids.at(static_cast<std::size_t>(c.window)), c.by);
-        std::vector<std::vector<WindowID>> expected = s.byIndex(c.after);
-        // An empty list stands for nothing expected at that level; levels are compared as stored.
-        std::erase_if(expected, [](const auto& level) { return level.empty(); });
-        std::vector<std::vector<WindowID>> now = s.levelWindows();
-        std::erase_if(now, [](const auto& level) { return level.empty(); });
-        EXPECT_EQ(now, expected);
+        EXPECT_EQ(s.levelWindows(), s.byIndex(c.after));
+        EXPECT_EQ(s.wm->shownLevel(kMain), c.shownAfter);
     }
 }
 
@@ -457,19 +459,24 @@ TEST(NamedStrips, NamesAreListedOnceEachInAlphabeticalOrder) {
     s.wm->strips[kMain.at(0)].name = "Beta";
     s.wm->strips[kMain.at(1)].name = "Alpha";
     s.wm->strips[kMain.at(2)].name = "alpha";
-    Strip elsewhere; // an empty strip of another display counts too
-    elsewhere.name = "Beta";
-    s.wm->strips[StripKey{"side", 3, 0}] = elsewhere;
-    Strip accented;
-    accented.name = "Ébauche";
-    s.wm->strips[StripKey{"side", 3, 1}] = accented;
+    // Strips of another display count too, empty ones as well; a name used twice is listed once.
+    const std::vector<std::string> elsewhere{"Beta", "Zeta", "Ébauche", "gamma", "Delta"};
+    for (int level = 0; level < static_cast<int>(elsewhere.size()); ++level) {
+        Strip named;
+        named.name = elsewhere[static_cast<std::size_t>(level)];
+        s.wm->strips[StripKey{"side", 3, level}] = named;
+    }
 
     const std::vector<std::string> names = s.wm->stripNames();
 
-    ASSERT_EQ(names.size(), 4u);
-    EXPECT_TRUE((names[0] == "Alpha" && names[1] == "alpha") || (names[0] == "alpha" && names[1] == "Alpha"));
-    EXPECT_EQ(names[2], "Beta");
-    EXPECT_EQ(names[3], "Ébauche");
+    // Alphabetical without regard to case or accents: byte order would put every capital first
+    // (Alpha, Beta, Delta, Zeta, alpha, gamma, Ébauche), and lower-cased code points would put
+    // Ébauche after Zeta; the reader's order puts it among the E's.
+    ASSERT_EQ(names.size(), 7u);
+    EXPECT_TRUE((names[0] == "Alpha" && names[1] == "alpha") || (names[0] == "alpha" && names[1] == "Alpha"))
+        << "names equal but for case are adjacent, in either order";
+    EXPECT_EQ(std::vector<std::string>(names.begin() + 2, names.end()),
+              (std::vector<std::string>{"Beta", "Delta", "Ébauche", "gamma", "Zeta"}));
 }
 
 // The names in the order of the user's language, case ignored, whatever the code points say.

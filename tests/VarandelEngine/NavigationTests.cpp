@@ -82,7 +82,9 @@ TEST(NavigationHistory, WindowsOutOfSightAreSkippedAndPruned) {
          {ManagedWindow::State::minimized, ManagedWindow::State::hidden, ManagedWindow::State::fullscreen}) {
         SCOPED_TRACE(std::string(toString(state)));
         HistoryDesk desk;
-        desk.wm().windows.at(desk.b)->state = state;
+        ManagedWindow& b = *desk.wm().windows.at(desk.b);
+        desk.wm().strips.at(*b.key).remove(desk.b); // out of sight, out of its strip
+        b.state = state;
         desk.perform(Action::focusPrevious);
         EXPECT_EQ(desk.wm().focusedID(), desk.a);
         EXPECT_EQ(desk.wm().focusHistory, (std::vector<WindowID>{desk.a, desk.c}));
@@ -109,6 +111,7 @@ TEST(NavigationHistory, AnEmptyHistoryIsFilledFromTheStackingOrder) {
     two.wm().setFocusedID(std::nullopt);
     // A floating window counts; a minimized one does not.
     two.wm().windows.at(two.w()[2])->state = ManagedWindow::State::minimized;
+    two.wm().strips.at(keyOf(kMain)).remove(two.w()[2]); // minimized, out of its strip
     std::vector<WindowID> usable;
     for (WindowID id : two.e.system().stackingOrder())
         if (id != two.w()[2]) usable.push_back(id);
@@ -162,7 +165,7 @@ TEST(NavigationDisplays, FocusNextDisplayGoesLeftToRightAndWrapsSkippingEmptyAnd
         SCOPED_TRACE(c.name);
         Desk desk({kZero, kEast, kWest}, 1);
         for (const auto& uuid : c.empty)
-            desk.wm().strips[StripKey{uuid, 0, 0}] = Strip{};
+            desk.put(StripKey{uuid, 0, 0}, Strip{});
         if (!c.disabled.empty()) {
             Config config = desk.wm().config;
             config.disabledDisplays = c.disabled;

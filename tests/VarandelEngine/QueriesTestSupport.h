@@ -15,9 +15,14 @@ namespace varandel::queriestest {
 
 using State = ManagedWindow::State;
 
+//
+// The records are the test's own, often made odd on purpose (a tiled window without a strip key, a
+// strip holding a window not yet tracked) to see the queries pass over them, so the promises of the
+// manager's state are not checked here.
 struct Desk : trackertest::Rig {
     explicit Desk(Config config = Config{}, std::vector<Display> displays = {TestPlatform::mainDisplay()})
         : Rig(std::move(config)) {
+        checksInvariants = false;
         system().setDisplays(std::move(displays));
         startAndSettle();
     }

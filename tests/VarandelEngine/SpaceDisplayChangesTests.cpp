@@ -1,5 +1,4 @@
 #include "VarandelEngine/EventsTestSupport.h"
-#include "VarandelEngine/WindowManagerTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -380,6 +379,12 @@ TEST(DisplayChanges, ALostDisplaysShownStripsOfEverySpaceJoinTheStripInView) {
 
 TEST(DisplayChanges, TheSameDisplaysRearrangedAskNothingOfTheSession) {
     Desk s(3, {mainDisplay(), sideDisplay()});
+    // Three half columns, the last focused after the one beside it: shown right-aligned on the
+    // main display, 2155 - 1440 = 715 in.
+    s.arrange({{{"main", 0, 0}, {0, 1, 2}}});
+    s.wm->relayout(s.wm->everyKey(), false, WindowManager::ScrollPolicy::reveal, true, false);
+    s.advance(1);
+    ASSERT_EQ(s.strip({"main", 0, 0}).scroll, 715);
     int changes = 0;
     s.wm->onChange = [&] { ++changes; };
     const auto before = s.layout();
@@ -396,10 +401,14 @@ TEST(DisplayChanges, TheSameDisplaysRearrangedAskNothingOfTheSession) {
     EXPECT_EQ(log.messages("spaces"), std::vector<std::string>{"displays changed: Built-in, Side"});
     EXPECT_EQ(s.layout(), before);
     EXPECT_EQ(changes, 1);
-    const auto frames = wmtest::expectedFrames(s.strip({"main", 0, 0}), now[0], now, s.wm->config);
-    ASSERT_EQ(frames.size(), 3u);
-    for (const auto& [id, frame] : frames)
-        EXPECT_EQ(s.written(id), frame) << "laid out on the display as it is now";
+    // Laid out on the display as it is now, 1600 wide at x 1280: halves of 785 at strip x 10, 805
+    // and 1600; the last column and the one before still fit side by side, right-aligned at 795. The
+    // first would only touch the left edge, where parking would reach onto the side display, so it
+    // parks on the right edge instead, at 1280 + 1600 - 1.
+    EXPECT_EQ(s.strip({"main", 0, 0}).scroll, 795);
+    EXPECT_EQ(s.written(s.at(0)), (Rect{2879, 35, 785, 880}));
+    EXPECT_EQ(s.written(s.at(1)), (Rect{1290, 35, 785, 880}));
+    EXPECT_EQ(s.written(s.at(2)), (Rect{2085, 35, 785, 880}));
 }
 
 TEST(DisplayChanges, ADisplayThatComesBackGetsItsStripsBackWithTheirNames) {
@@ -445,10 +454,9 @@ TEST(DisplayChanges, ADisplayWithoutAreaIsLaidOutOnceItHasAreaAgain) {
     const Display narrower = TestPlatform::display("main", {0, 0, 1280, 925}, 1, "Built-in");
     s.desk->changeDisplays({narrower});
     s.advance(1);
-    const auto frames = wmtest::expectedFrames(s.strip({"main", 0, 0}), narrower, {narrower}, s.wm->config);
-    ASSERT_EQ(frames.size(), 2u);
-    for (const auto& [id, frame] : frames)
-        EXPECT_EQ(s.written(id), frame) << id;
+    // Two halves of 1280: 625 wide at 10 and 645, filling the narrower display.
+    EXPECT_EQ(s.written(s.at(0)), (Rect{10, 35, 625, 880}));
+    EXPECT_EQ(s.written(s.at(1)), (Rect{645, 35, 625, 880}));
 }
 
 } // namespace

@@ -120,6 +120,7 @@ TEST(UndoFitting, AClosedWindowStaysGoneAndANewOneIsKeptAtTheEnd) {
     desk.e.platform.advance(1);
     ASSERT_FALSE(desk.strip(kMainKey).contains(w[2]));
     desk.wm().strips[kMainKey].insertWindow(w[3], 0.4, std::nullopt, false);
+    desk.wm().windows.at(w[3])->state = ManagedWindow::State::tiled; // it floated beside the strip
 
     desk.e.spoken.clear();
     desk.perform(Action::undo);
@@ -128,7 +129,8 @@ TEST(UndoFitting, AClosedWindowStaysGoneAndANewOneIsKeptAtTheEnd) {
     EXPECT_DOUBLE_EQ(s.columns[2].width, 0.4);
     EXPECT_EQ(s.focusedWindow(), w[1]); // focus never moves to the newcomer
     EXPECT_EQ(desk.e.spoken, std::vector<std::string>{"Undone"});
-    desk.expectLaidOut(kMainKey, kMain);
+    // Halves at 10 and 725 fill the view; the newcomer's 0.4 (562 wide) at 1440 is parked on the right.
+    desk.expectWritten({w[0], w[1], w[3]}, {{10, 35, 705, 855}, {725, 35, 705, 855}, {1439, 35, 562, 855}});
 
     desk.perform(Action::redo);
     EXPECT_EQ(windowsByColumn(desk.strip(kMainKey)), (Columns{{w[0], w[1]}, {w[3]}}));
@@ -151,11 +153,10 @@ TEST(UndoFitting, FocusNameAndScrollStayAsTheyAreNow) {
     EXPECT_EQ(windowsByColumn(s), (Columns{{w[0]}, {w[1]}, {w[2]}, {w[3]}}));
     EXPECT_EQ(s.focusedWindow(), present.focusedWindow());
     EXPECT_EQ(s.name, std::optional<std::string>("Work"));
-    // The present scroll, then revealed as any relayout does.
-    Strip expected = s;
-    expected.scroll = 123;
-    Layout::ensureVisible(expected, kMain.visible.width(), desk.wm().layoutConfig(), desk.wm().minWidths);
-    EXPECT_EQ(s.scroll, expected.scroll);
+    // The present scroll, 123, then revealed as any relayout does: the focused last column (strip x
+    // 2155) is out of view and does not fit beside column 2, so it is centred, 2155 + 352.5 - 720,
+    // and clamped to the strip's end, 2870 - 1440.
+    EXPECT_EQ(s.scroll, 1430);
     EXPECT_EQ(desk.wm().activeKey, kMainKey);
     EXPECT_EQ(desk.e.overlays().last("showStrip")->key, kMainKey);
 }
@@ -177,7 +178,7 @@ TEST(UndoStack, NothingToUndoDoesAndSaysNothing) {
         {"no current strip",
          [](Desk& d) {
              d.perform(Action::wider);
-             d.wm().strips[kMainKey] = Strip{};
+             d.put(kMainKey, Strip{});
          }},
         {"tiling stopped",
          [](Desk& d) {
@@ -220,7 +221,7 @@ TEST(UndoRoundTrip, EveryFamilyOfEditsUndoesAndRedoesExactlyAndSurvivesARelayout
         if (arrangementOf(desk.strip(kMainKey)) != states.back())
             states.push_back(arrangementOf(desk.strip(kMainKey)));
     }
-    ASSERT_GE(states.size(), 10u);
+    ASSERT_EQ(states.size(), 11u) << "every edit but the last two changes the arrangement";
     EXPECT_EQ(desk.wm().undoStack[kMainKey].size(), states.size() - 1);
 
     for (int i = static_cast<int>(states.size()) - 2; i >= 0; --i) {
@@ -230,13 +231,23 @@ TEST(UndoRoundTrip, EveryFamilyOfEditsUndoesAndRedoesExactlyAndSurvivesARelayout
     desk.wm().retile();
     desk.e.platform.advance(1);
     EXPECT_EQ(arrangementOf(desk.strip(kMainKey)), states[0]);
-    desk.expectLaidOut(kMainKey, kMain);
+    // Undo keeps the focus on B, the window focused last, and each layout brings B's column back
+    // into view from where the one before left the strip: the last undo finds it out of view at
+    // scroll 1072.5 and centres it, 725 + 352.5 - 720 = 357.5, where the retile leaves it.
+    EXPECT_EQ(desk.strip(kMainKey).focusedWindow(), w[1]);
+    EXPECT_EQ(desk.strip(kMainKey).scroll, 357.5);
+    desk.expectWritten(
+        w, {{-348, 35, 705, 855}, {368, 35, 705, 855}, {1083, 35, 705, 855}, {1439, 35, 705, 855}});
 
     for (std::size_t i = 1; i < states.size(); ++i) {
         desk.perform(Action::redo);
         ASSERT_EQ(arrangementOf(desk.strip(kMainKey)), states[i]) << "redo to " << i;
     }
-    desk.expectLaidOut(kMainKey, kMain);
+    // The last edit's strip again, A and B stacked in a half column, C alone in a tabbed 2/3 column
+    // (943 wide, below the 26-point bar), D past the edge: the stack in view at scroll 0.
+    EXPECT_EQ(desk.strip(kMainKey).scroll, 0);
+    desk.expectWritten(w,
+                       {{10, 35, 705, 423}, {10, 468, 705, 422}, {725, 61, 943, 829}, {1439, 35, 705, 855}});
 }
 
 // Seeded random runs of strip edits, undos and redos: the strip always stays whole, and undoing

@@ -276,7 +276,7 @@ TEST(WindowEvents, AnAppQuittingWithWindowsOnTwoLevels) {
     const auto editor = s.desk->windowsOf(10);
     const WindowID term = s.desk->windowsOf(20).at(0);
     s.setLevels(kMain, {{editor[0], term, editor[1]}, {editor[2]}});
-    s.wm->setFocusedID(editor[2]);
+    s.wm->setFocusedID(editor[1]);
     s.advance(1);
     s.overlays->clear();
     LogCapture log;

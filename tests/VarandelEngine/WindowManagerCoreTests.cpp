@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <set>
 #include <unistd.h>
 
@@ -16,7 +17,6 @@ namespace varandel {
 namespace {
 
 using wmtest::Engine;
-using wmtest::expectedFrames;
 
 const Display kLeft = TestPlatform::display("left", {0, 0, 1440, 900}, 1, "Left");
 const Display kRight = TestPlatform::display("right", {1440, 0, 1920, 1080}, 2, "Right");
@@ -59,6 +59,17 @@ struct TempFolder {
     ~TempFolder() { std::filesystem::remove_all(path); }
 };
 
+// Where the first layout puts the four tiled windows: two half columns fill each display exactly,
+// so nothing scrolls. On the left (visible 1440 × 875 at y 25) halves are 705 wide at x 10 and 725,
+// 855 high at y 35; on the right (visible 1920 × 1055 at x 1440) 945 wide at x 1450 and 2405,
+// 1035 high.
+std::map<WindowID, Rect> kStartFrames(const TwoDisplayDesk& desk) {
+    return {{desk.left[0], {10, 35, 705, 855}},
+            {desk.left[1], {725, 35, 705, 855}},
+            {desk.right[0], {1450, 35, 945, 1035}},
+            {desk.right[1], {2405, 35, 945, 1035}}};
+}
+
 // ---- Start ------------------------------------------------------------------------------------
 
 TEST(WindowManagerCore, StartOnTwoDisplaysWritesTheLayoutsPlacements) {
@@ -72,13 +83,9 @@ TEST(WindowManagerCore, StartOnTwoDisplaysWritesTheLayoutsPlacements) {
     EXPECT_EQ(e.strip(keyOf(kLeft)).windows(), desk.left); // left to right as they stood
     EXPECT_EQ(e.strip(keyOf(kRight)).windows(), desk.right);
 
-    for (const auto& d : {kLeft, kRight}) {
-        const auto expected = expectedFrames(e.strip(keyOf(d)), d, e.wm->displays, e.wm->config);
-        ASSERT_EQ(expected.size(), 2u);
-        for (const auto& [id, frame] : expected) {
-            EXPECT_EQ(e.written(id), frame) << "window " << id;
-            EXPECT_EQ(e.system().window(id)->frame, frame) << "the app took window " << id;
-        }
+    for (const auto& [id, frame] : kStartFrames(desk)) {
+        EXPECT_EQ(e.written(id), frame) << "window " << id;
+        EXPECT_EQ(e.system().window(id)->frame, frame) << "the app took window " << id;
     }
     // Floating and minimized windows are tracked but never written.
     EXPECT_EQ(e.wm->windows.at(desk.fixed)->state, ManagedWindow::State::floating);
@@ -263,9 +270,8 @@ TEST(WindowManagerCore, DiscoveryWaitsAtMostOneAndAHalfSecondsAndPlacesLateAnswe
 
     e.platform.advance(2);
     EXPECT_EQ(e.strip(keyOf(kRight)).windows(), desk.right);
-    for (const auto& [id, frame] :
-         expectedFrames(e.strip(keyOf(kRight)), kRight, e.wm->displays, e.wm->config))
-        EXPECT_EQ(e.system().window(id)->frame, frame) << id;
+    for (WindowID id : desk.right)
+        EXPECT_EQ(e.system().window(id)->frame, kStartFrames(desk).at(id)) << id;
 }
 
 TEST(WindowManagerCore, BurstOfRelayoutsSavesTheSessionOnceASecondAfterTheLast) {
@@ -357,9 +363,14 @@ TEST(WindowManagerCore, ApplyRelayoutsForLayoutSettingsAndReclassifiesForFloatRu
     wider.gap = 24;
     e.wm->apply(wider);
     e.platform.advance(1);
-    for (const auto& d : {kLeft, kRight})
-        for (const auto& [id, frame] : expectedFrames(e.strip(keyOf(d)), d, e.wm->displays, wider))
-            EXPECT_EQ(e.system().window(id)->frame, frame) << id;
+    // A gap of 24: halves of 1440 are round(1416 / 2 - 24) = 684 wide at x 24 and 732, 827 high at
+    // y 49; of 1920, 924 wide at x 1464 and 2412, 1007 high.
+    const std::map<WindowID, Rect> gapped{{desk.left[0], {24, 49, 684, 827}},
+                                          {desk.left[1], {732, 49, 684, 827}},
+                                          {desk.right[0], {1464, 49, 924, 1007}},
+                                          {desk.right[1], {2412, 49, 924, 1007}}};
+    for (const auto& [id, frame] : gapped)
+        EXPECT_EQ(e.system().window(id)->frame, frame) << id;
 
     Config floats = wider;
     floats.appRules.push_back(AppRule("com.example.term", std::nullopt, true));
@@ -453,8 +464,7 @@ TEST(WindowManagerCore, SystemEventsReachTheirHandlers) {
     EXPECT_FALSE(e.wm->windows.contains(desk.left[0]));
     EXPECT_EQ(e.strip(keyOf(kLeft)).windows(), std::vector<WindowID>{desk.left[1]});
     e.platform.advance(1);
-    for (const auto& [id, frame] : expectedFrames(e.strip(keyOf(kLeft)), kLeft, e.wm->displays, e.wm->config))
-        EXPECT_EQ(e.system().window(id)->frame, frame);
+    EXPECT_EQ(e.system().window(desk.left[1])->frame, (Rect{10, 35, 705, 855})) << "alone at the start";
 
     // An app that quits takes its windows along, and the writer forgets it.
     e.system().terminateApp(20);

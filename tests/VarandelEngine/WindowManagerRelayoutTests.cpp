@@ -6,7 +6,6 @@ namespace varandel {
 namespace {
 
 using wmtest::Engine;
-using wmtest::expectedFrames;
 using Policy = WindowManager::ScrollPolicy;
 
 const Display kMain = TestPlatform::display("main", {0, 0, 1440, 900}, 1, "Main");
@@ -47,52 +46,9 @@ TEST(Relayout, WhileStoppedNothingChanges) {
     EXPECT_FALSE(e.wm->animator->clockRunning());
 }
 
-TEST(Relayout, ScrollPoliciesMoveTheShownStripAsTheLayoutSays) {
-    struct Case {
-        Policy policy;
-        std::function<void(Strip&, double, const LayoutConfig&, const PointsByWindow&)> expected;
-    };
-    const std::vector<Case> cases{
-        {Policy::reveal, [](Strip& s, double w, const LayoutConfig& c,
-                            const PointsByWindow& m) { Layout::ensureVisible(s, w, c, m); }},
-        {Policy::clamp, [](Strip& s, double w, const LayoutConfig& c,
-                           const PointsByWindow& m) { Layout::clampScroll(s, w, c, m); }},
-        {Policy::revealWithoutCentering,
-         [](Strip& s, double w, LayoutConfig c, const PointsByWindow& m) {
-             c.centerMode = CenterMode::never;
-             Layout::ensureVisible(s, w, c, m);
-         }},
-        {Policy::keep, [](Strip&, double, const LayoutConfig&, const PointsByWindow&) {}},
-    };
-    for (CenterMode mode : {CenterMode::onOverflow, CenterMode::always})
-        for (const auto& c : cases) {
-            SCOPED_TRACE(std::string(toString(mode)) + " " + std::to_string(static_cast<int>(c.policy)));
-            Config config;
-            config.centerMode = mode;
-            Engine e(config);
-            Desk desk(e);
-            Strip& strip = e.wm->strips.at(kMainKey);
-            strip.focusColumn(3);
-            strip.scroll = -50; // out of bounds, so every policy but keep has something to do
-            e.wm->minWidths[desk.main[1]] = 900;
-
-            Strip expected = strip;
-            Layout::clampToMinimumWidths(expected, kMain.visible.width(), config.gap, e.wm->minWidths);
-            c.expected(expected, kMain.visible.width(), config.layout(), e.wm->minWidths);
-
-            e.wm->relayout({kMainKey}, false, c.policy, true, false);
-            EXPECT_EQ(e.strip(kMainKey), expected);
-            EXPECT_GT(e.strip(kMainKey).columns[1].width, 0.5)
-                << "narrow columns are widened whatever the policy";
-            for (const auto& [id, frame] :
-                 expectedFrames(expected, kMain, e.wm->displays, config, e.wm->minWidths))
-                EXPECT_EQ(e.written(id), frame) << id;
-        }
-}
-
-// The same scene with every frame worked out by hand. Columns of 0.5 on 1440 with gap 10 are 705
-// wide; the second, widened to its window's 900, pushes the others right: spans at 10, 725, 1635
-// and 2350, a strip 3065 wide, so edge-clamped scrolls run 0...1625. Column 3 centres at 1982.5;
+// Every scroll policy under two centring modes, with every frame worked out by hand. Columns of 0.5 on 1440
+// with gap 10 are 705 wide; the second, widened to its window's 900, pushes the others right: spans at 10,
+// 725, 1635 and 2350, a strip 3065 wide, so edge-clamped scrolls run 0...1625. Column 3 centres at 1982.5;
 // column 0 at -357.5. Frames are 855 high at y 35 (visible frame 875 high at y 25, less two gaps);
 // a frame with at most one point on the display is parked one point inside the edge it leans to
 // (x -704 for a 705 wide column on the left, -899 for the 900 wide one, 1439 on the right).
@@ -134,8 +90,12 @@ TEST(Relayout, ScrollPoliciesPinnedFrames) {
 
         e.wm->relayout({kMainKey}, false, c.policy, true, false);
         EXPECT_EQ(e.strip(kMainKey).scroll, c.scroll);
-        for (std::size_t k = 0; k < desk.main.size(); ++k)
+        // Whatever the policy, the narrow column is widened to its window's 900: (900 + 10) / 1430.
+        EXPECT_DOUBLE_EQ(e.strip(kMainKey).columns[1].width, 910.0 / 1430.0);
+        for (std::size_t k = 0; k < desk.main.size(); ++k) {
             EXPECT_EQ(e.wm->animator->target(desk.main[k]), c.frames[k]) << "column " << k;
+            EXPECT_EQ(e.written(desk.main[k]), c.frames[k]) << "column " << k;
+        }
     }
 }
 
@@ -195,18 +155,23 @@ TEST(Relayout, AnimatesOnlyWhenAskedAllowedAndMotionIsWelcome) {
         Engine e(config);
         Desk desk(e);
         e.system().setReduceMotion(c.reduceMotion);
+        ASSERT_EQ(e.strip(kMainKey).windows(), desk.main);
         e.wm->strips.at(kMainKey).focusColumn(3);
         e.writer().clearRecords();
         e.wm->relayout({kMainKey}, c.animated, Policy::reveal, true, false);
         EXPECT_EQ(e.wm->animator->clockRunning(), c.moving);
+        // The last column in view at the strip's end, scroll 2870 - 1440 = 1430: the first two are
+        // parked on the left.
+        const std::vector<Rect> revealed{
+            {-704, 35, 705, 855}, {-704, 35, 705, 855}, {10, 35, 705, 855}, {725, 35, 705, 855}};
         if (!c.moving) {
-            const auto expected = expectedFrames(e.strip(kMainKey), kMain, e.wm->displays, config);
-            for (const auto& [id, frame] : expected)
-                EXPECT_EQ(e.written(id), frame);
+            for (std::size_t k = 0; k < desk.main.size(); ++k)
+                EXPECT_EQ(e.written(desk.main[k]), revealed[k]) << "written at once, column " << k;
         }
         e.platform.advance(2);
-        for (const auto& [id, frame] : expectedFrames(e.strip(kMainKey), kMain, e.wm->displays, config))
-            EXPECT_EQ(e.system().window(id)->frame, frame) << "every window lands on its target";
+        for (std::size_t k = 0; k < desk.main.size(); ++k)
+            EXPECT_EQ(e.system().window(desk.main[k])->frame, revealed[k])
+                << "every window lands, column " << k;
     }
 }
 
@@ -229,8 +194,12 @@ TEST(Relayout, FollowTracksTargetsWithoutSavingAndPlainFollowMovesAtOnce) {
     e.wm->strips.at(kMainKey).scroll = 0;
     e.wm->relayout({kMainKey}, false, Policy::clamp, false, true);
     EXPECT_FALSE(e.wm->animator->clockRunning());
-    for (const auto& [id, frame] : expectedFrames(e.strip(kMainKey), kMain, e.wm->displays, e.wm->config))
-        EXPECT_EQ(e.written(id), frame);
+    // At the strip's start: two halves in view, the other two parked on the right.
+    const std::vector<Rect> atStart{
+        {10, 35, 705, 855}, {725, 35, 705, 855}, {1439, 35, 705, 855}, {1439, 35, 705, 855}};
+    ASSERT_EQ(e.strip(kMainKey).windows(), desk.main);
+    for (std::size_t k = 0; k < desk.main.size(); ++k)
+        EXPECT_EQ(e.written(desk.main[k]), atStart[k]) << "column " << k;
     std::filesystem::remove(file);
 }
 
@@ -248,13 +217,16 @@ TEST(Relayout, ReservedHeightShortensWindowsButNotColumns) {
     Engine e;
     Desk desk(e);
     e.overlays().setReservedHeight([](int columns, const Display&) { return columns == 4 ? 60.0 : 0.0; });
+    ASSERT_EQ(e.strip(kMainKey).windows(), desk.main);
+    e.wm->strips.at(kMainKey).focusColumn(0);
+    e.wm->strips.at(kMainKey).scroll = 0;
     e.wm->relayout({kMainKey}, false, Policy::reveal, true, false);
-    Display shortened = kMain;
-    shortened.visible.size.height -= 60;
-    Strip strip = e.strip(kMainKey);
-    // Widths and scroll are computed on the full visible width; only the heights lose the bar.
-    for (const auto& [id, frame] : expectedFrames(strip, shortened, e.wm->displays, e.wm->config))
-        EXPECT_EQ(e.written(id), frame) << id;
+    // Widths and scroll are those of the full visible frame; only the heights lose the bar's 60:
+    // 875 - 60 - 2 × 10 = 795.
+    const std::vector<Rect> shortened{
+        {10, 35, 705, 795}, {725, 35, 705, 795}, {1439, 35, 705, 795}, {1439, 35, 705, 795}};
+    for (std::size_t k = 0; k < desk.main.size(); ++k)
+        EXPECT_EQ(e.written(desk.main[k]), shortened[k]) << "column " << k;
     EXPECT_EQ(e.written(desk.main[0])->height(), kMain.visible.height() - 60 - 2 * e.wm->config.gap);
 
     // A reservation that is not a number reserves nothing.

@@ -67,6 +67,16 @@ class SnapshotsEndToEnd : public apptest::AppProcessRig {
         return result;
     }
 
+    // The state the `state` command prints, once the app has caught up.
+    json::Value state() {
+        EXPECT_TRUE(syncApp());
+        const Result result = run({"state"});
+        EXPECT_EQ(result.status, 0) << result.err;
+        auto dump = json::parse(result.out);
+        EXPECT_TRUE(dump && dump->is_object()) << result.out;
+        return dump ? *dump : json::Value::object();
+    }
+
     int err_ = -1;
 };
 
@@ -93,18 +103,39 @@ TEST_F(SnapshotsEndToEnd, TheSnapshotCommandPrintsTheImagesItWroteAndTheStateHas
         EXPECT_EQ(bytes->substr(1, 3), "PNG") << path;
     }
 
-    const Result state = run({"state"});
-    ASSERT_EQ(state.status, 0) << state.err;
-    const auto dump = json::parse(state.out);
-    ASSERT_TRUE(dump && dump->is_object()) << state.out;
-    EXPECT_TRUE((*dump)["swipe"].is_boolean());
-    EXPECT_EQ((*dump)["glass"], json::Value::object()) << "no system glass material on X11";
-    EXPECT_TRUE((*dump)["timeline"].is_object());
-    EXPECT_TRUE((*dump)["edgeTabs"].is_array());
-    EXPECT_TRUE((*dump)["jumpLabels"].is_string());
-    EXPECT_TRUE((*dump)["focusOverlay"].is_string());
-    EXPECT_TRUE((*dump)["overview"].is_string());
-    EXPECT_EQ((*dump)["running"], true);
+    // Nothing shown yet: each overlay says so in its own words.
+    json::Value quiet = state();
+    EXPECT_TRUE(quiet["swipe"].is_boolean());
+    EXPECT_EQ(quiet["glass"], json::Value::object()) << "no system glass material on X11";
+    EXPECT_EQ(quiet["edgeTabs"], json::Value::array()) << "edge tabs are off";
+    EXPECT_EQ(quiet["jumpLabels"], "closed");
+    EXPECT_EQ(quiet["focusOverlay"], "none") << "neither border nor dimming is on";
+    EXPECT_EQ(quiet["overview"], "closed");
+    EXPECT_EQ(quiet["running"], true);
+
+    // Jump labels open: the home row's first letters on the windows, left to right, each with the
+    // window's number.
+    const std::vector<xcb_window_t> order = leftToRight();
+    ASSERT_EQ(run({"jumpLabels"}).status, 0);
+    EXPECT_EQ(state()["jumpLabels"], "A:" + std::to_string(order[0]) + " S:" + std::to_string(order[1]));
+    ASSERT_EQ(run({"jumpLabels"}).status, 0);
+    EXPECT_EQ(state()["jumpLabels"], "closed");
+
+    // The timeline pinned: one bar, under the first eight characters of the display's identifier, in
+    // the classic look on its frosted surface, expanded for two one-window columns: 52-point chips,
+    // 2 × 52 + 6 + 2 × 8 wide and 52 + 2 × 8 high, visible and taking the keys.
+    ASSERT_EQ(run({"toggleTimeline"}).status, 0);
+    json::Value pinned = state();
+    const std::string display = pinned["displays"][0]["uuid"].get<std::string>();
+    ASSERT_EQ(pinned["timeline"].size(), 1u) << pinned["timeline"].dump();
+    const json::Value* bar = json::member(pinned["timeline"], display.substr(0, 8));
+    ASSERT_TRUE(bar && bar->is_string()) << pinned["timeline"].dump();
+    EXPECT_EQ(bar->get<std::string>(), "classic frosted classic 126×68 visible expanded taking keys");
+
+    // The Overview over the one strip of two windows, on the whole display, taking the keys, its
+    // search field given the typing as it opens.
+    ASSERT_EQ(run({"overview"}).status, 0);
+    EXPECT_EQ(state()["overview"], "open 1 strips, 2 windows, 0,0 1280×800, taking keys, search field typing");
 }
 
 } // namespace

@@ -375,6 +375,7 @@ TEST(StateOverlayKeys, TwoDisplaysSharingTheirFirstEightCharactersHaveATimelineE
         Strip strip;
         strip.columns.push_back(Column({rig.ids[i]}, 0.5));
         rig.wm->strips[keys[i]] = strip;
+        rig.wm->windows.at(rig.ids[i])->key = keys[i];
     }
     for (const auto& key : keys)
         rig.overlays->showStrip(key, true);

@@ -130,24 +130,58 @@ TEST_F(StripBarViewTest, TheDefaultGlassBarOfFiveTilesRendersAt348By80) {
     EXPECT_NEAR(faded.green(), 33, 6);
 }
 
+// A red icon drawn at full strength: what the focused tile or a chip of an on-screen column shows.
+bool strongRed(const QColor& c) {
+    return c.alpha() > 200 && c.red() > 200 && c.green() < 70 && c.blue() < 70;
+}
+// Some red, faded or not: an icon is drawn there.
+bool reddish(const QColor& c) {
+    return c.alpha() > 40 && c.red() > c.green() + 40 && c.red() > c.blue() + 40;
+}
+
 TEST_F(StripBarViewTest, BothLooksRenderCollapsedAndExpanded) {
-    for (auto look : {TimelineLook::classic, TimelineLook::glass}) {
-        for (bool expanded : {false, true}) {
-            auto model = barModel(fiveTiles(), expanded, look, true);
-            auto image = StripBarView::render(model, appearance, false);
-            const auto size = StripBarModel::barSize(model->metrics());
-            EXPECT_EQ(image.width(), static_cast<int>(size.width));
-            EXPECT_EQ(image.height(), static_cast<int>(size.height));
-            int drawn = 0;
-            for (int y = 0; y < image.height(); ++y)
-                for (int x = 0; x < image.width(); ++x)
-                    if (alphaAt(image, x, y) > 0) ++drawn;
-            EXPECT_GT(drawn, image.width() * image.height() / 10) << toString(look) << expanded;
-        }
+    // Five columns in 1840 with captions: one window in columns 0 (off screen), 1 (focused), 2; two
+    // in column 3; three in column 4 (off screen). Classic: tiles 44 collapsed and 52 expanded, cells
+    // 84 apart by 6, insets 8; glass: tiles 60, cells 84 apart by 7, insets 10, rows 6 apart.
+    // Column c centres at inset + c × (cell + spacing) + 42; a tile or chip of row r centres at
+    // inset + r × (tile + 15 + row spacing) + tile / 2.
+    struct Case {
+        TimelineLook look;
+        bool expanded;
+        QSize size;
+        int inset, pitch, tile, rowPitch;
+    };
+    const Case cases[] = {
+        {TimelineLook::classic, false, {460, 44 + 15 + 16}, 8, 90, 44, 0},
+        {TimelineLook::classic, true, {460, 3 * (52 + 15) + 2 * 4 + 16}, 8, 90, 52, 52 + 15 + 4},
+        {TimelineLook::glass, false, {468, 60 + 15 + 10 + 6}, 10, 91, 60, 0},
+        {TimelineLook::glass, true, {468, 3 * (60 + 15) + 2 * 6 + 10 + 6}, 10, 91, 60, 60 + 15 + 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(toString(c.look)) + (c.expanded ? " expanded" : " collapsed"));
+        auto image = StripBarView::render(barModel(fiveTiles(), c.expanded, c.look, true), appearance, false);
+        ASSERT_EQ(image.size(), c.size);
+        const auto centreX = [&](int column) { return c.inset + column * c.pitch + 42; };
+        const auto centreY = [&](int row) { return c.inset + row * c.rowPitch + c.tile / 2; };
+
+        // The focused column's single window at full strength, in its slot.
+        EXPECT_TRUE(strongRed(image.pixelColor(centreX(1), centreY(0))));
+        // Off screen, column 0's icon is there but faded; nothing between the columns.
+        EXPECT_TRUE(reddish(image.pixelColor(centreX(0), centreY(0))));
+        EXPECT_FALSE(strongRed(image.pixelColor(centreX(0), centreY(0))));
+        for (int gap : {0, 1, 2, 3})
+            EXPECT_FALSE(reddish(image.pixelColor(centreX(gap) + 45, centreY(0)))) << "after column " << gap;
+        if (!c.expanded) continue;
+        // Expanded, each window has a chip of its own, stacked down its column: three in column 4,
+        // two in column 3, and below the single windows nothing.
+        for (int row : {0, 1, 2})
+            EXPECT_TRUE(reddish(image.pixelColor(centreX(4), centreY(row)))) << "column 4, row " << row;
+        for (int row : {0, 1})
+            EXPECT_TRUE(strongRed(image.pixelColor(centreX(3), centreY(row)))) << "column 3, row " << row;
+        EXPECT_FALSE(reddish(image.pixelColor(centreX(3), centreY(2))));
+        for (int column : {0, 1, 2})
+            EXPECT_FALSE(reddish(image.pixelColor(centreX(column), centreY(1)))) << "column " << column;
     }
-    // Classic, 5 columns in 1840, collapsed with captions: tiles 44, cells 84: 5 × 84 + 4 × 6 + 16.
-    auto classic = barModel(fiveTiles(), false, TimelineLook::classic, true);
-    EXPECT_EQ(StripBarView::render(classic, appearance, false).size(), QSize(460, 44 + 15 + 16));
 }
 
 TEST_F(StripBarViewTest, TheClassicBarIsDarkWhateverTheDesktopAndGlassFollowsIt) {

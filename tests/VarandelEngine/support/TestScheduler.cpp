@@ -123,6 +123,7 @@ void TestScheduler::advanceTo(double time) {
         }
     }
     now_ = std::max(now_, time);
+    if (afterRunning) afterRunning();
 }
 
 void TestScheduler::nextFrame() {

@@ -3,6 +3,7 @@
 #include "VarandelEngine/Platform/Scheduler.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -59,6 +60,10 @@ class TestScheduler : public Scheduler {
     std::optional<double> nextTimerDue() const;
     // How many timers and frame callbacks have run since the scheduler was made.
     long long callbacksRun() const { return callbacksRun_; }
+
+    // Called each time the clock has been moved and everything due has run: the moment a test
+    // looks at the code under test, and so the moment to check what that code promises.
+    std::function<void()> afterRunning;
 
     // Work that keeps scheduling itself at the same moment is a bug in the code under test; the
     // clock gives up after this many callbacks in one advance and throws.

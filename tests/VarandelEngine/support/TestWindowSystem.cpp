@@ -332,7 +332,8 @@ void TestWindowSystem::raise(const WindowHandle& window, ProcessID pid) {
     record({.what = "raise", .pid = pid, .window = id});
     if (!id || !windows_.contains(*id) || !answers(pid)) return;
     raiseInStack(*id);
-    focusedByApp_[pid] = *id;
+    // Raising brings a window forward; a minimized one stays so and takes no focus.
+    if (!windows_.at(*id).minimized) focusedByApp_[pid] = *id;
 }
 
 void TestWindowSystem::setFrame(const WindowHandle& window, ProcessID pid, Rect frame) {
@@ -489,12 +490,15 @@ void TestWindowSystem::closeWindow(WindowID id) {
     std::erase(stacking_, id);
     if (auto f = focusedByApp_.find(pid); f != focusedByApp_.end() && f->second == id) focusedByApp_.erase(f);
     if (wasWatched) emit(SystemEvent::Window{WindowEvent::destroyed, testHandle(id), pid});
-    if (hadFocus && focusesFrontOnClose_)
-        for (WindowID front : stacking_)
-            if (auto w = windows_.find(front); w != windows_.end() && !w->second.minimized) {
-                userFocus(front);
-                break;
-            }
+    if (hadFocus && focusesFrontOnClose_) focusFront();
+}
+
+void TestWindowSystem::focusFront() {
+    for (WindowID front : stacking_)
+        if (auto w = windows_.find(front); w != windows_.end() && !w->second.minimized) {
+            userFocus(front);
+            return;
+        }
 }
 
 void TestWindowSystem::userMoveWindow(WindowID id, Rect frame) {
@@ -509,8 +513,13 @@ void TestWindowSystem::userMoveWindow(WindowID id, Rect frame) {
 void TestWindowSystem::userMinimize(WindowID id, bool minimized) {
     TestWindow* w = window(id);
     if (!w || w->minimized == minimized) return;
+    const bool hadFocus = focusedWindowNow() == id;
     w->minimized = minimized;
+    // A minimized window holds no focus: its app no longer names it as its focused window.
+    if (auto f = focusedByApp_.find(w->pid); minimized && f != focusedByApp_.end() && f->second == id)
+        focusedByApp_.erase(f);
     emitWindow(minimized ? WindowEvent::minimized : WindowEvent::restored, id);
+    if (minimized && hadFocus && focusesFrontOnClose_) focusFront();
 }
 
 void TestWindowSystem::userSetFullScreen(WindowID id, bool fullScreen) {

@@ -140,8 +140,8 @@ class TestWindowSystem : public WindowSystem {
     void setEchoesFocus(bool on) { echoesFocus_ = on; }
     // Frames written by the engine (setFrame, release, frame writer) come back as moved/resized.
     void setEchoesFrames(bool on) { echoesFrames_ = on; }
-    // Closing the window with the input focus gives the focus to the front-most window left, as an
-    // X window server does on its own, before anyone asks it to focus another.
+    // Closing or minimizing the window with the input focus gives the focus to the front-most
+    // window left, as an X window server does on its own, before anyone asks it to focus another.
     void setFocusesFrontOnClose(bool on) { focusesFrontOnClose_ = on; }
 
     static constexpr double messagingTimeout = 0.5;
@@ -183,6 +183,7 @@ class TestWindowSystem : public WindowSystem {
     void later(ProcessID pid, std::function<void()> work);
     std::optional<WindowFacts> factsNow(WindowID id) const;
     void raiseInStack(WindowID id);
+    void focusFront(); // the front-most window that is not minimized, when there is one
     void setFrameNow(WindowID id, Rect frame, bool echo);
     void emitWindow(WindowEvent event, WindowID id);
     void record(DesktopRequest r) { requests_.push_back(std::move(r)); }
