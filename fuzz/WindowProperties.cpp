@@ -1,12 +1,16 @@
 // Properties other clients set on their own windows, read by our window-server role: any type,
 // any format and any length can arrive. The first byte picks the type and format the bytes claim.
+// The same bytes are also read as a client message sent to the window server, as a sync request.
 #include "FuzzCheck.h"
 #include "Host/Desktop/PropertyDecoders.h"
+#include "Host/Desktop/SyncPoint.h"
 #include "Json/Json.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace {
@@ -53,6 +57,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         FUZZ_CHECK(host::decodeAtoms(property).size() == items.size(), "atoms and items differ");
         host::decodeTransientFor(property);
+
+        xcb_client_message_event_t message;
+        std::memset(&message, 0, sizeof message);
+        std::memcpy(&message, bytes.data(), std::min(bytes.size(), sizeof message));
+        constexpr xcb_atom_t sync = 300;
+        if (auto request = host::syncRequestOf(message, sync))
+            FUZZ_CHECK(message.type == sync && message.format == 32 && request->answerTo != XCB_WINDOW_NONE,
+                       "a sync request from another message or naming no window");
     });
     return 0;
 }

@@ -21,8 +21,15 @@ varandel_strict(varandel)
 # dropped. The few calls that need the system's shared libraries at run time open them from the
 # same C library it was built against: the user database (a home folder when HOME is not set) and
 # xkbcommon, opened when a key is first named. The linker says so for each.
-target_link_options(varandel PRIVATE -static -no-pie -Wl,--gc-sections -Wl,-O1)
-set_target_properties(varandel PROPERTIES POSITION_INDEPENDENT_CODE OFF VARANDEL_STATIC_CLIENT ON)
+# The sanitizers' run-time libraries are shared objects and the compiler refuses -static beside
+# -fsanitize, so a sanitizer build links the client dynamically; VARANDEL_STATIC_CLIENT on the
+# target says which it is.
+if(VARANDEL_SANITIZE OR VARANDEL_FUZZ)
+  target_link_options(varandel PRIVATE -Wl,--gc-sections -Wl,-O1)
+else()
+  target_link_options(varandel PRIVATE -static -no-pie -Wl,--gc-sections -Wl,-O1)
+  set_target_properties(varandel PROPERTIES POSITION_INDEPENDENT_CODE OFF VARANDEL_STATIC_CLIENT ON)
+endif()
 add_dependencies(varandel varandel-app)
 
 install(TARGETS varandel varandel-app RUNTIME DESTINATION bin)

@@ -34,11 +34,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     // The registry lives as long as the process and holds the manager weakly, so the manager can
     // go at the end and give the screen back; a press after that does nothing.
     std::weak_ptr<WindowManager> weakManager = manager;
-    step(parts_.setHotkeyHandler, "the global hot keys", [weakManager](const std::string& name) {
-        auto action = actionFromString(name);
-        if (!action) return;
-        if (auto m = weakManager.lock()) m->perform(*action);
-    });
+    step(parts_.setHotkeyHandler, "the global hot keys", actionHotkeyHandler(weakManager));
     step(parts_.registerShortcuts, "the global hot keys", actionBindings(manager->config.bindings));
 
     if (parts_.makeStatusMenu) statusMenu_ = parts_.makeStatusMenu();

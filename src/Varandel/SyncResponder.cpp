@@ -119,8 +119,8 @@ void SyncResponder::afterToolkit(bool toolkitMoving) {
     }
     if (now.size() != marks_.queueTasks.size()) quiet = false;
     const host::WindowServer* server = desktop_->windowServer();
-    const bool moving =
-        toolkitMoving || X11Scheduler::framesRunning() > 0 || (server && server->holdsAnyWindow());
+    const bool moving = toolkitMoving || X11Scheduler::framesRunning() > 0 ||
+                        (server && server->holdsAnyWindow()) || (settling_ && settling_());
     if ((quiet && !moving) || host::monotonicSeconds() - started_ > maxSeconds) {
         finish();
         return;

@@ -26,7 +26,8 @@ namespace varandel {
 // focus the app gave comes back as an event, a panel it showed is exposed. So passes go on until
 // one finds nothing new was done anywhere (no event handled, no other main-queue task, no app-queue
 // task) and nothing is moving (no frame clock of an animation runs, no panel animates, no new
-// window waits for its place): while something moves, the next pass comes a frame later. Then
+// window waits for its place, no focus the app gave waits for its confirmation): while something
+// moves, the next pass comes a frame later. Then
 // every request that came before the first pass is answered. An app that never settles still
 // answers, after maxSeconds. Requests that come meanwhile are answered after the passes that
 // follow.
@@ -53,6 +54,10 @@ class SyncResponder : public std::enable_shared_from_this<SyncResponder> {
     ~SyncResponder();
     SyncResponder(const SyncResponder&) = delete;
     SyncResponder& operator=(const SyncResponder&) = delete;
+
+    // Work of the app that finishes on a timer of its own, which no pass would see (a focus it asked
+    // for and waits to see confirmed): while this says so, the app counts as moving. Main thread.
+    void setSettling(std::function<bool()> settling) { settling_ = std::move(settling); }
 
     // How many passes the last answer took, and how many requests it answered. Main thread.
     int lastPasses() const { return lastPasses_; }
@@ -84,6 +89,7 @@ class SyncResponder : public std::enable_shared_from_this<SyncResponder> {
 
     std::shared_ptr<host::Desktop> desktop_;
     Toolkit toolkit_;
+    std::function<bool()> settling_;
     std::shared_ptr<Inbox> inbox_ = std::make_shared<Inbox>();
 
     // Main thread only.

@@ -38,6 +38,7 @@
 #include "Varandel/UI/ScreenReaderStatus.h"
 #include "Varandel/X11/Desktops.h"
 #include "Varandel/X11/Hotkeys.h"
+#include "VarandelEngine/FocusController.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -310,6 +311,8 @@ int main(int argc, char** argv) {
         delegate.applicationDidFinishLaunching();
         if (live.manager->running) std::cerr << "varandel: tiling the windows of " << display << "\n";
         syncResponder = varandel::SyncResponder::listen(desktop, varandel::ui::syncToolkit);
+        syncResponder->setSettling(
+            [&live] { return live.manager && live.manager->focus().pendingFocus.has_value(); });
     });
     QApplication::exec();
     qInstallMessageHandler(varandel::qtMessages);

@@ -161,6 +161,8 @@ void Animator::startClock() {
     ticking = scheduler->frames([weak] {
         if (auto self = weak.lock()) self->tick();
     });
+    shownAfter = scheduler->frameInterval();
+    if (!(shownAfter > 0) || !std::isfinite(shownAfter)) shownAfter = 1.0 / 60.0;
     tick();
 }
 
@@ -168,6 +170,10 @@ void Animator::tick() {
     const double now = scheduler->now();
     const double dt = now - lastTick;
     lastTick = now;
+    // What a tick writes is seen at the next refresh: each flight's frame is the one for that
+    // moment. So the tick that starts a flight already moves it, and the landing goes out on the
+    // tick whose refresh comes at or after the flight's end, not one refresh later.
+    const double shown = now + shownAfter;
 
     // Sends may call back into the engine, so walk copies of the keys and look each one up again.
     std::vector<WindowID> flying;
@@ -178,7 +184,7 @@ void Animator::tick() {
         auto it = flights.find(window);
         if (it == flights.end()) continue;
         const Flight flight = it->second;
-        if (now - flight.start >= flight.duration) {
+        if (shown - flight.start >= flight.duration) {
             flights.erase(it);
             const bool resized = flight.from.size != flight.to.size;
             sent[window] = flight.to;
@@ -187,7 +193,7 @@ void Animator::tick() {
             emit(window, flight.to, resized);
             continue;
         }
-        Rect frame = flight.frameAt(now);
+        Rect frame = flight.frameAt(shown);
         auto s = sent.find(window);
         if (s != sent.end() && s->second == frame) continue;
         sent[window] = frame;

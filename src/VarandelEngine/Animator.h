@@ -82,6 +82,8 @@ class Animator : public std::enable_shared_from_this<Animator> {
     std::shared_ptr<Scheduler> scheduler;
     std::shared_ptr<ScheduledTask> ticking;
     double lastTick = 0;
+    // Seconds from a tick to the refresh that shows what it wrote, as the clock last said.
+    double shownAfter = 1.0 / 60.0;
 };
 
 } // namespace varandel

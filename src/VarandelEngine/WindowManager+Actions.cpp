@@ -406,14 +406,18 @@ void WindowManager::moveColumnHolding(WindowID id, int by, const StripKey& key) 
     relayout({key}, true, ScrollPolicy::clamp, true, false);
 }
 
-void WindowManager::focusColumnIn(int index, const StripKey& key) {
+void WindowManager::focusColumnIn(int index, const StripKey& which) {
     if (!running) return;
+    // The overlays re-wire their callers when the layout below refreshes them: the key is read
+    // from a copy of our own, never from whatever the caller's reference names by then.
+    const StripKey key = which;
     auto stored = strips.find(key);
     if (stored == strips.end() || index < 0 || index >= stored->second.count()) return;
     stored->second.focusColumn(index);
     activeKey = key;
     relayout({key}, true, ScrollPolicy::reveal, true, false);
-    if (auto window = strips[key].focusedWindow()) focus().request(*window, false);
+    if (auto now = strips.find(key); now != strips.end())
+        if (auto window = now->second.focusedWindow()) focus().request(*window, false);
     overlays->showStrip(key, false);
 }
 

@@ -106,8 +106,14 @@ void WindowManager::debugState(bool titles, std::function<void(StateDictionary)>
     auto pending = std::make_shared<Pending>();
     pending->completion = std::move(completion);
     pending->titles = titles;
-    for (const auto& [id, window] : windows)
-        pending->waiting.insert(id);
+    // Frames the window system keeps a record of are taken from it; only the others are asked of
+    // their apps, so a dump of many windows costs no trip to the display server for each.
+    for (const auto& [id, window] : windows) {
+        if (auto frame = system->recordedFrame(window->handle))
+            pending->actual[id] = *frame;
+        else
+            pending->waiting.insert(id);
+    }
 
     std::weak_ptr<WindowManager> weak = weak_from_this();
     auto finish = [weak, pending] {
@@ -123,6 +129,7 @@ void WindowManager::debugState(bool titles, std::function<void(StateDictionary)>
         return;
     }
     for (const auto& [id, window] : windows) {
+        if (!pending->waiting.count(id)) continue;
         system->frame(window->handle, window->pid, [pending, finish, id](std::optional<Rect> frame) {
             if (frame) pending->actual[id] = *frame;
             pending->waiting.erase(id);

@@ -27,8 +27,10 @@ void WindowManager::focusWindow(WindowID id) {
     focus().request(id, false);
 }
 
-void WindowManager::focusWindowIn(WindowID id, const StripKey& key) {
+void WindowManager::focusWindowIn(WindowID id, const StripKey& which) {
     if (!running) return;
+    // A copy of our own, as in focusColumnIn: the layout re-wires the overlay that called.
+    const StripKey key = which;
     auto it = strips.find(key);
     if (it == strips.end() || !it->second.contains(id)) return;
     it->second.focusWindow(id);

@@ -137,7 +137,7 @@ void WindowManager::relayout(const std::vector<StripKey>& keys, bool animated, S
             if (auto it = strips.find(key); it != strips.end()) first = it->second.focusedWindow();
             break;
         }
-        const bool animate = animated && config.animate && !system->reduceMotion();
+        const bool animate = animated && animates();
         animator->move(targets, animate, duration.value_or(config.usableAnimationDuration()), first);
     }
     if (refreshOverlays)

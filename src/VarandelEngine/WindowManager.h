@@ -157,6 +157,9 @@ class WindowManager : public std::enable_shared_from_this<WindowManager> {
     std::map<StripKey, Strip> strips;
     std::vector<Display> displays;
     Config config;
+    // The one animation switch: windows, panels, overlays and fades move only while it is on (the
+    // animation setting on, and the desktop not asking for reduced motion).
+    bool animates() const { return config.animate && !(system && system->reduceMotion()); }
     PointsByWindow minWidths;                    // narrowest width in points a window was seen to accept
     PointsByWindow ownHeights;                   // height a window alone in its column keeps on its own
     std::map<WindowID, double> resizingOnItsOwn; // scheduler time until which the mark holds

@@ -61,25 +61,26 @@ class AppCommandsDesktopTest : public AppDesktopTest {
     }
 
     void startApp(const std::vector<xcb_window_t>& windows) {
-        ASSERT_TRUE(watcher().waitUntil([&] {
-            return std::all_of(windows.begin(), windows.end(), [&](xcb_window_t w) { return managed(w); });
-        }));
+        ASSERT_TRUE(syncApp());
+        ASSERT_TRUE(std::all_of(windows.begin(), windows.end(), [&](xcb_window_t w) { return managed(w); }))
+            << "the window server took every window on";
         live = Live::build(desktop, std::make_shared<host::InMemoryDefaults>(), folder / "session.json");
         live.manager->start();
         ASSERT_TRUE(live.manager->running);
         startCommandServer(live);
-        ASSERT_TRUE(
-            pumpUntil([&] { return live.manager->tiledCount() == static_cast<int>(windows.size()); }));
+        ASSERT_TRUE(syncApp());
+        ASSERT_EQ(live.manager->tiledCount(), static_cast<int>(windows.size()));
     }
 
     Finished run(const std::vector<std::string>& arguments) {
         auto started = commandtest::startVarandel(arguments, folder, folder);
         if (!started) return Finished{};
         const int exited = static_cast<int>(syscall(SYS_pidfd_open, started->pid, 0));
-        bool done = false;
+        // Held by the watch as well: the process's end is a guard-railed wait, not a timed one.
+        auto done = std::make_shared<bool>(false);
         auto& loop = host::RunLoop::main();
-        const auto watch = loop.watchFd(exited, [&] { done = true; });
-        const bool finished = pumpUntil([&] { return done; });
+        const auto watch = loop.watchFd(exited, [done] { *done = true; });
+        const bool finished = pumpUntil([done] { return *done; });
         loop.unwatchFd(watch);
         close(exited);
         return commandtest::collect(*started, finished);
@@ -103,17 +104,20 @@ TEST_F(AppCommandsDesktopTest, AppCommandsOnTheDesktopMoveFocusByActionAndById) 
     Finished r = run({"focusFirst"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "");
-    EXPECT_TRUE(pumpUntil([&] { return live.manager->focusedID() == order.front(); }))
-        << "focus went to the first";
+    ASSERT_TRUE(syncApp());
+    EXPECT_EQ(live.manager->focusedID(), order.front()) << "focus went to the first";
+    EXPECT_EQ(desktoptest::inputFocus(x()), order.front());
     r = run({"FOCUSLAST"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(pumpUntil([&] { return live.manager->focusedID() == order.back(); }))
-        << "focus went to the last";
+    ASSERT_TRUE(syncApp());
+    EXPECT_EQ(live.manager->focusedID(), order.back()) << "focus went to the last";
+    EXPECT_EQ(desktoptest::inputFocus(x()), order.back());
 
     r = run({"focus-window", std::to_string(order[1])});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(pumpUntil([&] { return live.manager->focusedID() == order[1]; }))
-        << "focus went to the window";
+    ASSERT_TRUE(syncApp());
+    EXPECT_EQ(live.manager->focusedID(), order[1]) << "focus went to the window";
+    EXPECT_EQ(desktoptest::inputFocus(x()), order[1]);
     r = run({"focus-window", "4242"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "No window with that id. `varandel windows` lists them.\n");
@@ -154,14 +158,16 @@ TEST_F(AppCommandsDesktopTest, AppCommandsOnTheDesktopRulesWidthsStripNamesAndSe
     // found again by its name.
     r = run({"strip", "Chat"});
     EXPECT_EQ(r.status, 0) << r.err;
-    ASSERT_TRUE(pumpUntil([&] {
-        auto shown = live.manager->workingKey();
-        return shown && live.manager->strips[*shown].name == std::optional<std::string>("Chat");
-    })) << "the Chat strip is shown";
-    EXPECT_NE(*live.manager->workingKey(), *key);
+    ASSERT_TRUE(syncApp());
+    const auto shown = live.manager->workingKey();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(live.manager->strips[*shown].name, std::optional<std::string>("Chat"))
+        << "the Chat strip is shown";
+    EXPECT_NE(*shown, *key);
     r = run({"strip", "Work"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(pumpUntil([&] { return live.manager->workingKey() == key; })) << "back on the Work strip";
+    ASSERT_TRUE(syncApp());
+    EXPECT_EQ(live.manager->workingKey(), key) << "back on the Work strip";
     r = run({"strip", "  "});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "Give the strip's name: varandel strip Chat\n");
@@ -207,7 +213,8 @@ TEST_F(AppCommandsDesktopTest, AppCommandsOnTheDesktopDumpListExplainAndSetWidth
     EXPECT_EQ(r.out, "Nothing like that was learned.\n");
 
     r = run({"focus-window", std::to_string(order[1])});
-    ASSERT_TRUE(pumpUntil([&] { return live.manager->focusedID() == order[1]; }));
+    ASSERT_TRUE(syncApp());
+    ASSERT_EQ(live.manager->focusedID(), order[1]);
     r = run({"width", "3/4"});
     EXPECT_EQ(r.status, 0) << r.err;
     const auto key = live.manager->workingKey();
@@ -251,18 +258,17 @@ TEST_F(AppCommandsDesktopTest, AppCommandsOnTheDesktopRefuseALinkToACommandLineC
     startApp({a});
     Finished r = run({"varandel://state"});
     EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_TRUE(syncApp());
     bool logged = false;
-    ASSERT_TRUE(pumpUntil([&] {
-        for (const auto& record : host::LogSink::shared().recent().since(-1e300))
-            logged |=
-                record.message == "link state: 'state' only works from the command line, not as a link.";
-        return logged;
-    })) << "the refusal was not logged";
+    for (const auto& record : host::LogSink::shared().recent().since(-1e300))
+        logged |= record.message == "link state: 'state' only works from the command line, not as a link.";
+    EXPECT_TRUE(logged) << "the refusal was not logged";
     EXPECT_FALSE(std::filesystem::exists(folder / "cache" / "Varandel" / "state.json"));
 
     r = run({"varandel://stop"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(pumpUntil([&] { return !live.manager->running; })) << "a link command runs";
+    ASSERT_TRUE(syncApp());
+    EXPECT_FALSE(live.manager->running) << "a link command runs";
 }
 
 } // namespace

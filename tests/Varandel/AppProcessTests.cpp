@@ -3,7 +3,10 @@
 #include "AppProcessRig.h"
 #include "Host/Foundation/Files.h"
 #include "Host/Foundation/UserDefaults.h"
+#include "VarandelCore/SessionFile.h"
 #include "Json/Json.h"
+
+#include <xkbcommon/xkbcommon-keysyms.h>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +17,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <poll.h>
@@ -42,18 +46,6 @@ class AppProcess : public apptest::AppProcessRig {
     fs::path sessionFile() const { return sessionFolder() / "session.json"; }
     fs::path errorLog() const { return home / "stderr.txt"; }
 
-    void startApp() {
-        const int err = ::open(errorLog().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        ASSERT_GE(err, 0);
-        desktoptest::SpawnOptions options;
-        options.environment = environment();
-        options.dupFds = {{err, 1}, {err, 2}};
-        std::string error;
-        app = desktoptest::spawnProcess({VARANDEL_BINARY}, options, &error);
-        ::close(err);
-        ASSERT_GT(app, 0) << error;
-    }
-
     // Ends the app and gives its exit status; -1 when it did not end within ten seconds.
     int waitForExit() {
         int status = 0;
@@ -73,12 +65,19 @@ class FolderWatch {
     ~FolderWatch() {
         if (fd_ >= 0) ::close(fd_);
     }
-    // Waits at most `seconds` for a change; true when one came.
-    bool changedWithin(double seconds) {
-        pollfd p{fd_, POLLIN, 0};
-        if (poll(&p, 1, static_cast<int>(seconds * 1000)) <= 0) return false;
-        char buffer[4096];
-        while (::read(fd_, buffer, sizeof buffer) > 0) {
+    // Looks at `done` now and after each change in the folder; false when it does not hold within
+    // `guard` seconds, a guard against a save that never comes.
+    bool waitFor(const std::function<bool()>& done, double guard = 60) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(guard);
+        while (!done()) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return false;
+            pollfd p{fd_, POLLIN, 0};
+            poll(&p, 1, static_cast<int>(left.count()) + 1);
+            char buffer[4096];
+            while (::read(fd_, buffer, sizeof buffer) > 0) {
+            }
         }
         return true;
     }
@@ -87,6 +86,17 @@ class FolderWatch {
     int fd_ = -1;
 };
 
+// The windows of the first strip of a session file, left to right; empty while there is none.
+std::vector<xcb_window_t> savedColumns(const fs::path& file) {
+    std::vector<xcb_window_t> ids;
+    const varandel::SavedSession session = varandel::SessionFile::load(file);
+    if (session.strips.empty()) return ids;
+    for (const auto& column : session.strips[0].columns)
+        for (const auto& window : column.windows)
+            ids.push_back(window.id);
+    return ids;
+}
+
 using ServerLoss = AppProcess;
 
 // The server goes away under a running app: it says so, ends with a failing status, and the session
@@ -94,14 +104,26 @@ using ServerLoss = AppProcess;
 TEST_F(ServerLoss, KillingTheServerEndsTheAppWithAnErrorAndLeavesTheSessionFileAsItWas) {
     openWindows();
     FolderWatch saves(sessionFolder());
+    desktoptest::keysDoNotRepeat(watcher->x());
+    desktoptest::FakeInput input(watcher->x());
     startApp();
-    ASSERT_TRUE(watcher->waitUntil([&] { return tiled(); }, 15)) << "the app never tiled the windows";
-    // The app saves a second after its last change; once it is quiet the file is what it keeps.
-    ASSERT_TRUE(saves.changedWithin(10)) << "the app never saved its session";
-    for (int i = 0; i < 20 && saves.changedWithin(2.5); ++i) {
-    }
+    ASSERT_TRUE(syncApp());
+    ASSERT_TRUE(tiled()) << appOutput();
+    // The columns change places, the app's last change: focus first (Ctrl+Alt+Super+Left),
+    // then move right (Ctrl+Alt+Shift+Right).
+    auto sync = [this] { return syncApp(); };
+    ASSERT_TRUE(input.chord({XKB_KEY_Control_L, XKB_KEY_Alt_L, XKB_KEY_Super_L}, XKB_KEY_Left, sync));
+    ASSERT_TRUE(syncApp());
+    const std::vector<xcb_window_t> order = leftToRight();
+    ASSERT_TRUE(input.chord({XKB_KEY_Control_L, XKB_KEY_Alt_L, XKB_KEY_Shift_L}, XKB_KEY_Right, sync));
+    ASSERT_TRUE(syncApp());
+    const std::vector<xcb_window_t> moved{order[1], order[0]};
+    ASSERT_EQ(leftToRight(), moved) << appOutput();
+    // The app saves a second after its last change: the save that shows it is the last one.
+    ASSERT_TRUE(saves.waitFor([&] { return savedColumns(sessionFile()) == moved; }))
+        << "the app never saved its session\n"
+        << readAll(sessionFile());
     const std::string before = readAll(sessionFile());
-    ASSERT_NE(before.find("\"windows\":[{"), std::string::npos) << before;
 
     server.stop();
     const int status = waitForExit();
@@ -123,7 +145,8 @@ TEST_F(SessionSaveHonest, AStopWhoseSaveFailsDoesNotSayTheSessionWasSaved) {
     fs::remove_all(sessionFolder());
     ASSERT_TRUE(host::writeFileAtomically(sessionFolder(), "not a folder"));
     startApp();
-    ASSERT_TRUE(watcher->waitUntil([&] { return tiled(); }, 15)) << "the app never tiled the windows";
+    ASSERT_TRUE(syncApp());
+    ASSERT_TRUE(tiled()) << appOutput();
     kill(app, SIGTERM);
     const int status = waitForExit();
     ASSERT_NE(status, -1) << "the app did not end on SIGTERM";
@@ -161,7 +184,8 @@ class LaunchSequenceProcess : public AppProcess, public ::testing::WithParamInte
 TEST_P(LaunchSequenceProcess, AStopSignalSavesTheSessionAndEndsTheRunCleanly) {
     openWindows();
     startApp();
-    ASSERT_TRUE(watcher->waitUntil([&] { return tiled(); }, 15)) << "the app never tiled the windows";
+    ASSERT_TRUE(syncApp());
+    ASSERT_TRUE(tiled()) << appOutput();
     kill(app, GetParam());
     const int status = waitForExit();
     ASSERT_NE(status, -1) << "the app did not end on signal " << GetParam();
@@ -218,7 +242,8 @@ using SettingsPanesCommand = AppProcess;
 TEST_F(SettingsPanesCommand, TheSettingsCommandOpensTheSettingsWindow) {
     openWindows();
     startApp();
-    ASSERT_TRUE(watcher->waitUntil([&] { return tiled(); }, 15)) << "the app never tiled the windows";
+    ASSERT_TRUE(syncApp());
+    ASSERT_TRUE(tiled()) << appOutput();
     EXPECT_FALSE(hasWindowTitled(watcher->x(), "Varandel Settings"));
 
     for (int i = 0; i < 2; ++i) {
@@ -237,8 +262,8 @@ TEST_F(SettingsPanesCommand, TheSettingsCommandOpensTheSettingsWindow) {
         ASSERT_TRUE(desktoptest::waitProcess(command, 10, &status)) << "varandel settings did not finish";
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readAll(home / "settings-out.txt");
     }
-    EXPECT_TRUE(watcher->waitUntil([&] { return hasWindowTitled(watcher->x(), "Varandel Settings"); }, 10))
-        << "no settings window";
+    ASSERT_TRUE(syncApp());
+    EXPECT_TRUE(hasWindowTitled(watcher->x(), "Varandel Settings")) << "no settings window";
 }
 
 } // namespace

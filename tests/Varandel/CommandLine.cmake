@@ -5,5 +5,6 @@ varandel_test(VarandelCommandLineTests
           ${CMAKE_CURRENT_SOURCE_DIR}/ControlSocketFairnessTests.cpp
   DEPS VarandelAppCore)
 target_compile_definitions(VarandelCommandLineTests PRIVATE VARANDEL_BINARY="$<TARGET_FILE:varandel>"
-  VARANDEL_DESKTOP_ENTRY="${PROJECT_SOURCE_DIR}/src/Varandel/varandel.desktop")
+  VARANDEL_DESKTOP_ENTRY="${PROJECT_SOURCE_DIR}/src/Varandel/varandel.desktop"
+  VARANDEL_STATIC_CLIENT=$<BOOL:$<TARGET_PROPERTY:varandel,VARANDEL_STATIC_CLIENT>>)
 add_dependencies(VarandelCommandLineTests varandel)

@@ -141,10 +141,15 @@ TEST_F(CommandLineTest, CommandLineLoadsNoToolkitAndNoXLibrary) {
     const Finished r = run({"retile"});
     EXPECT_EQ(r.status, 0) << r.err;
     ASSERT_NE(maps.find("varandel"), std::string::npos) << "the maps were read while it waited";
-    // Nor anything a command doesn't use: the client is linked statically (even the C library is
-    // not mapped from a shared object), and xkbcommon is opened only to name keys.
-    for (const char* library : {"libQt", "libxcb", "libX11", "libGL", "libxkbcommon", "libstdc++", "libc.so", "libm.so"})
+    // Nor anything a command doesn't use: xkbcommon is opened only to name keys.
+    for (const char* library : {"libQt", "libxcb", "libX11", "libGL", "libxkbcommon"})
         EXPECT_EQ(maps.find(library), std::string::npos) << library << " is mapped";
+    // Where the client is linked statically, not even the C library is mapped from a shared
+    // object. (A sanitizer build links it dynamically: the sanitizers' run time is shared.)
+    if (VARANDEL_STATIC_CLIENT) {
+        for (const char* library : {"libstdc++", "libc.so", "libm.so"})
+            EXPECT_EQ(maps.find(library), std::string::npos) << library << " is mapped";
+    }
 }
 
 // Started again while it runs, varandel shows the running app's settings instead of starting a

@@ -71,8 +71,7 @@ TEST_F(DisplayChangesDesktop, AnUnpluggedDisplaysStripsComeBackAsTheyWereWithThe
     ASSERT_TRUE(desktoptest::setMonitors(x(), {{"LEFT", host::Rect(0, 0, 480, 800), true},
                                                {"MIDDLE", host::Rect(480, 0, 480, 800)},
                                                {"RIGHT", host::Rect(960, 0, 320, 800)}}));
-    ASSERT_TRUE(pumpUntil([&] { return Displays::all(*desktop).size() == 3; }))
-        << "the monitors never showed";
+    ASSERT_EQ(Displays::all(*desktop).size(), 3u) << "the monitors did not show";
 
     auto app = client();
     const xcb_window_t home = app->open("home", "title=Home x=40 y=60 w=300 h=300");
@@ -80,15 +79,16 @@ TEST_F(DisplayChangesDesktop, AnUnpluggedDisplaysStripsComeBackAsTheyWereWithThe
     const xcb_window_t inbox = app->open("inbox", "title=Inbox x=560 y=90 w=200 h=300");
     const xcb_window_t code = app->open("code", "title=Code x=620 y=120 w=200 h=300");
     const std::vector<xcb_window_t> all{home, mail, inbox, code};
-    ASSERT_TRUE(watcher().waitUntil([&] {
-        return std::all_of(all.begin(), all.end(), [&](xcb_window_t w) { return managed(w); });
-    })) << "the window server never took the windows on";
+    ASSERT_TRUE(syncApp());
+    ASSERT_TRUE(std::all_of(all.begin(), all.end(), [&](xcb_window_t w) { return managed(w); }))
+        << "the window server did not take the windows on";
 
     live = Live::build(desktop, std::make_shared<host::InMemoryDefaults>(), folder / "session.json");
     live.manager->start();
     ASSERT_TRUE(live.manager->running);
     WindowManager& m = *live.manager;
-    ASSERT_TRUE(pumpUntil([&] { return m.tiledCount() == 4; })) << "the windows were never tiled";
+    ASSERT_TRUE(syncApp());
+    ASSERT_EQ(m.tiledCount(), 4) << "the windows were not tiled";
     ASSERT_EQ(displayNames(), (std::vector<std::string>{"LEFT", "MIDDLE", "RIGHT"}));
 
     const StripKey left = m.keyOn(*m.display("LEFT"));
@@ -103,11 +103,14 @@ TEST_F(DisplayChangesDesktop, AnUnpluggedDisplaysStripsComeBackAsTheyWereWithThe
     ASSERT_EQ(mailStrip.size(), 2u);
     ASSERT_EQ(windowsOf(middle.at(1)), std::vector<WindowID>{code});
     const Rect middleFrame = m.display("MIDDLE")->frame;
-    ASSERT_TRUE(pumpUntil([&] { return standsOn(mail, middleFrame) && standsOn(inbox, middleFrame); }));
+    ASSERT_TRUE(syncApp());
+    ASSERT_TRUE(standsOn(mail, middleFrame) && standsOn(inbox, middleFrame));
 
     // Unplugged: the strip in view joins the left display's, the hidden level becomes a level there.
+    // A user's monitors change without an event; the app looks at them as it catches up.
     ASSERT_TRUE(xrandr({"--delmonitor", "MIDDLE"}));
-    ASSERT_TRUE(pumpUntil([&] { return m.displays.size() == 2; })) << "the change never reached the engine";
+    ASSERT_TRUE(syncApp());
+    ASSERT_EQ(m.displays.size(), 2u) << "the change did not reach the engine";
     std::vector<WindowID> joined{home};
     joined.insert(joined.end(), mailStrip.begin(), mailStrip.end());
     EXPECT_EQ(windowsOf(left), joined);
@@ -116,12 +119,13 @@ TEST_F(DisplayChangesDesktop, AnUnpluggedDisplaysStripsComeBackAsTheyWereWithThe
     for (const auto& [key, strip] : m.strips)
         EXPECT_NE(key.display, "MIDDLE") << "no strip is left on a display that is gone";
     const Rect leftFrame = m.display("LEFT")->frame;
-    EXPECT_TRUE(pumpUntil([&] { return standsOn(home, leftFrame) || standsOn(mail, leftFrame); }))
+    EXPECT_TRUE(standsOn(home, leftFrame) || standsOn(mail, leftFrame))
         << "the joined strip was not laid out on the left display";
 
     // Plugged in again: its strips come back as they were, names included.
     ASSERT_TRUE(xrandr({"--setmonitor", "MIDDLE", "480/120x800/200+480+0", "none"}));
-    ASSERT_TRUE(pumpUntil([&] { return m.displays.size() == 3; })) << "the display never came back";
+    ASSERT_TRUE(syncApp());
+    ASSERT_EQ(m.displays.size(), 3u) << "the display did not come back";
     EXPECT_EQ(windowsOf(left), std::vector<WindowID>{home});
     EXPECT_EQ(windowsOf(middle), mailStrip);
     EXPECT_EQ(windowsOf(middle.at(1)), std::vector<WindowID>{code});
@@ -129,9 +133,8 @@ TEST_F(DisplayChangesDesktop, AnUnpluggedDisplaysStripsComeBackAsTheyWereWithThe
     EXPECT_EQ(nameOf(middle.at(1)), "Code");
     EXPECT_FALSE(m.strips.count(left.at(1))) << "the level the code window left behind is gone";
     EXPECT_EQ(m.stripNames(), (std::vector<std::string>{"Code", "Mail"}));
-    EXPECT_TRUE(pumpUntil([&] {
-        return standsOn(home, leftFrame) && standsOn(mail, middleFrame) && standsOn(inbox, middleFrame);
-    })) << "the windows did not go back to their displays";
+    EXPECT_TRUE(standsOn(home, leftFrame) && standsOn(mail, middleFrame) && standsOn(inbox, middleFrame))
+        << "the windows did not go back to their displays";
 }
 
 } // namespace

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+
 namespace varandel {
 namespace {
 
@@ -21,41 +24,44 @@ TEST_F(EdgeTabPanelDesktop, TheUsersPointerMovesReachTheTabsButNotAnInputSourceT
     auto taps = EdgeTabPointerTaps::create(desktopInputTaps(listener));
     ASSERT_TRUE(taps);
     auto input = X11Input::create(taps);
-    std::vector<InputEvent> events;
-    input->start([&](const InputEvent& e) { events.push_back(e); });
+    // What the callbacks write is theirs as much as the test's.
+    struct Heard {
+        std::vector<InputEvent> events;
+        int moves = 0;
+        Point last;
+    };
+    auto heard = std::make_shared<Heard>();
+    input->start([heard](const InputEvent& e) { heard->events.push_back(e); });
+    auto movesReported = [heard] {
+        return std::count_if(heard->events.begin(), heard->events.end(),
+                             [](const InputEvent& e) { return e.is<InputEvent::PointerMoved>(); });
+    };
 
-    int moves = 0;
-    Point last;
-    taps->watch([&] {
-        ++moves;
-        last = taps->position();
+    std::weak_ptr<EdgeTabPointerTaps> weakTaps = taps;
+    taps->watch([heard, weakTaps] {
+        ++heard->moves;
+        if (auto t = weakTaps.lock()) heard->last = t->position();
     });
+    // The listener asks the server for raw moves from its own thread: caught up, it has.
+    ASSERT_TRUE(syncApp());
     FakeInput fake(x());
-    // The listener asks the server for raw moves from its own thread; until that has reached the
-    // server a move goes unheard, so the first moves are repeated until one is heard.
-    for (int i = 0; i < 50 && moves == 0; ++i) {
-        fake.moveTo(280 + i % 2, 180);
-        pumpUntil([&] { return moves > 0; }, 0.2);
-    }
-    ASSERT_GT(moves, 0) << "no move reached the tabs";
+    fake.moveTo(280, 180);
+    ASSERT_TRUE(syncApp());
+    ASSERT_GT(heard->moves, 0) << "no move reached the tabs";
     fake.moveTo(300, 200);
-    ASSERT_TRUE(pumpUntil([&] {
-        return moves > 0 && last == Point{300, 200};
-    })) << "no move reached the tabs";
-    EXPECT_TRUE(std::none_of(events.begin(), events.end(), [](const InputEvent& e) {
-        return e.is<InputEvent::PointerMoved>();
-    })) << "the input source did not ask for moves";
+    ASSERT_TRUE(syncApp());
+    EXPECT_EQ(heard->last, (Point{300, 200})) << "the last move did not reach the tabs";
+    EXPECT_EQ(movesReported(), 0) << "the input source did not ask for moves";
 
     // Once the engine asks too, both hear them; when the tabs stop watching, the engine still does.
     input->configure(InputOptions{std::nullopt, true, false});
     taps->unwatch();
-    const int before = moves;
+    const int before = heard->moves;
+    ASSERT_TRUE(syncApp());
     fake.moveTo(320, 220);
-    ASSERT_TRUE(pumpUntil([&] {
-        return std::any_of(events.begin(), events.end(),
-                           [](const InputEvent& e) { return e.is<InputEvent::PointerMoved>(); });
-    })) << "the engine's moves were taken away";
-    EXPECT_EQ(moves, before);
+    ASSERT_TRUE(syncApp());
+    EXPECT_GT(movesReported(), 0) << "the engine's moves were taken away";
+    EXPECT_EQ(heard->moves, before);
     input->stop();
 }
 

@@ -5,6 +5,7 @@
 #include "VarandelCore/Layout.h"
 #include "VarandelCore/Parking.h"
 #include "VarandelCore/SessionFile.h"
+#include "VarandelEngine/FocusController.h"
 
 #include <xcb/xcb.h>
 
@@ -36,12 +37,19 @@ class EndToEndTest : public AppDesktopTest {
     // The windows are on the desktop before tiling starts, as a user's are: the window server has
     // taken each of them on first.
     void startTiling(const std::vector<xcb_window_t>& windows) {
-        ASSERT_TRUE(watcher().waitUntil([&] {
-            return std::all_of(windows.begin(), windows.end(), [&](xcb_window_t w) { return managed(w); });
-        })) << "the window server never took the windows on";
+        ASSERT_TRUE(syncApp());
+        ASSERT_TRUE(std::all_of(windows.begin(), windows.end(), [&](xcb_window_t w) { return managed(w); }))
+            << "the window server did not take the windows on";
         live = Live::build(desktop, std::make_shared<host::InMemoryDefaults>(), sessionFile());
+        followFocus();
         live.manager->start();
         ASSERT_TRUE(live.manager->running) << "tiling did not start";
+    }
+
+    // Answers wait for a focus the app gave to be confirmed, as the app's do.
+    void followFocus() {
+        responder->setSettling(
+            [this] { return live.manager && live.manager->focus().pendingFocus.has_value(); });
     }
 
     const Display& theDisplay() { return live.manager->displays.front(); }
@@ -101,9 +109,8 @@ TEST_F(EndToEndTest, EndToEndTilingPlacesWindowsAsTheLayoutSaysAndParksColumnsOu
     const xcb_window_t b = app->open("b", "title=B x=300 y=200 w=500 h=350");
     const xcb_window_t c = app->open("c", "title=C x=700 y=100 w=300 h=500");
     startTiling({a, b, c});
-    ASSERT_TRUE(pumpUntil([&] {
-        return standAsLaidOut({a, b, c});
-    })) << "the windows never stood as laid out";
+    ASSERT_TRUE(syncApp());
+    ASSERT_TRUE(standAsLaidOut({a, b, c})) << "the windows do not stand as laid out";
 
     // Independently of the arithmetic: two neighbouring columns side by side inside the visible
     // frame with one top edge, and the third parked with one point left on the screen.
@@ -137,7 +144,8 @@ TEST_F(EndToEndTest, EndToEndClosingAWindowRelaysOutTheStrip) {
     const xcb_window_t b = app->open("b", "title=B w=400 h=300");
     const xcb_window_t c = app->open("c", "title=C w=400 h=300");
     startTiling({a, b, c});
-    ASSERT_TRUE(pumpUntil([&] { return standAsLaidOut({a, b, c}); }));
+    ASSERT_TRUE(syncApp());
+    ASSERT_TRUE(standAsLaidOut({a, b, c}));
     const auto order = columnOrder();
     ASSERT_EQ(order.size(), 3u);
     WindowID parked = 0, shown = 0;
@@ -150,7 +158,8 @@ TEST_F(EndToEndTest, EndToEndClosingAWindowRelaysOutTheStrip) {
     std::vector<xcb_window_t> remaining;
     for (WindowID id : order)
         if (id != shown) remaining.push_back(id);
-    ASSERT_TRUE(pumpUntil([&] { return standAsLaidOut(remaining); })) << "the strip was not laid out again";
+    ASSERT_TRUE(syncApp());
+    ASSERT_TRUE(standAsLaidOut(remaining)) << "the strip was not laid out again";
     EXPECT_EQ(columnOrder(), (std::vector<WindowID>(remaining.begin(), remaining.end())));
     const Rect visible = theDisplay().visible;
     for (WindowID id : remaining) {
@@ -166,10 +175,10 @@ TEST_F(EndToEndTest, EndToEndAWindowKeepingALargerMinimumTeachesItsColumnTheWidt
     const xcb_window_t other = app->open("other", "title=Other w=400 h=300");
     startTiling({wide, other});
     // The first size written is refused; the size kept is reported and learned.
-    ASSERT_TRUE(pumpUntil([&] { return live.manager->minWidths.count(wide) > 0; }))
-        << "no refusal was reported";
+    ASSERT_TRUE(syncApp());
+    ASSERT_EQ(live.manager->minWidths.count(wide), 1u) << "no refusal was reported";
     EXPECT_EQ(live.manager->minWidths.at(wide), 900);
-    ASSERT_TRUE(pumpUntil([&] { return standAsLaidOut({wide, other}); }));
+    ASSERT_TRUE(standAsLaidOut({wide, other}));
     EXPECT_EQ(frameOf(wide).width(), 900);
 
     const auto& strip = live.manager->strips.begin()->second;
@@ -186,7 +195,8 @@ TEST_F(EndToEndTest, EndToEndStoppingGivesEveryWindowBackInsideTheVisibleFrame) 
     for (const char* name : {"a", "b", "c", "d"})
         windows.push_back(app->open(name, std::string("title=") + name + " w=500 h=400"));
     startTiling(windows);
-    ASSERT_TRUE(pumpUntil([&] { return standAsLaidOut(windows); }));
+    ASSERT_TRUE(syncApp());
+    ASSERT_TRUE(standAsLaidOut(windows));
     int outOfView = 0;
     for (xcb_window_t w : windows)
         outOfView += visibleWidth(frameOf(w)) <= 1;
@@ -231,7 +241,8 @@ TEST_F(EndToEndTest, EndToEndATerminatedRunSavesItsSessionAndTheNextRunRestoresT
             if (frameOf(w).height() != 780 || frameOf(w).y() != 10) return false;
         return true;
     };
-    const bool wasTiled = watcher().waitUntil(tiled, 15);
+    // The app's first answer comes once its launch has tiled.
+    const bool wasTiled = appSync->sync() && tiled();
     const std::vector<WindowID> saved = leftToRight({windows.begin(), windows.end()});
     kill(varandel, SIGTERM);
     int status = 0;
@@ -268,10 +279,13 @@ TEST_F(EndToEndTest, EndToEndATerminatedRunSavesItsSessionAndTheNextRunRestoresT
     desktop = host::Desktop::open(again, &openError);
     ASSERT_TRUE(desktop) << openError;
     ASSERT_TRUE(desktop->windowServer()->waitUntilGranted(true, 5.0));
+    responder = SyncResponder::listen(desktop);
     live = Live::build(desktop, std::make_shared<host::InMemoryDefaults>(), file);
+    followFocus();
     live.manager->start();
-    ASSERT_TRUE(pumpUntil([&] { return standAsLaidOut(windows) && columnOrder() == saved; }))
-        << "the columns did not come back in their saved order";
+    ASSERT_TRUE(syncApp());
+    EXPECT_TRUE(standAsLaidOut(windows));
+    EXPECT_EQ(columnOrder(), saved) << "the columns did not come back in their saved order";
     EXPECT_EQ(leftToRight({windows.begin(), windows.end()}), saved);
 }
 
@@ -301,17 +315,18 @@ TEST_F(FocusedInViewEndToEnd, ABurstJoinsInMapOrderAndTheFocusedWindowIsInView) 
     auto app = client();
     const xcb_window_t a = app->open("a", "title=A w=500 h=400");
     startTiling({a});
-    ASSERT_TRUE(pumpUntil([&] { return standAsLaidOut({a}); }));
+    ASSERT_TRUE(syncApp());
+    ASSERT_TRUE(standAsLaidOut({a}));
 
     const auto burst =
         idsOf(app->command("burst b 8 w=500 h=400 pidbase=" + std::to_string(desktoptest::noProcess(700))));
     ASSERT_EQ(burst.size(), 8u);
     std::vector<xcb_window_t> all = {a};
     all.insert(all.end(), burst.begin(), burst.end());
-    ASSERT_TRUE(pumpUntil([&] {
-        return standAsLaidOut(all) && live.manager->focusedID() == burst.back() &&
-               inputFocus(x()) == burst.back();
-    })) << "the burst never settled with the last window focused, here and on the server";
+    ASSERT_TRUE(syncApp());
+    EXPECT_TRUE(standAsLaidOut(all));
+    EXPECT_EQ(live.manager->focusedID(), burst.back()) << "the last window of the burst is focused";
+    EXPECT_EQ(inputFocus(x()), burst.back()) << "on the server too";
     std::vector<WindowID> expected(all.begin(), all.end());
     EXPECT_EQ(columnOrder(), expected) << "in the order they were mapped";
     const Rect shown = frameOf(burst.back()), visible = theDisplay().visible;
@@ -324,10 +339,11 @@ TEST_F(FocusedInViewEndToEnd, ClientsDyingRightAfterMappingLeaveTheFocusedWindow
     const xcb_window_t a = app->open("a", "title=A w=500 h=400");
     const xcb_window_t b = app->open("b", "title=B w=500 h=400");
     startTiling({a, b});
-    ASSERT_TRUE(pumpUntil([&] { return standAsLaidOut({a, b}); }));
+    ASSERT_TRUE(syncApp());
+    ASSERT_TRUE(standAsLaidOut({a, b}));
 
     // Rounds of windows that live, mixed with windows whose clients quit as soon as they mapped.
-    std::vector<xcb_window_t> living = {a, b};
+    std::vector<xcb_window_t> living = {a, b}, gone;
     for (int round = 0; round < 4; ++round) {
         const auto kept = idsOf(app->command("burst r" + std::to_string(round) + "_ 2 w=500 h=400 pidbase=" +
                                              std::to_string(desktoptest::noProcess(800 + 10 * round))));
@@ -335,7 +351,7 @@ TEST_F(FocusedInViewEndToEnd, ClientsDyingRightAfterMappingLeaveTheFocusedWindow
         living.insert(living.end(), kept.begin(), kept.end());
         for (int i = 0; i < 3; ++i) {
             auto shortLived = client();
-            shortLived->open("gone", "title=Gone w=500 h=400");
+            gone.push_back(shortLived->open("gone", "title=Gone w=500 h=400"));
             shortLived->quit();
         }
     }
@@ -349,11 +365,16 @@ TEST_F(FocusedInViewEndToEnd, ClientsDyingRightAfterMappingLeaveTheFocusedWindow
         const Rect shown = frameOf(focus), visible = theDisplay().visible;
         return shown.x() >= visible.x() && shown.maxX() <= visible.maxX();
     };
-    EXPECT_TRUE(pumpUntil(settled)) << "focus on " << inputFocus(x()) << ", engine on "
-                                    << live.manager->focusedID().value_or(0) << ", laid out "
-                                    << standAsLaidOut(living) << ", focused window at x "
-                                    << frameOf(inputFocus(x())).x() << " of the visible "
-                                    << theDisplay().visible.x() << "..." << theDisplay().visible.maxX();
+    // The server lets a client that quit go when it reads its disconnect, which no round trip of
+    // ours waits for; once its window is gone, the app has heard of it before it hears a request.
+    ASSERT_TRUE(watcher().waitUntil([&] {
+        return std::all_of(gone.begin(), gone.end(), [&](xcb_window_t w) { return frameOf(w).isEmpty(); });
+    })) << "the server never let the quitting clients go";
+    ASSERT_TRUE(syncApp());
+    EXPECT_TRUE(settled()) << "focus on " << inputFocus(x()) << ", engine on "
+                           << live.manager->focusedID().value_or(0) << ", laid out " << standAsLaidOut(living)
+                           << ", focused window at x " << frameOf(inputFocus(x())).x() << " of the visible "
+                           << theDisplay().visible.x() << "..." << theDisplay().visible.maxX();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // XTest; shortcuts another client holds; the app's shortcuts performing their actions, in this
 // process and in the built app run as a user runs it.
 #include "Brevant/Hotkeys.h"
+#include "Host/Desktop/support/AppSync.h"
 #include "Host/Desktop/support/Spawn.h"
 #include "Host/Foundation/LogSink.h"
 #include "Host/Foundation/UserDefaults.h"
@@ -19,6 +20,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
 #include <unistd.h>
 
@@ -34,15 +36,11 @@ const KeyCombo ctrlOptRight{124, ctrlOpt};
 const KeyCombo cmdShiftJ{38, KeyCombo::command | KeyCombo::shift};
 const KeyCombo escape{53, 0};
 
-// Presses a chord with XTest: the modifiers in order, the key down and up, the modifiers up.
+// Presses a chord with XTest: the modifiers in order, the key down and up, the modifiers up; with
+// `settle`, the app catches up with each part before the next comes, as with a hand's.
 void pressChord(desktoptest::FakeInput& input, std::initializer_list<xcb_keysym_t> modifiers,
-                xcb_keysym_t key) {
-    for (xcb_keysym_t m : modifiers)
-        input.keyDown(m);
-    input.keyDown(key);
-    input.keyUp(key);
-    for (auto it = std::rbegin(modifiers); it != std::rend(modifiers); ++it)
-        input.keyUp(*it);
+                xcb_keysym_t key, const std::function<bool()>& settle = {}) {
+    EXPECT_TRUE(input.chord(modifiers, key, settle));
 }
 
 // Keys held by XTest while the machine is busy must not repeat: a repeat is another press of the
@@ -101,12 +99,12 @@ class HotkeysDesktopTest : public AppDesktopTest {
         return list;
     }
 
-    bool firedCount(std::size_t n) {
-        return pumpUntil([&] { return fired.size() >= n; }) && fired.size() == n;
-    }
+    // Once the app has handled every key pressed so far: exactly n presses reached the handler.
+    bool firedCount(std::size_t n) { return syncApp() && fired.size() == n; }
 
     std::unique_ptr<desktoptest::FakeInput> input;
     std::vector<std::string> fired;
+    int escapes = 0;
     std::vector<KeyCombo> claimed;
     Live live;
 };
@@ -190,13 +188,13 @@ TEST_F(HotkeysDesktopTest, HotkeysClaimOfEscapeRunsWhileHeldAndSuspensionLetsEve
     ASSERT_TRUE(service);
     auto& hotkeys = brevant::Hotkeys::shared();
     hotkeys.registerBindings({{"focusLeft", {ctrlOptH}}});
-    int escapes = 0;
-    hotkeys.claim(escape, [&] { ++escapes; });
+    hotkeys.claim(escape, [this] { ++escapes; });
     claimed.push_back(escape);
     EXPECT_EQ(service->grabs().heldGrabs(), 8);
     input->keyDown(XKB_KEY_Escape);
     input->keyUp(XKB_KEY_Escape);
-    ASSERT_TRUE(pumpUntil([&] { return escapes == 1; }));
+    ASSERT_TRUE(syncApp());
+    EXPECT_EQ(escapes, 1);
     EXPECT_TRUE(fired.empty());
 
     // While a shortcut is recorded no key is held, so another client can grab them all.
@@ -247,7 +245,7 @@ TEST_F(HotkeysDesktopTest, HotkeysFollowSuperWhenTheModifierMapMovesIt) {
         return r && r->status == XCB_MAPPING_STATUS_SUCCESS;
     };
     ASSERT_TRUE(set(moved));
-    const bool followed = pumpUntil([&] { return service->grabs().roles().super == XCB_MOD_MASK_3; });
+    const bool followed = syncApp() && service->grabs().roles().super == XCB_MOD_MASK_3;
     pressChord(*input, {XKB_KEY_Super_L, XKB_KEY_Shift_L}, XKB_KEY_j);
     const bool firedOnMod3 = firedCount(1);
     ASSERT_TRUE(set(original));
@@ -255,7 +253,8 @@ TEST_F(HotkeysDesktopTest, HotkeysFollowSuperWhenTheModifierMapMovesIt) {
     EXPECT_TRUE(firedOnMod3);
     EXPECT_GE(service->grabs().remaps(), 1);
     EXPECT_EQ(service->grabs().unheldHandles(), 0);
-    ASSERT_TRUE(pumpUntil([&] { return service->grabs().roles().super == XCB_MOD_MASK_4; }));
+    ASSERT_TRUE(syncApp());
+    EXPECT_EQ(service->grabs().roles().super, XCB_MOD_MASK_4);
 }
 
 TEST_F(HotkeysDesktopTest, HotkeysFollowTheKeyWhenTheKeyboardMappingMovesIt) {
@@ -294,16 +293,11 @@ TEST_F(HotkeysDesktopTest, HotkeysFollowTheKeyWhenTheKeyboardMappingMovesIt) {
         std::free(e);
         return ok;
     };
-    // Every mapping change the server made before this is handled once the grabs have caught up.
-    auto caughtUp = [&] {
-        bool done = false;
-        service->grabs().whenCaughtUp([&] { done = true; });
-        return pumpUntil([&] { return done; });
-    };
+    // Every mapping change the server made before a sync request is handled once it is answered.
     const int remaps = service->grabs().remaps();
     ASSERT_TRUE(put(spare, hRow));
     ASSERT_TRUE(put(43, spareRow));
-    const bool followed = caughtUp() && service->grabs().remaps() > remaps;
+    const bool followed = syncApp() && service->grabs().remaps() > remaps;
     pressChord(*input, {XKB_KEY_Control_L, XKB_KEY_Alt_L}, XKB_KEY_h); // types on the spare key now
     const bool firedThere = firedCount(1);
     ASSERT_TRUE(put(43, hRow));
@@ -311,7 +305,7 @@ TEST_F(HotkeysDesktopTest, HotkeysFollowTheKeyWhenTheKeyboardMappingMovesIt) {
     ASSERT_TRUE(followed) << "the grabs never read the new keyboard mapping";
     EXPECT_TRUE(firedThere) << "the shortcut did not follow its key to key code " << spare;
     EXPECT_EQ(fired, std::vector<std::string>{"focusLeft"});
-    ASSERT_TRUE(caughtUp());
+    ASSERT_TRUE(syncApp());
     pressChord(*input, {XKB_KEY_Control_L, XKB_KEY_Alt_L}, XKB_KEY_h);
     EXPECT_TRUE(firedCount(2)) << "and back on key code 43";
 }
@@ -347,13 +341,15 @@ TEST_F(HotkeysDesktopTest, HotkeysAppShortcutsFocusAndMoveColumns) {
     const xcb_window_t a = app->open("a", "title=A w=400 h=300");
     const xcb_window_t b = app->open("b", "title=B w=400 h=300");
     const xcb_window_t cw = app->open("c", "title=C w=400 h=300");
-    ASSERT_TRUE(watcher().waitUntil([&] { return managed(a) && managed(b) && managed(cw); }));
+    ASSERT_TRUE(syncApp());
+    ASSERT_TRUE(managed(a) && managed(b) && managed(cw)) << "the window server took every window on";
     auto defaults = std::make_shared<host::InMemoryDefaults>();
     defaults->setValue(kConfigKey, json::Value({{"animate", false}}));
     live = Live::build(desktop, defaults, folder / "session.json");
     live.manager->start();
     ASSERT_TRUE(live.manager->running);
-    ASSERT_TRUE(pumpUntil([&] { return live.manager->tiledCount() == 3; }));
+    ASSERT_TRUE(syncApp());
+    ASSERT_EQ(live.manager->tiledCount(), 3);
     ASSERT_TRUE(connectHotkeys(desktop, live.manager));
     auto& hotkeys = brevant::Hotkeys::shared();
     EXPECT_TRUE(hotkeys.taken().empty());
@@ -364,19 +360,21 @@ TEST_F(HotkeysDesktopTest, HotkeysAppShortcutsFocusAndMoveColumns) {
     // Last, then first: the second always changes the strip's focus, so it always asks for it.
     live.manager->perform(Action::focusLast);
     live.manager->perform(Action::focusFirst);
-    ASSERT_TRUE(pumpUntil([&] { return inputFocus(x()) == order[0]; }));
+    ASSERT_TRUE(syncApp());
+    ASSERT_EQ(inputFocus(x()), order[0]);
 
     // Ctrl+Alt+Right: focus right.
-    pressChord(*input, {XKB_KEY_Control_L, XKB_KEY_Alt_L}, XKB_KEY_Right);
-    ASSERT_TRUE(pumpUntil([&] { return inputFocus(x()) == order[1]; })) << "focus never moved right";
+    auto settle = [this] { return syncApp(); };
+    pressChord(*input, {XKB_KEY_Control_L, XKB_KEY_Alt_L}, XKB_KEY_Right, settle);
+    ASSERT_TRUE(syncApp());
+    EXPECT_EQ(inputFocus(x()), order[1]) << "focus did not move right";
     EXPECT_EQ(live.manager->focusedID(), order[1]);
 
     // Ctrl+Alt+Shift+Right: the focused column moves right, and its window with it.
-    pressChord(*input, {XKB_KEY_Control_L, XKB_KEY_Alt_L, XKB_KEY_Shift_L}, XKB_KEY_Right);
-    ASSERT_TRUE(pumpUntil([&] {
-        return columnOrder(*live.manager) == std::vector<WindowID>{order[0], order[2], order[1]} &&
-               frameOf(order[1]).x() > frameOf(order[2]).x();
-    })) << "the column never moved";
+    pressChord(*input, {XKB_KEY_Control_L, XKB_KEY_Alt_L, XKB_KEY_Shift_L}, XKB_KEY_Right, settle);
+    ASSERT_TRUE(syncApp());
+    EXPECT_EQ(columnOrder(*live.manager), (std::vector<WindowID>{order[0], order[2], order[1]}));
+    EXPECT_GT(frameOf(order[1]).x(), frameOf(order[2]).x()) << "the window did not move with its column";
     EXPECT_EQ(inputFocus(x()), order[1]);
 }
 
@@ -391,21 +389,25 @@ class HotkeysEndToEndTest : public ::testing::Test {
         char pattern[] = "/tmp/varandel-hk-XXXXXX";
         ASSERT_TRUE(mkdtemp(pattern));
         home = pattern;
-        // Animations off, so each action's frames are its last.
+        // Animations off, so each action's frames are its last; the welcome window, which a first
+        // start opens and gives the focus, done with.
         const auto config = home / ".config" / VARANDEL_BUNDLE_IDENTIFIER;
         std::filesystem::create_directories(config);
-        std::ofstream(config / "defaults.json") << R"({"config": {"animate": false}})"
-                                                << "\n";
+        std::ofstream(config / "defaults.json")
+            << R"({"config": {"animate": false, "hasCompletedOnboarding": true}})"
+            << "\n";
         std::filesystem::permissions(config / "defaults.json", std::filesystem::perms::owner_read |
                                                                    std::filesystem::perms::owner_write);
         watcher = std::make_unique<desktoptest::XWatcher>(server.display());
         noAutoRepeat(watcher->x());
         input = std::make_unique<desktoptest::FakeInput>(watcher->x());
+        sync = std::make_unique<desktoptest::AppSync>(server.display());
     }
 
     void TearDown() override {
         if (app > 0) desktoptest::stopProcess(app, 5);
         client.reset();
+        sync.reset();
         input.reset();
         watcher.reset();
         server.stop();
@@ -461,6 +463,7 @@ class HotkeysEndToEndTest : public ::testing::Test {
     desktoptest::XvfbServer server;
     std::unique_ptr<desktoptest::XWatcher> watcher;
     std::unique_ptr<desktoptest::FakeInput> input;
+    std::unique_ptr<desktoptest::AppSync> sync;
     std::unique_ptr<desktoptest::TestClient> client;
     std::vector<xcb_window_t> windows;
     std::filesystem::path home;
@@ -472,57 +475,40 @@ TEST_F(HotkeysEndToEndTest, HotkeysFocusRightAndMoveRightShortcutsDriveTheRunnin
     for (const char* name : {"a", "b", "c"})
         windows.push_back(client->open(name, std::string("title=") + name + " w=400 h=300"));
     startApp();
-    ASSERT_TRUE(watcher->waitUntil([&] { return tiled(); })) << appOutput();
-    // Focus-last, then focus-first (Ctrl+Alt+Super+Right and Left): whichever column the
-    // strip focused at launch, one of them moves the focus. Each is given time to land before the
-    // next, since the app confirms a focus change before it takes the next one as settled; the
-    // pair is pressed again if the app was still busy starting up.
-    auto focused = [&](std::size_t index, double timeout) {
-        return watcher->waitUntil([&] { return inputFocus(watcher->x()) == leftToRight()[index]; }, timeout);
-    };
-    bool first = false;
-    for (int attempt = 0; attempt < 5 && !first; ++attempt) {
-        pressChord(*input, {XKB_KEY_Control_L, XKB_KEY_Alt_L, XKB_KEY_Super_L}, XKB_KEY_Right);
-        focused(2, 2.0);
-        pressChord(*input, {XKB_KEY_Control_L, XKB_KEY_Alt_L, XKB_KEY_Super_L}, XKB_KEY_Left);
-        first = focused(0, 2.0);
-    }
-    ASSERT_TRUE(first) << "focus-first never focused the first column\n" << appOutput();
+    // Each step is looked at once the app has answered a sync request sent right after it; each
+    // chord is played as a hand plays it, the app caught up with each part before the next.
+    ASSERT_TRUE(sync->sync()) << appOutput();
+    ASSERT_TRUE(tiled()) << appOutput();
+    auto settle = [this] { return sync->sync(); };
 
-    // Focus right (Ctrl+Alt+Right): the focus moves to a column on the right. Which one is
-    // the app's own focus bookkeeping: a confirmation of the earlier focus changes still under way
-    // on a busy machine can leave the strip a column further on than the screen showed.
-    auto indexOfFocus = [&] {
-        const auto now = leftToRight();
-        return static_cast<int>(std::find(now.begin(), now.end(), inputFocus(watcher->x())) - now.begin());
-    };
-    pressChord(*input, {XKB_KEY_Control_L, XKB_KEY_Alt_L}, XKB_KEY_Right);
-    ASSERT_TRUE(watcher->waitUntil([&] { return indexOfFocus() > 0 && indexOfFocus() < 3; }))
-        << "focus-right never moved the focus\n"
-        << appOutput();
-    // Move right needs a column on the right: from the last, focus-left (Ctrl+Alt+Left) first.
-    if (indexOfFocus() == 2) {
-        pressChord(*input, {XKB_KEY_Control_L, XKB_KEY_Alt_L}, XKB_KEY_Left);
-        ASSERT_TRUE(watcher->waitUntil([&] { return indexOfFocus() < 2; }))
-            << "focus-left never moved the focus\n"
-            << appOutput();
-    }
+    // Focus last, then focus first (Ctrl+Alt+Super+Right and Left): whichever column the
+    // strip focused at launch, the first of them changes it and so gives the focus; the second
+    // comes back to the first column.
+    pressChord(*input, {XKB_KEY_Control_L, XKB_KEY_Alt_L, XKB_KEY_Super_L}, XKB_KEY_Right, settle);
+    ASSERT_TRUE(sync->sync()) << appOutput();
+    ASSERT_EQ(inputFocus(watcher->x()), leftToRight()[2]) << "focus-last did not focus the last column\n"
+                                                          << appOutput();
+    pressChord(*input, {XKB_KEY_Control_L, XKB_KEY_Alt_L, XKB_KEY_Super_L}, XKB_KEY_Left, settle);
+    ASSERT_TRUE(sync->sync()) << appOutput();
     const auto order = leftToRight();
+    ASSERT_EQ(inputFocus(watcher->x()), order[0]) << "focus-first did not focus the first column\n"
+                                                  << appOutput();
 
-    // Move right (Ctrl+Alt+Shift+Right): a column changes places with the one on its right
-    // and keeps the focus, which tells it from move-left.
-    auto movedRight = [&] {
-        const auto now = leftToRight();
-        if (!tiled()) return false;
-        for (std::size_t k = 0; k + 1 < order.size(); ++k) {
-            auto swapped = order;
-            std::swap(swapped[k], swapped[k + 1]);
-            if (now == swapped) return inputFocus(watcher->x()) == now[k + 1];
-        }
-        return false;
-    };
-    pressChord(*input, {XKB_KEY_Control_L, XKB_KEY_Alt_L, XKB_KEY_Shift_L}, XKB_KEY_Right);
-    ASSERT_TRUE(watcher->waitUntil(movedRight)) << "move-right never moved a column\n" << appOutput();
+    // Focus right (Ctrl+Alt+Right): the second column.
+    pressChord(*input, {XKB_KEY_Control_L, XKB_KEY_Alt_L}, XKB_KEY_Right, settle);
+    ASSERT_TRUE(sync->sync()) << appOutput();
+    EXPECT_EQ(leftToRight(), order);
+    ASSERT_EQ(inputFocus(watcher->x()), order[1]) << "focus-right did not move the focus\n" << appOutput();
+
+    // Move right (Ctrl+Alt+Shift+Right): the second column changes places with the third and
+    // keeps the focus, which tells it from move-left.
+    pressChord(*input, {XKB_KEY_Control_L, XKB_KEY_Alt_L, XKB_KEY_Shift_L}, XKB_KEY_Right, settle);
+    ASSERT_TRUE(sync->sync()) << appOutput();
+    EXPECT_EQ(leftToRight(), (std::vector<xcb_window_t>{order[0], order[2], order[1]}))
+        << "move-right did not move the column\n"
+        << appOutput();
+    EXPECT_EQ(inputFocus(watcher->x()), order[1]);
+    EXPECT_TRUE(tiled());
 }
 
 } // namespace

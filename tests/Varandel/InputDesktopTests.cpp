@@ -56,13 +56,6 @@ class X11InputDesktopTest : public AppDesktopTest {
         AppDesktopTest::TearDown();
     }
 
-    // Everything the server sent the listener so far has been handled and handed to the main thread,
-    // and the main thread has run it.
-    void catchUp() {
-        bool done = false;
-        listener->whenCaughtUp([&] { host::MainQueue::shared().async([&] { done = true; }); });
-        ASSERT_TRUE(pumpUntil([&] { return done; })) << "the input thread never caught up";
-    }
     template <class T> int count() const {
         return static_cast<int>(
             std::count_if(events.begin(), events.end(), [](const InputEvent& e) { return e.is<T>(); }));
@@ -70,7 +63,8 @@ class X11InputDesktopTest : public AppDesktopTest {
     xcb_window_t openManaged(desktoptest::TestClient& app, const std::string& name,
                              const std::string& options) {
         const xcb_window_t w = app.open(name, options);
-        EXPECT_TRUE(watcher().waitUntil([&] { return managed(w); })) << "the window server never took it on";
+        EXPECT_TRUE(syncApp());
+        EXPECT_TRUE(managed(w)) << "the window server did not take it on";
         return w;
     }
     int clicks(desktoptest::TestClient& app, const std::string& name) {
@@ -98,8 +92,8 @@ TEST_F(X11InputDesktopTest, TheChordsWheelStepsTheStripAndNeverReachesTheAppWhil
     fake.keyDown(altKey);
     fake.press(4);
     fake.release(4);
-    ASSERT_TRUE(pumpUntil([&] { return count<InputEvent::ScrollStepped>() == 1; }))
-        << "no step from the chord's wheel";
+    ASSERT_TRUE(syncApp());
+    ASSERT_EQ(count<InputEvent::ScrollStepped>(), 1) << "no step from the chord's wheel";
     EXPECT_EQ(clicks(*app, "a"), 1) << "the chord's wheel event was swallowed";
 
     // With Caps Lock on, and with Shift (a strip step), the chord is still the chord.
@@ -107,12 +101,14 @@ TEST_F(X11InputDesktopTest, TheChordsWheelStepsTheStripAndNeverReachesTheAppWhil
     fake.keyUp(capsLockKey);
     fake.press(5);
     fake.release(5);
-    ASSERT_TRUE(pumpUntil([&] { return count<InputEvent::ScrollStepped>() == 2; }));
+    ASSERT_TRUE(syncApp());
+    ASSERT_EQ(count<InputEvent::ScrollStepped>(), 2);
     fake.keyDown(shiftKey);
     fake.press(5);
     fake.release(5);
     fake.keyUp(shiftKey);
-    ASSERT_TRUE(pumpUntil([&] { return count<InputEvent::StripStepped>() == 1; }));
+    ASSERT_TRUE(syncApp());
+    ASSERT_EQ(count<InputEvent::StripStepped>(), 1);
     fake.keyDown(capsLockKey);
     fake.keyUp(capsLockKey);
     fake.keyUp(altKey);
@@ -148,9 +144,9 @@ TEST_F(X11InputDesktopTest, ModifiersAndMouseButtonsArriveButNotPressesOnOurOwnW
     fake.release(1);
     fake.press(3);
     fake.release(3);
-    ASSERT_TRUE(
-        pumpUntil([&] { return count<InputEvent::MouseDown>() == 2 && count<InputEvent::MouseUp>() == 1; }));
-    catchUp();
+    ASSERT_TRUE(syncApp());
+    ASSERT_EQ(count<InputEvent::MouseDown>(), 2);
+    ASSERT_EQ(count<InputEvent::MouseUp>(), 1);
     std::vector<Modifiers> mods;
     for (const auto& e : events)
         if (auto m = e.as<InputEvent::ModifiersChanged>()) mods.push_back(m->modifiers);
@@ -176,7 +172,7 @@ TEST_F(X11InputDesktopTest, ModifiersAndMouseButtonsArriveButNotPressesOnOurOwnW
     fake.moveTo(750, 550);
     fake.press(1);
     fake.release(1);
-    catchUp();
+    ASSERT_TRUE(syncApp());
     EXPECT_EQ(count<InputEvent::MouseDown>(), 0);
     EXPECT_EQ(count<InputEvent::MouseUp>(), 0);
     xcb_destroy_window(c, own);
@@ -187,15 +183,15 @@ TEST_F(X11InputDesktopTest, AWarpIsNotReportedAsAMoveButTheUsersMoveIs) {
     input->configure({std::nullopt, true, false});
     FakeInput fake(x());
     fake.moveTo(10, 10);
-    catchUp();
+    ASSERT_TRUE(syncApp());
     events.clear();
     input->warpPointer({300, 200});
-    catchUp();
+    ASSERT_TRUE(syncApp());
     EXPECT_EQ(input->pointer(), (Point{300, 200}));
     EXPECT_EQ(count<InputEvent::PointerMoved>(), 0);
     fake.moveTo(320, 220);
-    ASSERT_TRUE(pumpUntil([&] { return count<InputEvent::PointerMoved>() >= 1; }))
-        << "the user's move was missed";
+    ASSERT_TRUE(syncApp());
+    EXPECT_GE(count<InputEvent::PointerMoved>(), 1) << "the user's move was missed";
 }
 
 TEST_F(X11InputDesktopTest, KeysArriveOnlyWhileWatchedAndModifierKeysAreNotKeys) {
@@ -205,11 +201,12 @@ TEST_F(X11InputDesktopTest, KeysArriveOnlyWhileWatchedAndModifierKeysAreNotKeys)
     fake.keyDown(0x0061); // a
     fake.keyUp(0x0061);
     fake.keyUp(controlKey);
-    ASSERT_TRUE(pumpUntil([&] { return count<InputEvent::KeyDown>() == 1; }));
+    ASSERT_TRUE(syncApp());
+    ASSERT_EQ(count<InputEvent::KeyDown>(), 1);
     input->watchKeys(false);
     fake.keyDown(0x0061);
     fake.keyUp(0x0061);
-    catchUp();
+    ASSERT_TRUE(syncApp());
     EXPECT_EQ(count<InputEvent::KeyDown>(), 1);
 }
 
@@ -230,13 +227,13 @@ TEST_F(X11InputDesktopTest, AGrabHeldByAnotherClientIsReportedAndNeverFatal) {
             logged = true;
     EXPECT_TRUE(logged);
 
-    other.reset(); // its grabs go with it, once the server has seen that client leave
-    // The server drops the other client's grabs when it reads the disconnect, which no round trip
-    // of ours waits for: each configure tries again, as the app's next configure would.
-    EXPECT_TRUE(pumpUntil([&] {
-        input->configure({std::nullopt, false, true});
-        return input->chordScrolls();
-    }));
+    // The other client lets go by ungrabbing, answered, before it hangs up: a connection that only
+    // closes is let go of whenever the server gets to it.
+    xcb_ungrab_button(other->raw(), 5, other->root(), XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_2);
+    ASSERT_TRUE(other->sync());
+    other.reset();
+    input->configure({std::nullopt, false, true});
+    EXPECT_TRUE(input->chordScrolls());
     EXPECT_EQ(listener->heldGrabs(), 32) << "four buttons, with and without Shift, in four lock states";
     input->stop();
     input->start([this](const InputEvent& e) { events.push_back(e); });
@@ -251,7 +248,8 @@ TEST_F(X11InputDesktopTest, ContentPutOnTheDragSelectionSinceThePressIsADragOfCo
     FakeInput fake(x());
     fake.moveTo(200, 200);
     fake.press(1);
-    ASSERT_TRUE(pumpUntil([&] { return count<InputEvent::MouseDown>() == 1; }));
+    ASSERT_TRUE(syncApp());
+    ASSERT_EQ(count<InputEvent::MouseDown>(), 1);
     EXPECT_FALSE(input->isDraggingContent());
 
     auto source = host::XConnection::open(display());
@@ -266,7 +264,7 @@ TEST_F(X11InputDesktopTest, ContentPutOnTheDragSelectionSinceThePressIsADragOfCo
     const auto before = listener->dragChangeCount();
     xcb_set_selection_owner(source->raw(), owner, atom->atom, XCB_CURRENT_TIME);
     source->sync();
-    catchUp();
+    ASSERT_TRUE(syncApp());
     EXPECT_EQ(listener->dragChangeCount(), before + 1);
     EXPECT_TRUE(input->isDraggingContent());
     fake.release(1);
@@ -310,12 +308,16 @@ TEST_F(WindowPreviewsDesktopTest, AWindowPartlyOffTheScreenIsCapturedWithItsReal
     EXPECT_EQ(whole->pixels[500 * 1600 + 1500], 0xff0000ffu) << "off screen on the right";
 
     auto previews = WindowPreviews::onDesktop(capture);
-    std::vector<std::pair<WindowID, PreviewImage>> delivered;
-    previews->capture({{w, Size{400, 300}}}, 2,
-                      [&](WindowID id, const PreviewImage& image) { delivered.emplace_back(id, image); });
-    ASSERT_TRUE(pumpUntil([&] { return !delivered.empty(); })) << "no thumbnail came";
-    const PreviewImage& image = delivered.front().second;
-    EXPECT_EQ(delivered.front().first, w);
+    // Shared with the callback, which may come after a failed wait has ended the test.
+    auto delivered = std::make_shared<std::vector<std::pair<WindowID, PreviewImage>>>();
+    previews->capture({{w, Size{400, 300}}}, 2, [delivered](WindowID id, const PreviewImage& image) {
+        delivered->emplace_back(id, image);
+    });
+    // The capture runs on a thread of the previews' own, which no sync request reaches: a guard
+    // against one that never comes.
+    ASSERT_TRUE(pumpUntil([delivered] { return !delivered->empty(); })) << "no thumbnail came";
+    const PreviewImage& image = delivered->front().second;
+    EXPECT_EQ(delivered->front().first, w);
     EXPECT_EQ(image.pixelWidth, 800);
     EXPECT_EQ(image.pixelHeight, 500);
     EXPECT_EQ(image.points, (Size{400, 250}));
@@ -341,29 +343,23 @@ class X11InputEndToEndTest : public AppDesktopTest {
         AppDesktopTest::TearDown();
     }
     void startTiling(const std::vector<xcb_window_t>& windows) {
-        ASSERT_TRUE(watcher().waitUntil([&] {
-            return std::all_of(windows.begin(), windows.end(), [&](xcb_window_t w) { return managed(w); });
-        }));
+        ASSERT_TRUE(syncApp());
+        ASSERT_TRUE(std::all_of(windows.begin(), windows.end(), [&](xcb_window_t w) { return managed(w); }))
+            << "the window server did not take every window on";
         live = Live::build(desktop, std::make_shared<host::InMemoryDefaults>(),
                            folder / "Varandel" / "session.json");
         live.manager->start();
         ASSERT_TRUE(live.manager->running);
-        ASSERT_TRUE(pumpUntil([&] {
-            return live.manager->tiledCount() == static_cast<int>(windows.size()) && settled(windows);
-        })) << "the windows were never laid out";
+        ASSERT_TRUE(syncApp());
+        ASSERT_EQ(live.manager->tiledCount(), static_cast<int>(windows.size()));
+        ASSERT_TRUE(settled(windows)) << "the windows were not laid out";
         // The focus the window server gave at start-up has reached the engine, and so has every
         // desktop event before it: what the test does next is not undone by a late report.
-        ASSERT_TRUE(pumpUntil([&] {
-            const auto focused = live.manager->focusedID();
-            const FocusController& focus = live.manager->focus();
-            return focused && desktop->activeWindow() == *focused && focus.applied == focus.requests;
-        })) << "the focus never settled";
-        bool caughtUp = false;
-        desktop->hub().whenCaughtUp([&caughtUp] {
-            host::RunLoopThread::accessibility().runLoop().post(
-                [&caughtUp] { host::MainQueue::shared().async([&caughtUp] { caughtUp = true; }); });
-        });
-        ASSERT_TRUE(pumpUntil([&] { return caughtUp; })) << "the desktop's events never caught up";
+        const auto focused = live.manager->focusedID();
+        const FocusController& focus = live.manager->focus();
+        ASSERT_TRUE(focused);
+        EXPECT_EQ(desktop->activeWindow(), *focused);
+        EXPECT_EQ(focus.applied, focus.requests) << "the focus did not settle";
     }
     std::vector<WindowID> columnOrder() { return varandel::columnOrder(*live.manager); }
     // The columns stand on the server left to right in strip order, none overlapping.
@@ -395,23 +391,27 @@ class X11InputEndToEndTest : public AppDesktopTest {
         fake.moveTo(static_cast<int>(std::round(from.x)), static_cast<int>(std::round(from.y)));
         fake.press(1);
         // A hand takes a moment between the press and the move; the engine has the press by then.
-        ASSERT_TRUE(pumpUntil([&] {
-            return live.manager->lastClickPoint == Point{std::round(from.x), std::round(from.y)};
-        })) << "the press never reached the engine";
+        ASSERT_TRUE(syncApp());
+        ASSERT_EQ(live.manager->lastClickPoint, (Point{std::round(from.x), std::round(from.y)}))
+            << "the press did not reach the engine";
         if (!withSuper) {
             // As an app does, it asks once the press has reached its window.
             ASSERT_TRUE(watcher().waitUntil([&] { return app->command("clicks " + draggedName) == "1"; }));
             app->command("moveresize " + draggedName + " 8");
-            ASSERT_TRUE(watcher().waitUntil([&] { return desktop->windowServer()->isDragging(); }))
-                << "the window server never took the move on";
+            ASSERT_TRUE(syncApp());
+            ASSERT_TRUE(desktop->windowServer()->isDragging())
+                << "the window server did not take the move on";
         }
         const double startX = frameOf(dragged).x();
         const int steps = 8;
         for (int i = 1; i <= steps; ++i) {
             fake.moveTo(static_cast<int>(from.x + (to.x - from.x) * i / steps), static_cast<int>(from.y));
             // The engine takes the window's move reports for a drag while the button is down, and
-            // reads where the window started from.
+            // reads where the window started from: during a drag it reads the window's frame on a
+            // timer of its own, which no sync request waits for, so the loop runs until that read
+            // has come, with a guard.
             if (i == 1) {
+                ASSERT_TRUE(syncApp());
                 ASSERT_TRUE(pumpUntil([&] {
                     const auto& d = live.manager->drag().drag;
                     return d && d->startOrigin;
@@ -419,18 +419,21 @@ class X11InputEndToEndTest : public AppDesktopTest {
             }
         }
         const double endX = startX + static_cast<int>(to.x) - static_cast<int>(from.x);
+        ASSERT_TRUE(syncApp());
+        ASSERT_LT(std::fabs(frameOf(dragged).x() - endX), 2)
+            << "the drag was not followed to its end: window at " << frameOf(dragged).x() << ", expected "
+            << endX;
         ASSERT_TRUE(pumpUntil([&] {
             const auto& d = live.manager->drag().drag;
-            return d && d->moving && std::fabs(frameOf(dragged).x() - endX) < 2;
-        })) << "the drag was not followed to its end: window at "
-            << frameOf(dragged).x() << ", expected " << endX;
+            return d && d->moving;
+        })) << "the engine's reads did not follow the drag";
         fake.release(1);
         if (withSuper) fake.keyUp(superKey);
-        ASSERT_TRUE(pumpUntil([&] {
-            return columnOrder() == std::vector<WindowID>{order[1], order[0]};
-        })) << "the columns were not swapped";
-        ASSERT_TRUE(pumpUntil([&] { return frameOf(order[1]).maxX() <= frameOf(order[0]).x(); }))
-            << "the server's frames never showed the new order";
+        ASSERT_TRUE(syncApp());
+        ASSERT_EQ(columnOrder(), (std::vector<WindowID>{order[1], order[0]}))
+            << "the columns were not swapped";
+        ASSERT_LE(frameOf(order[1]).maxX(), frameOf(order[0]).x())
+            << "the server's frames do not show the new order";
     }
     Live live;
 };
@@ -476,11 +479,13 @@ TEST_F(X11InputEndToEndTest, AChordWheelStepScrollsTheStrip) {
     }
     fake.keyUp(altKey);
     fake.keyUp(controlKey);
-    ASSERT_TRUE(pumpUntil([&] { return shown(*hidden); }))
-        << "the strip did not scroll the column into view: " << frameOf(order[0]).x() << " "
-        << frameOf(order[1]).x() << " " << frameOf(order[2]).x() << " target " << target << " screen "
-        << screen.width() << " scroll " << live.manager->strips.begin()->second.scroll << " focused "
-        << live.manager->strips.begin()->second.focused << " strips " << live.manager->strips.size();
+    ASSERT_TRUE(syncApp());
+    ASSERT_TRUE(shown(*hidden)) << "the strip did not scroll the column into view: " << frameOf(order[0]).x()
+                                << " " << frameOf(order[1]).x() << " " << frameOf(order[2]).x() << " target "
+                                << target << " screen " << screen.width() << " scroll "
+                                << live.manager->strips.begin()->second.scroll << " focused "
+                                << live.manager->strips.begin()->second.focused << " strips "
+                                << live.manager->strips.size();
     EXPECT_EQ(live.manager->strips.begin()->second.focused, target);
     EXPECT_EQ(columnOrder(), order) << "scrolling keeps the columns' order";
 }

@@ -2,6 +2,8 @@
 // controller, the labels drawn by Qt in the controller's override-redirect panels that take the
 // keyboard, keys typed through XTest, and Escape claimed with a passive key grab on the root as
 // the hot-key registry does.
+#include "Host/Desktop/SyncPoint.h"
+#include "Host/Foundation/Queues.h"
 #include "Host/Foundation/UserDefaults.h"
 #include "Varandel/AppDesktopTest.h"
 #include "Varandel/Overlays/EdgeChildren.h"
@@ -21,7 +23,6 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -29,7 +30,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <memory>
 
 namespace varandel {
 namespace {
@@ -38,11 +39,20 @@ using desktoptest::FakeInput;
 
 constexpr xcb_keysym_t escapeKey = 0xff1b;
 
-// The hot-key registry's claims as key grabs on the root window, over a connection of their own.
+// The hot-key registry's claims as key grabs on the root window, over a connection of their own,
+// read as the registry reads its grabs: a sync request waits for the presses that reached them,
+// and the claims' actions run on the main queue.
 class GrabbedClaims final : public HotkeyClaims {
   public:
-    explicit GrabbedClaims(const std::string& display) : x_(host::XConnection::open(display)) {}
+    explicit GrabbedClaims(const std::string& display) : x_(host::XConnection::open(display)) {
+        reader_ = host::EventReaders::add([this](std::function<void()> done) {
+            x_->sync();
+            poll();
+            done();
+        });
+    }
     ~GrabbedClaims() override {
+        reader_.end();
         for (const auto& [code, action] : actions_)
             ungrab(code);
     }
@@ -59,22 +69,21 @@ class GrabbedClaims final : public HotkeyClaims {
         if (actions_.erase(code)) ungrab(code);
         x_->sync();
     }
-    // Runs the claims' actions for the presses that reached the grabs.
+
+  private:
+    // Has the claims' actions run for the presses that reached the grabs. Main thread.
     void poll() {
         while (xcb_generic_event_t* event = xcb_poll_for_event(x_->raw())) {
+            host::EventReaders::noteHandled();
             if ((event->response_type & 0x7f) == XCB_KEY_PRESS) {
                 auto* press = reinterpret_cast<xcb_key_press_event_t*>(event);
                 auto found = actions_.find(press->detail);
-                if (found != actions_.end()) {
-                    auto action = found->second;
-                    if (action) action();
-                }
+                if (found != actions_.end() && found->second) host::MainQueue::shared().async(found->second);
             }
             std::free(event);
         }
     }
 
-  private:
     static std::vector<std::uint16_t> lockVariants() {
         return {0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_2, XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2};
     }
@@ -100,6 +109,7 @@ class GrabbedClaims final : public HotkeyClaims {
 
     std::shared_ptr<host::XConnection> x_;
     std::map<xcb_keycode_t, std::function<void()>> actions_;
+    host::EventReaders::Registration reader_;
 };
 
 class JumpLabelsOverlayDesktop : public AppDesktopTest {
@@ -117,6 +127,10 @@ class JumpLabelsOverlayDesktop : public AppDesktopTest {
         }
         qtLoop = std::make_unique<ui::QtMainLoop>();
         registry = std::make_shared<GrabbedClaims>(display());
+        // Answers wait for Qt and for a focus the engine gave, as the app's do.
+        responder.reset();
+        responder = SyncResponder::listen(desktop, ui::syncToolkit);
+        responder->setSettling([this] { return manager && manager->focus().pendingFocus.has_value(); });
     }
     void TearDown() override {
         releaseKeys();
@@ -135,25 +149,17 @@ class JumpLabelsOverlayDesktop : public AppDesktopTest {
         fake.keyUp(escapeKey);
     }
 
-    // Runs Qt's loop, and with it the app's main run loop and the claims' grabs, until the
-    // condition holds or the deadline passes.
-    bool qtPumpUntil(const std::function<bool()>& done, double timeout = 10.0) {
-        QTimer tick;
-        tick.start(10); // wakes the loop to look at the grabs and the condition again
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-            registry->poll();
-        }
-        return true;
+    // Qt's events are served while a sync request waits for its answer.
+    double serveToolkit() override {
+        QApplication::processEvents();
+        return 0.005;
     }
 
     // The engine over this desktop, with the jump labels as its only overlay, tiling the windows.
     void startTiling(const std::vector<xcb_window_t>& windows, Config config = {}) {
-        ASSERT_TRUE(watcher().waitUntil([&] {
-            return std::all_of(windows.begin(), windows.end(), [&](xcb_window_t w) { return managed(w); });
-        }));
+        ASSERT_TRUE(syncApp());
+        ASSERT_TRUE(std::all_of(windows.begin(), windows.end(), [&](xcb_window_t w) { return managed(w); }))
+            << "the window server did not take every window on";
         auto writer = FrameWriter::create(std::make_shared<DesktopElementCalls>(desktop));
         auto scheduler =
             std::make_shared<X11Scheduler>(host::MainQueue::shared(), host::RunLoop::main(), desktop);
@@ -169,13 +175,12 @@ class JumpLabelsOverlayDesktop : public AppDesktopTest {
 
         manager->start();
         ASSERT_TRUE(manager->running);
-        ASSERT_TRUE(qtPumpUntil([&] { return manager->tiledCount() == static_cast<int>(windows.size()); }))
-            << "the windows were never tiled";
-        ASSERT_TRUE(qtPumpUntil([&] {
-            const auto focused = manager->focusedID();
-            const FocusController& focus = manager->focus();
-            return focused && desktop->activeWindow() == *focused && focus.applied == focus.requests;
-        })) << "the focus never settled";
+        ASSERT_TRUE(syncApp());
+        ASSERT_EQ(manager->tiledCount(), static_cast<int>(windows.size())) << "the windows were not tiled";
+        const auto focused = manager->focusedID();
+        const FocusController& focus = manager->focus();
+        ASSERT_TRUE(focused && desktop->activeWindow() == *focused && focus.applied == focus.requests)
+            << "the focus did not settle";
     }
 
     // The controller's jump labels.
@@ -194,7 +199,8 @@ class JumpLabelsOverlayDesktop : public AppDesktopTest {
     void openLabels() {
         manager->perform(Action::jumpLabels);
         ASSERT_TRUE(overlays->jumpLabelsOpen()) << "no labels shown";
-        ASSERT_TRUE(qtPumpUntil([&] { return keysTaken(); })) << "the labels never took the keyboard";
+        ASSERT_TRUE(syncApp());
+        ASSERT_TRUE(keysTaken()) << "the labels did not take the keyboard";
     }
     std::string keyOf(WindowID window) const {
         for (const auto& label : jump().labels())
@@ -227,11 +233,10 @@ TEST_F(JumpLabelsOverlayDesktop, ATypedLetterFocusesItsWindow) {
     const std::string key = keyOf(target);
     ASSERT_EQ(key.size(), 1u) << "the other window has no label";
     type(static_cast<xcb_keysym_t>(key[0])); // lower-case letters are their own keysyms
-    ASSERT_TRUE(qtPumpUntil([&] {
-        return !overlays->jumpLabelsOpen() && manager->focusedID() == target &&
-               desktop->activeWindow() == target;
-    })) << "typing "
-        << key << " did not focus its window";
+    ASSERT_TRUE(syncApp());
+    EXPECT_FALSE(overlays->jumpLabelsOpen()) << "typing " << key << " did not close the labels";
+    EXPECT_EQ(manager->focusedID(), target) << "typing " << key << " did not focus its window";
+    EXPECT_EQ(desktop->activeWindow(), std::optional<xcb_window_t>(target));
 }
 
 TEST_F(JumpLabelsOverlayDesktop, EscapeClosesWithoutAJumpAndStillWorksForTheOverlayThatClaimedItBefore) {
@@ -242,22 +247,26 @@ TEST_F(JumpLabelsOverlayDesktop, EscapeClosesWithoutAJumpAndStillWorksForTheOver
     const WindowID focused = *manager->focusedID();
 
     // An overlay shown before the labels claimed Escape to close itself.
-    int earlierOverlayClosed = 0;
-    claims->claim(JumpLabelGeometry::escape, "overview", [&] { ++earlierOverlayClosed; });
+    // Counted where the claim's action, which runs on the main queue, owns a share.
+    auto closed = std::make_shared<int>(0);
+    const int& earlierOverlayClosed = *closed;
+    claims->claim(JumpLabelGeometry::escape, "overview", [closed] { ++*closed; });
     type(escapeKey);
-    ASSERT_TRUE(qtPumpUntil([&] { return earlierOverlayClosed == 1; })) << "the claim's grab never fired";
+    ASSERT_TRUE(syncApp());
+    ASSERT_EQ(earlierOverlayClosed, 1) << "the claim's grab did not fire";
 
     openLabels();
     type(escapeKey);
-    ASSERT_TRUE(qtPumpUntil([&] { return !overlays->jumpLabelsOpen(); }))
-        << "Escape did not close the labels";
+    ASSERT_TRUE(syncApp());
+    ASSERT_FALSE(overlays->jumpLabelsOpen()) << "Escape did not close the labels";
     EXPECT_EQ(earlierOverlayClosed, 1) << "the labels had Escape, not the overlay below";
     EXPECT_EQ(manager->focusedID(), focused) << "no jump";
     EXPECT_EQ(desktop->activeWindow(), std::optional<xcb_window_t>(focused));
     EXPECT_EQ(claims->claimants(JumpLabelGeometry::escape), std::vector<std::string>{"overview"});
 
     type(escapeKey);
-    ASSERT_TRUE(qtPumpUntil([&] { return earlierOverlayClosed == 2; }))
+    ASSERT_TRUE(syncApp());
+    EXPECT_EQ(earlierOverlayClosed, 2)
         << "Escape no longer reaches the overlay that claimed it before the labels";
 }
 
@@ -299,22 +308,21 @@ TEST_F(EdgeTabPanelOnController, AHiddenColumnsTabShowsInTheControllersOwnPanelA
 
     EdgeTabs& tabs = dynamic_cast<OverlayEdgeTabs&>(overlays->edges()).tabs();
     std::shared_ptr<EdgeTabPanel> shown;
-    ASSERT_TRUE(qtPumpUntil([&] {
-        overlays->refresh();
-        for (const auto& [slot, panel] : tabs.panels())
-            if (panel->visible() && panel->frame()) shown = panel;
-        return shown != nullptr;
-    })) << "five windows side by side, and no tab for those out of view";
+    overlays->refresh();
+    ASSERT_TRUE(syncApp());
+    for (const auto& [slot, panel] : tabs.panels())
+        if (panel->visible() && panel->frame()) shown = panel;
+    ASSERT_TRUE(shown) << "five windows side by side, and no tab for those out of view";
     ASSERT_EQ(overlays->edges().report().size(), tabs.panels().size());
     const Rect frame = *shown->frame();
     EXPECT_TRUE(frame.x() == 0 || frame.maxX() == manager->displays.front().frame.maxX())
         << "the tab hugs a screen edge";
-    ASSERT_TRUE(qtPumpUntil([&] { return shownPanelAt(frame); }))
-        << "no panel of the tab's frame on the server";
+    EXPECT_TRUE(shownPanelAt(frame)) << "no panel of the tab's frame on the server";
 
     overlays->hideAll();
     EXPECT_TRUE(overlays->edges().report().empty());
-    EXPECT_TRUE(qtPumpUntil([&] { return !shownPanelAt(frame); })) << "the tab's panel stayed on screen";
+    ASSERT_TRUE(syncApp());
+    EXPECT_FALSE(shownPanelAt(frame)) << "the tab's panel stayed on screen";
 }
 
 } // namespace

@@ -315,15 +315,26 @@ struct FakeSpeaker final : Speaker {
     void speak(const std::string& text, int priority) override { said.emplace_back(text, priority); }
 };
 
+// The announcer is the process's: let go whatever way the test ends.
+struct AnnouncerConfigured {
+    AnnouncerConfigured(std::function<bool()> reader, std::shared_ptr<Speaker> speaker) {
+        Announcer::configure(std::move(reader), std::move(speaker));
+    }
+    ~AnnouncerConfigured() { Announcer::configure(nullptr, nullptr); }
+    AnnouncerConfigured(const AnnouncerConfigured&) = delete;
+    AnnouncerConfigured& operator=(const AnnouncerConfigured&) = delete;
+};
+
 TEST(AnnouncerTest, SpeaksOnlyNonEmptyTextWhileAScreenReaderRuns) {
     auto speaker = std::make_shared<FakeSpeaker>();
-    bool reader = false;
-    Announcer::configure([&reader] { return reader; }, speaker);
+    // Shared with the announcer, which asks it.
+    auto reader = std::make_shared<bool>(false);
+    AnnouncerConfigured configured([reader] { return *reader; }, speaker);
 
     Announcer::say("Moved to level 2");
     EXPECT_TRUE(speaker->said.empty()) << "no screen reader: nothing is said";
 
-    reader = true;
+    *reader = true;
     Announcer::say("");
     Announcer::say("Moved to level 2");
     ASSERT_EQ(speaker->said.size(), 1u);

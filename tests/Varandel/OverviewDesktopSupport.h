@@ -126,9 +126,9 @@ class OverviewDesktopTest : public AppDesktopTest {
     }
 
     void startTiling(const std::vector<xcb_window_t>& windows) {
-        ASSERT_TRUE(watcher().waitUntil([&] {
-            return std::all_of(windows.begin(), windows.end(), [&](xcb_window_t w) { return managed(w); });
-        }));
+        ASSERT_TRUE(syncApp());
+        ASSERT_TRUE(std::all_of(windows.begin(), windows.end(), [&](xcb_window_t w) { return managed(w); }))
+            << "the window server did not take every window on";
         auto writer = FrameWriter::create(std::make_shared<DesktopElementCalls>(desktop));
         auto scheduler =
             std::make_shared<X11Scheduler>(host::MainQueue::shared(), host::RunLoop::main(), desktop);

@@ -13,9 +13,9 @@ TEST_F(OverviewControllerDesktop, TypingPartOfATitleAndReturnFocusesThatWindow) 
     const xcb_window_t b = app->open("b", "title=Beta-mail w=600 h=400");
     const xcb_window_t c = app->open("c", "title=Gamma-chart w=600 h=400");
     startTiling({a, b, c});
-    ASSERT_TRUE(pumpUntil([&] {
-        return standAsLaidOut({a, b, c}) && manager->focusedID().has_value();
-    })) << "the windows never stood as laid out";
+    ASSERT_TRUE(syncApp());
+    ASSERT_TRUE(standAsLaidOut({a, b, c})) << "the windows do not stand as laid out";
+    ASSERT_TRUE(manager->focusedID().has_value());
 
     // The window farthest out of view is the one to find.
     const Rect visible = manager->displays.front().visible;
@@ -45,10 +45,11 @@ TEST_F(OverviewControllerDesktop, TypingPartOfATitleAndReturnFocusesThatWindow) 
     EXPECT_FALSE(panel->shown);
     EXPECT_EQ(claims.claimed, 0);
 
-    ASSERT_TRUE(pumpUntil([&] {
-        return manager->focusedID() == std::optional<WindowID>(target) && inputFocus(x()) == target &&
-               standAsLaidOut({a, b, c});
-    })) << "the chosen window never held the focus";
+    ASSERT_TRUE(syncApp());
+    EXPECT_EQ(manager->focusedID(), std::optional<WindowID>(target))
+        << "the chosen window does not hold the focus";
+    EXPECT_EQ(inputFocus(x()), target);
+    EXPECT_TRUE(standAsLaidOut({a, b, c}));
     const Rect shown = frameOf(target);
     EXPECT_GE(shown.x(), visible.x());
     EXPECT_LE(shown.maxX(), visible.maxX());

@@ -25,9 +25,9 @@ class OverviewControllerAppDesktop : public overlaytest::OverlayDesktopTest {
     }
 
     void startTiling(const std::vector<xcb_window_t>& windows, bool previews) {
-        ASSERT_TRUE(watcher().waitUntil([&] {
-            return std::all_of(windows.begin(), windows.end(), [&](xcb_window_t w) { return managed(w); });
-        }));
+        ASSERT_TRUE(syncApp());
+        ASSERT_TRUE(std::all_of(windows.begin(), windows.end(), [&](xcb_window_t w) { return managed(w); }))
+            << "the window server did not take every window on";
         live = Live::build(desktop, std::make_shared<host::InMemoryDefaults>(), folder / "session.json",
                            [this](const Live& l) {
                                overlays = ui::makeOverlays(l.desktop, l.input, l.scheduler);
@@ -68,7 +68,8 @@ TEST_F(OverviewControllerAppDesktop, TheOverviewActionOpensItATypedTitleAndRetur
     const xcb_window_t b = app->open("b", "title=Beta-mail w=600 h=400");
     const xcb_window_t c = app->open("c", "title=Gamma-chart w=600 h=400");
     startTiling({a, b, c}, false);
-    ASSERT_TRUE(pump([&] { return settled({a, b, c}); })) << "the windows were never tiled";
+    ASSERT_TRUE(syncApp());
+    ASSERT_TRUE(settled({a, b, c})) << "the windows were not tiled";
     ASSERT_NE(child(), nullptr) << "the overlay controller made a stand-in, not the Overview";
 
     const std::vector<xcb_window_t> all{a, b, c};
@@ -86,8 +87,8 @@ TEST_F(OverviewControllerAppDesktop, TheOverviewActionOpensItATypedTitleAndRetur
     live.manager->perform(Action::overview);
     ASSERT_TRUE(overlays->overviewOpen());
     ASSERT_NE(panel(), nullptr);
-    ASSERT_TRUE(pump([&] { return panel()->isKey() && panel()->searchFieldTyping(); }))
-        << overlays->overview().debugDescription();
+    ASSERT_TRUE(syncApp());
+    ASSERT_TRUE(panel()->isKey() && panel()->searchFieldTyping()) << overlays->overview().debugDescription();
     const Rect screen = live.manager->displays.front().frame;
     EXPECT_EQ(panel()->frame(), screen);
     EXPECT_EQ(desktoptest::geometryOf(x(), static_cast<xcb_window_t>(panel()->winId())),
@@ -99,22 +100,21 @@ TEST_F(OverviewControllerAppDesktop, TheOverviewActionOpensItATypedTitleAndRetur
 
     desktoptest::FakeInput keys(x());
     type(keys, part);
-    ASSERT_TRUE(pump([&] { return child()->controller().model().query == part; }))
-        << child()->controller().model().query;
+    ASSERT_TRUE(syncApp());
+    ASSERT_EQ(child()->controller().model().query, part);
     EXPECT_EQ(child()->controller().model().selected, std::optional<WindowID>(target));
 
     keys.keyDown(0xff0d); // Return
     keys.keyUp(0xff0d);
-    ASSERT_TRUE(pump([&] {
-        return !overlays->overviewOpen() && live.manager->focusedID() == std::optional<WindowID>(target) &&
-               overview::inputFocus(x()) == target;
-    })) << "the chosen window never held the focus: "
-        << overlays->overview().debugDescription();
-    ASSERT_TRUE(pump([&] {
-        const Rect shown = frameOf(target);
-        return shown.x() >= visible.x() && shown.maxX() <= visible.maxX();
-    })) << "the chosen window was not brought into view";
-    ASSERT_TRUE(pump([&] { return !panel()->isVisible(); })) << "the panel stayed on the screen";
+    ASSERT_TRUE(syncApp());
+    EXPECT_FALSE(overlays->overviewOpen());
+    EXPECT_EQ(live.manager->focusedID(), std::optional<WindowID>(target))
+        << "the chosen window does not hold the focus: " << overlays->overview().debugDescription();
+    EXPECT_EQ(overview::inputFocus(x()), target);
+    const Rect shown = frameOf(target);
+    EXPECT_TRUE(shown.x() >= visible.x() && shown.maxX() <= visible.maxX())
+        << "the chosen window was not brought into view";
+    EXPECT_FALSE(panel()->isVisible()) << "the panel stayed on the screen";
     EXPECT_EQ(overlays->overview().debugDescription(), "closed");
 }
 
@@ -123,7 +123,8 @@ TEST_F(OverviewControllerAppDesktop, PreviewsOfTheWindowsArriveWhileOpenAndEscap
     const xcb_window_t a = app->open("a", "title=Alpha w=500 h=300");
     const xcb_window_t b = app->open("b", "title=Beta w=500 h=300");
     startTiling({a, b}, true);
-    ASSERT_TRUE(pump([&] { return settled({a, b}); })) << "the windows were never tiled";
+    ASSERT_TRUE(syncApp());
+    ASSERT_TRUE(settled({a, b})) << "the windows were not tiled";
     ASSERT_NE(child(), nullptr);
 
     live.manager->perform(Action::overview);
@@ -144,8 +145,9 @@ TEST_F(OverviewControllerAppDesktop, PreviewsOfTheWindowsArriveWhileOpenAndEscap
     desktoptest::FakeInput keys(x());
     keys.keyDown(0xff1b); // Escape: the query is empty, so it closes
     keys.keyUp(0xff1b);
-    ASSERT_TRUE(pump([&] { return !overlays->overviewOpen() && !panel()->isVisible(); }))
-        << overlays->overview().debugDescription();
+    ASSERT_TRUE(syncApp());
+    EXPECT_FALSE(overlays->overviewOpen()) << overlays->overview().debugDescription();
+    EXPECT_FALSE(panel()->isVisible());
 }
 
 } // namespace

@@ -177,9 +177,20 @@ struct GrantingService : brevant::HotkeyService {
     void installHandler(PressHandler) override {}
 };
 
+// The process's hot-key registry works through the service while it lives, and without one after,
+// however the test ends.
+struct ServiceInstalled {
+    explicit ServiceInstalled(std::shared_ptr<brevant::HotkeyService> service) {
+        brevant::Hotkeys::shared().setService(std::move(service));
+    }
+    ~ServiceInstalled() { brevant::Hotkeys::shared().setService(nullptr); }
+    ServiceInstalled(const ServiceInstalled&) = delete;
+    ServiceInstalled& operator=(const ServiceInstalled&) = delete;
+};
+
 TEST(OverviewControllerHookup, WithTheGlobalRegistryConnectedEscapeIsAGlobalHotKeyWhileOpen) {
     auto service = std::make_shared<GrantingService>();
-    brevant::Hotkeys::shared().setService(service);
+    ServiceInstalled installed(service);
     {
         HookupRig rig;
         ASSERT_TRUE(connectOverviewClaims(*rig.overlays, globalHotkeyClaims()));
@@ -196,7 +207,6 @@ TEST(OverviewControllerHookup, WithTheGlobalRegistryConnectedEscapeIsAGlobalHotK
         EXPECT_TRUE(brevant::Hotkeys::shared().claimedCombos().empty());
         EXPECT_TRUE(service->registered.empty());
     }
-    brevant::Hotkeys::shared().setService(nullptr);
 }
 
 // ---- Icons ----------------------------------------------------------------------------------------

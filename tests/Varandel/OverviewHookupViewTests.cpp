@@ -38,9 +38,21 @@ TEST(OverviewViewHookup, ReducedMotionIsAskedOfTheManagerGivenAfterTheOverviewWa
     rig.wm->perform(Action::overview);
 }
 
+// The process's icon lookup for the test's length, and none after, with the picture it made let go,
+// however the test ends.
+struct IconLookupInstalled {
+    explicit IconLookupInstalled(AppIcons::Lookup lookup) { AppIcons::shared().setLookup(std::move(lookup)); }
+    ~IconLookupInstalled() {
+        AppIcons::shared().appTerminated(10);
+        AppIcons::shared().setLookup({});
+    }
+    IconLookupInstalled(const IconLookupInstalled&) = delete;
+    IconLookupInstalled& operator=(const IconLookupInstalled&) = delete;
+};
+
 TEST(OverviewViewHookup, CardsOfOneAppShareItsIconAndNoDisplayMeansNoPreviews) {
     overlaytest::qtApp();
-    AppIcons::shared().setLookup([](std::int32_t pid) -> std::optional<IconImage> {
+    IconLookupInstalled installed([](std::int32_t pid) -> std::optional<IconImage> {
         if (pid != 10) return std::nullopt;
         return IconImage{2, 2, {0xff0000ffu, 0xff00ff00u, 0xffff0000u, 0xffffffffu}};
     });
@@ -61,8 +73,6 @@ TEST(OverviewViewHookup, CardsOfOneAppShareItsIconAndNoDisplayMeansNoPreviews) {
         EXPECT_TRUE(rig.controller().model().previews.empty()) << "nothing to capture from";
         rig.wm->perform(Action::overview);
     }
-    AppIcons::shared().appTerminated(10);
-    AppIcons::shared().setLookup({});
 }
 
 } // namespace

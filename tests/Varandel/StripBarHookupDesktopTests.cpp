@@ -48,9 +48,9 @@ class StripOverlayAppDesktop : public overlaytest::OverlayDesktopTest {
     }
 
     void startTiling(const std::vector<xcb_window_t>& windows) {
-        ASSERT_TRUE(watcher().waitUntil([&] {
-            return std::all_of(windows.begin(), windows.end(), [&](xcb_window_t w) { return managed(w); });
-        }));
+        ASSERT_TRUE(syncApp());
+        ASSERT_TRUE(std::all_of(windows.begin(), windows.end(), [&](xcb_window_t w) { return managed(w); }))
+            << "the window server did not take every window on";
         live = Live::build(desktop, std::make_shared<host::InMemoryDefaults>(), folder / "session.json",
                            [this](const Live& l) {
                                overlays = ui::makeOverlays(l.desktop, l.input, l.scheduler, registry);
@@ -96,16 +96,17 @@ TEST_F(StripOverlayAppDesktop, TheTimelineActionPinsTheBarArrowsSelectReturnFocu
     const xcb_window_t b = app->open("b", "title=Beta w=600 h=400");
     const xcb_window_t c = app->open("c", "title=Gamma w=600 h=400");
     startTiling({a, b, c});
-    ASSERT_TRUE(pump([&] { return settled({a, b, c}); })) << "the windows were never tiled";
+    ASSERT_TRUE(syncApp());
+    ASSERT_TRUE(settled({a, b, c})) << "the windows were not tiled";
     ASSERT_NE(indicator(), nullptr) << "the overlay controller made a stand-in, not the strip bar";
 
     live.manager->perform(Action::toggleTimeline);
     ASSERT_TRUE(overlays->timelinePinned());
     EXPECT_EQ(overlays->keyClaims->claimants(kEscape), std::vector<std::string>{"timeline"});
-    ASSERT_TRUE(pump([&] { return barWindow() != nullptr; })) << "the bar never showed";
+    ASSERT_TRUE(syncApp());
+    ASSERT_NE(barWindow(), nullptr) << "the bar did not show";
     const xcb_window_t bar = static_cast<xcb_window_t>(barWindow()->winId());
-    ASSERT_TRUE(pump([&] { return overrideRedirect(bar); }))
-        << "the bar is no mapped override-redirect window";
+    ASSERT_TRUE(overrideRedirect(bar)) << "the bar is no mapped override-redirect window";
     const Rect screen = live.manager->displays.front().frame;
     const auto geometry = desktoptest::geometryOf(x(), bar);
     EXPECT_GT(geometry.y(), screen.y() + screen.height() / 2) << "the bar is not at the bottom";
@@ -113,7 +114,7 @@ TEST_F(StripOverlayAppDesktop, TheTimelineActionPinsTheBarArrowsSelectReturnFocu
 
     auto* panel = indicator()->bar(live.manager->displays.front().uuid);
     ASSERT_NE(panel, nullptr);
-    ASSERT_TRUE(pump([&] { return panel->window().isKeyWindow(); })) << panel->debugDescription();
+    ASSERT_TRUE(panel->window().isKeyWindow()) << panel->debugDescription();
 
     // A step toward a column that exists: right unless the focused window is the rightmost.
     const WindowID focused = *live.manager->focusedID();
@@ -125,18 +126,17 @@ TEST_F(StripOverlayAppDesktop, TheTimelineActionPinsTheBarArrowsSelectReturnFocu
     const xcb_keysym_t arrow = rightmost ? 0xff51 : 0xff53; // Left or Right
     keys.keyDown(arrow);
     keys.keyUp(arrow);
-    ASSERT_TRUE(pump([&] {
-        auto sel = panel->model().selected();
-        return sel && *sel != focused;
-    })) << "the arrow key moved no selection";
+    ASSERT_TRUE(syncApp());
+    const auto selected = panel->model().selected();
+    ASSERT_TRUE(selected && *selected != focused) << "the arrow key moved no selection";
     const WindowID chosen = *panel->model().selected();
 
     keys.keyDown(0xff0d); // Return
     keys.keyUp(0xff0d);
-    ASSERT_TRUE(pump([&] {
-        return live.manager->focusedID() == std::optional<WindowID>(chosen) &&
-               overview::inputFocus(x()) == chosen;
-    })) << "Return did not focus the chosen window";
+    ASSERT_TRUE(syncApp());
+    EXPECT_EQ(live.manager->focusedID(), std::optional<WindowID>(chosen))
+        << "Return did not focus the chosen window";
+    EXPECT_EQ(overview::inputFocus(x()), chosen);
 
     if (!overlays->timelinePinned()) {
         live.manager->perform(Action::toggleTimeline);

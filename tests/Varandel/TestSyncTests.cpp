@@ -108,7 +108,7 @@ TEST_F(TestSync, TheAnswerComesOnceAShortcutsFramesAreWrittenAndItsFocusGiven) {
     // Each chord is played as a hand plays it: the app has caught up with each part before the next.
     auto sync = [this] { return syncApp(); };
 
-    // Control+Option+Command+Right, then Left: focus the last column, then the first. (The strip
+    // Ctrl+Alt+Super+Right, then Left: focus the last column, then the first. (The strip
     // starts focused on a column without the windows that were open before having been given the
     // focus, so the first of the two is the one that always changes it.)
     ASSERT_TRUE(input.chord({XKB_KEY_Control_L, XKB_KEY_Alt_L, XKB_KEY_Super_L}, XKB_KEY_Right, sync));
@@ -118,7 +118,7 @@ TEST_F(TestSync, TheAnswerComesOnceAShortcutsFramesAreWrittenAndItsFocusGiven) {
     ASSERT_TRUE(syncApp());
     EXPECT_EQ(desktoptest::inputFocus(watcher->x()), order[0]) << focusNamed();
 
-    // Control+Option+Shift+Right: the focused column changes places with the one on its right
+    // Ctrl+Alt+Shift+Right: the focused column changes places with the one on its right
     // and keeps the focus.
     ASSERT_TRUE(input.chord({XKB_KEY_Control_L, XKB_KEY_Alt_L, XKB_KEY_Shift_L}, XKB_KEY_Right, sync));
     ASSERT_TRUE(syncApp());
@@ -127,7 +127,7 @@ TEST_F(TestSync, TheAnswerComesOnceAShortcutsFramesAreWrittenAndItsFocusGiven) {
     EXPECT_EQ(geometryOf(watcher->x(), order[1]), leftColumn);
     EXPECT_EQ(desktoptest::inputFocus(watcher->x()), order[0]) << focusNamed();
 
-    // And back: Control+Option+Shift+Left.
+    // And back: Ctrl+Alt+Shift+Left.
     ASSERT_TRUE(input.chord({XKB_KEY_Control_L, XKB_KEY_Alt_L, XKB_KEY_Shift_L}, XKB_KEY_Left, sync));
     ASSERT_TRUE(syncApp());
     EXPECT_EQ(leftToRight(), order);

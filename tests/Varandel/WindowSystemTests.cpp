@@ -42,14 +42,19 @@ class X11WindowSystemTest : public AppDesktopTest {
     }
 
     std::optional<std::vector<WindowFacts>> connect(ProcessID pid) {
-        bool done = false;
-        std::optional<std::vector<WindowFacts>> answer;
-        system->connect(pid, [&](std::optional<std::vector<WindowFacts>> list) {
-            answer = std::move(list);
-            done = true;
+        // Shared with the completion, which owns what it writes.
+        struct Answer {
+            bool done = false;
+            std::optional<std::vector<WindowFacts>> list;
+        };
+        auto answer = std::make_shared<Answer>();
+        system->connect(pid, [answer](std::optional<std::vector<WindowFacts>> list) {
+            answer->list = std::move(list);
+            answer->done = true;
         });
-        EXPECT_TRUE(pumpUntil([&] { return done; })) << "connect never completed";
-        return answer;
+        EXPECT_TRUE(syncApp());
+        EXPECT_TRUE(answer->done) << "connect did not complete";
+        return answer->list;
     }
 
     const WindowFacts* find(const std::vector<WindowFacts>& list, WindowID id) {
@@ -85,7 +90,8 @@ TEST_F(X11WindowSystemTest, ConnectListsEveryWindowOfTheAppWithItsFactsOnlyWhile
         app->open("main", "title=" + TestClient::encode("Main Window") + " x=20 y=30 w=300 h=200");
     const xcb_window_t dialog = app->open("dialog", "type=dialog w=120 h=80");
     const xcb_window_t fixed = app->open("fixed", "min=200x100 max=200x100 w=200 h=100");
-    ASSERT_TRUE(watcher().waitUntil([&] { return managed(main) && managed(dialog) && managed(fixed); }));
+    ASSERT_TRUE(syncApp());
+    ASSERT_TRUE(managed(main) && managed(dialog) && managed(fixed));
 
     EXPECT_FALSE(connect(pid).has_value()) << "connected while not started";
     EXPECT_FALSE(system->isConnected(pid));
@@ -116,20 +122,15 @@ TEST_F(X11WindowSystemTest, ConnectListsEveryWindowOfTheAppWithItsFactsOnlyWhile
     ASSERT_TRUE(f);
     EXPECT_TRUE(f->fixedSize);
 
-    bool answered = false;
-    system->windows(pid, [&](std::vector<WindowFacts> again) {
-        answered = true;
-        EXPECT_EQ(again.size(), 3u);
-    });
-    EXPECT_FALSE(answered) << "a connected app answers on the main queue, later";
-    EXPECT_TRUE(pumpUntil([&] { return answered; }));
+    auto answered = std::make_shared<std::optional<std::size_t>>();
+    system->windows(pid, [answered](std::vector<WindowFacts> again) { *answered = again.size(); });
+    EXPECT_FALSE(answered->has_value()) << "a connected app answers on the main queue, later";
+    ASSERT_TRUE(syncApp());
+    EXPECT_EQ(*answered, std::optional<std::size_t>(3));
 
-    bool atOnce = false;
-    system->windows(pid + 100000, [&](std::vector<WindowFacts> none) {
-        atOnce = true;
-        EXPECT_TRUE(none.empty());
-    });
-    EXPECT_TRUE(atOnce) << "an app that is not connected answers at once";
+    auto atOnce = std::make_shared<std::optional<std::size_t>>();
+    system->windows(pid + 100000, [atOnce](std::vector<WindowFacts> none) { *atOnce = none.size(); });
+    EXPECT_EQ(*atOnce, std::optional<std::size_t>(0)) << "an app that is not connected answers at once";
 
     system->disconnect(pid);
     EXPECT_FALSE(system->isConnected(pid));
@@ -139,23 +140,27 @@ TEST_F(X11WindowSystemTest, WindowNotificationsBecomeEventsOnTheMainThreadAndMov
     auto app = client();
     const ProcessID pid = app->pid();
     const xcb_window_t main = app->open("main", "x=100 y=100 w=300 h=200");
-    ASSERT_TRUE(watcher().waitUntil([&] { return managed(main); }));
+    ASSERT_TRUE(syncApp());
+    ASSERT_TRUE(managed(main));
     start();
     ASSERT_TRUE(connect(pid));
     system->watch(handleOf(main, pid), pid);
     system->watch(handleOf(main, pid), pid); // twice changes nothing
-    writer->queue(pid)->sync([] {});
+    ASSERT_TRUE(syncApp());
 
     app->command("title main Renamed");
-    ASSERT_TRUE(pumpUntil([&] { return count(WindowEvent::titleChanged, main) > 0; }));
+    ASSERT_TRUE(syncApp());
+    EXPECT_GE(count(WindowEvent::titleChanged, main), 1);
 
     const xcb_window_t second = app->open("second", "x=500 y=100 w=200 h=200");
-    ASSERT_TRUE(pumpUntil([&] { return count(WindowEvent::created, second) > 0; }));
+    ASSERT_TRUE(syncApp());
+    EXPECT_GE(count(WindowEvent::created, second), 1);
 
     // Our own move, with no button held, is not the user moving the window.
     system->setFrame(handleOf(main, pid), pid, Rect(150, 120, 320, 220));
-    ASSERT_TRUE(pumpUntil([&] { return frameOf(main) == Rect(150, 120, 320, 220); }));
-    ASSERT_TRUE(pumpUntil([&] { return count(WindowEvent::resized, main) > 0; }));
+    ASSERT_TRUE(syncApp());
+    EXPECT_EQ(frameOf(main), Rect(150, 120, 320, 220));
+    EXPECT_GE(count(WindowEvent::resized, main), 1);
     EXPECT_EQ(count(WindowEvent::moved, main), 0);
 
     // The user drags it: moves come while the left button is down.
@@ -165,15 +170,18 @@ TEST_F(X11WindowSystemTest, WindowNotificationsBecomeEventsOnTheMainThreadAndMov
     input.press(1);
     input.moveTo(230, 215);
     input.moveTo(260, 230);
-    const bool movedWhileHeld = pumpUntil([&] { return count(WindowEvent::moved, main) > 0; });
+    const bool synced = syncApp();
+    const bool movedWhileHeld = count(WindowEvent::moved, main) > 0;
     input.release(1);
     input.keyUp(0xffeb);
+    ASSERT_TRUE(synced);
     EXPECT_TRUE(movedWhileHeld);
-    EXPECT_TRUE(pumpUntil([&] { return frameOf(main) == Rect(210, 150, 320, 220); }))
-        << "the drag moved the window";
+    ASSERT_TRUE(syncApp());
+    EXPECT_EQ(frameOf(main), Rect(210, 150, 320, 220)) << "the drag moved the window";
 
     app->command("destroy main");
-    ASSERT_TRUE(pumpUntil([&] { return count(WindowEvent::destroyed, main) > 0; }));
+    ASSERT_TRUE(syncApp());
+    EXPECT_GE(count(WindowEvent::destroyed, main), 1);
     EXPECT_TRUE(onMainThread);
 }
 
@@ -181,52 +189,63 @@ TEST_F(X11WindowSystemTest, QuestionsAboutOneWindowAnswerOnTheMainQueue) {
     auto app = client();
     const ProcessID pid = app->pid();
     const xcb_window_t main = app->open("main", "title=Notes x=40 y=50 w=300 h=200");
-    ASSERT_TRUE(watcher().waitUntil([&] { return managed(main); }));
+    ASSERT_TRUE(syncApp());
+    ASSERT_TRUE(managed(main));
     start();
     ASSERT_TRUE(connect(pid));
     const WindowHandle h = handleOf(main, pid);
 
-    std::optional<Rect> frame;
-    std::optional<std::string> title;
-    std::optional<bool> full;
-    std::optional<std::optional<WindowFacts>> facts;
-    system->frame(h, pid, [&](std::optional<Rect> r) { frame = r; });
-    system->title(h, pid, [&](std::optional<std::string> t) { title = t; });
-    system->isFullScreen(h, pid, [&](bool f) { full = f; });
-    system->facts(h, pid, [&](std::optional<WindowFacts> f) { facts = f; });
-    EXPECT_FALSE(frame || title || full || facts) << "answers come later, on the main queue";
-    ASSERT_TRUE(pumpUntil([&] { return frame && title && full && facts; }));
-    EXPECT_EQ(frame, Rect(40, 50, 300, 200));
-    EXPECT_EQ(title, "Notes");
-    EXPECT_EQ(full, false);
-    ASSERT_TRUE(facts->has_value());
-    EXPECT_EQ((*facts)->id, main);
+    // Shared with the completions, which own what they write.
+    struct Answers {
+        std::optional<std::optional<Rect>> frame;
+        std::optional<std::optional<std::string>> title;
+        std::optional<bool> full;
+        std::optional<std::optional<WindowFacts>> facts;
+        std::optional<std::pair<std::optional<WindowHandle>, std::optional<WindowID>>> focused;
+    };
+    auto answers = std::make_shared<Answers>();
+    system->frame(h, pid, [answers](std::optional<Rect> r) { answers->frame = r; });
+    system->title(h, pid, [answers](std::optional<std::string> t) { answers->title = t; });
+    system->isFullScreen(h, pid, [answers](bool f) { answers->full = f; });
+    system->facts(h, pid, [answers](std::optional<WindowFacts> f) { answers->facts = f; });
+    EXPECT_FALSE(answers->frame || answers->title || answers->full || answers->facts)
+        << "answers come later, on the main queue";
+    ASSERT_TRUE(syncApp());
+    EXPECT_EQ(answers->frame, std::optional<std::optional<Rect>>(Rect(40, 50, 300, 200)));
+    EXPECT_EQ(answers->title, std::optional<std::optional<std::string>>("Notes"));
+    EXPECT_EQ(answers->full, false);
+    ASSERT_TRUE(answers->facts && answers->facts->has_value());
+    EXPECT_EQ((*answers->facts)->id, main);
 
     app->command("activate main");
-    ASSERT_TRUE(pumpUntil([&] { return desktop->activeWindow() == main; }));
-    std::optional<std::pair<std::optional<WindowHandle>, std::optional<WindowID>>> focused;
-    system->focusedWindow(pid, [&](std::optional<WindowHandle> handle, std::optional<WindowID> id) {
-        focused = std::make_pair(handle, id);
+    ASSERT_TRUE(syncApp());
+    ASSERT_EQ(desktop->activeWindow(), main);
+    system->focusedWindow(pid, [answers](std::optional<WindowHandle> handle, std::optional<WindowID> id) {
+        answers->focused = std::make_pair(handle, id);
     });
-    ASSERT_TRUE(pumpUntil([&] { return focused.has_value(); }));
-    EXPECT_EQ(focused->first, h);
-    EXPECT_EQ(focused->second, std::optional<WindowID>(main));
+    ASSERT_TRUE(syncApp());
+    ASSERT_TRUE(answers->focused.has_value());
+    EXPECT_EQ(answers->focused->first, h);
+    EXPECT_EQ(answers->focused->second, std::optional<WindowID>(main));
 
-    bool atOnce = false;
-    system->focusedWindow(pid + 100000, [&](std::optional<WindowHandle> handle, std::optional<WindowID> id) {
-        atOnce = !handle && !id;
-    });
-    EXPECT_TRUE(atOnce);
+    auto atOnce = std::make_shared<bool>(false);
+    system->focusedWindow(pid + 100000, [atOnce](std::optional<WindowHandle> handle,
+                                                 std::optional<WindowID> id) { *atOnce = !handle && !id; });
+    EXPECT_TRUE(*atOnce);
 
     // A closed window gives the empty answers.
     app->command("destroy main");
-    ASSERT_TRUE(pumpUntil([&] { return !host::readWindow(x(), main, 0).exists; }));
-    facts.reset();
-    frame = Rect();
-    system->facts(h, pid, [&](std::optional<WindowFacts> f) { facts = f; });
-    system->frame(h, pid, [&](std::optional<Rect> r) { frame = r; });
-    ASSERT_TRUE(pumpUntil([&] { return facts.has_value() && !frame.has_value(); }));
-    EXPECT_FALSE(facts->has_value());
+    ASSERT_TRUE(syncApp());
+    ASSERT_FALSE(host::readWindow(x(), main, 0).exists);
+    answers->facts.reset();
+    answers->frame.reset();
+    system->facts(h, pid, [answers](std::optional<WindowFacts> f) { answers->facts = f; });
+    system->frame(h, pid, [answers](std::optional<Rect> r) { answers->frame = r; });
+    ASSERT_TRUE(syncApp());
+    ASSERT_TRUE(answers->facts.has_value());
+    EXPECT_FALSE(answers->facts->has_value());
+    ASSERT_TRUE(answers->frame.has_value());
+    EXPECT_FALSE(answers->frame->has_value());
 }
 
 TEST_F(X11WindowSystemTest, ReleaseFitsEveryWindowIntoItsAreaAndLeavesOnesInsideAlone) {
@@ -235,7 +254,8 @@ TEST_F(X11WindowSystemTest, ReleaseFitsEveryWindowIntoItsAreaAndLeavesOnesInside
     const xcb_window_t outside = app->open("outside", "x=1279 y=10 w=625 h=780");
     const xcb_window_t inside = app->open("inside", "x=100 y=100 w=300 h=200");
     const xcb_window_t huge = app->open("huge", "x=-50 y=0 w=1500 h=900");
-    ASSERT_TRUE(watcher().waitUntil([&] { return managed(outside) && managed(inside) && managed(huge); }));
+    ASSERT_TRUE(syncApp());
+    ASSERT_TRUE(managed(outside) && managed(inside) && managed(huge));
     const Rect area(0, 0, 1280, 800);
 
     system->releaseAll({}, 5.0); // nothing to wait for
@@ -258,8 +278,8 @@ TEST_F(X11WindowSystemTest, RaiseAndTheWindowListAnswerFrontToBack) {
     const xcb_window_t mine =
         other->open("mine", "pid=" + std::to_string(::getpid()) + " x=180 y=180 w=50 h=50");
     const xcb_window_t iconic = app->open("iconic", "x=600 y=100 w=100 h=100 iconic=1");
-    ASSERT_TRUE(
-        pumpUntil([&] { return managed(back) && managed(front) && managed(mine) && managed(iconic); }));
+    ASSERT_TRUE(syncApp());
+    ASSERT_TRUE(managed(back) && managed(front) && managed(mine) && managed(iconic));
 
     EXPECT_EQ(system->topWindow({200, 200}), std::optional<WindowID>(front))
         << "our own window is never the answer";
@@ -267,7 +287,8 @@ TEST_F(X11WindowSystemTest, RaiseAndTheWindowListAnswerFrontToBack) {
     EXPECT_FALSE(system->topWindow({1000, 700}).has_value());
 
     system->raise(handleOf(back, pid), pid);
-    ASSERT_TRUE(pumpUntil([&] { return system->topWindow({200, 200}) == std::optional<WindowID>(back); }));
+    ASSERT_TRUE(syncApp());
+    ASSERT_EQ(system->topWindow({200, 200}), std::optional<WindowID>(back));
     EXPECT_FALSE(writer->isBusy(pid)) << "a raise that was answered is no failure";
 
     const auto order = system->stackingOrder();
@@ -289,26 +310,28 @@ TEST_F(X11WindowSystemTest, ASizeTheWindowRefusesComesBackThroughTheFrameWriter)
     auto app = client();
     const ProcessID pid = app->pid();
     const xcb_window_t w = app->open("w", "x=10 y=10 w=600 h=500 min=500x400 max=900x700");
-    ASSERT_TRUE(watcher().waitUntil([&] { return managed(w); }));
+    ASSERT_TRUE(syncApp());
+    ASSERT_TRUE(managed(w));
     struct Report {
         Size asked, kept;
     };
-    std::vector<Report> reports;
-    writer->onResize = [&](WindowID id, Size asked, Size kept, std::optional<Size>) {
-        if (id == w) reports.push_back({asked, kept});
+    // Shared with the writer, which reports on the main queue.
+    auto reports = std::make_shared<std::vector<Report>>();
+    writer->onResize = [reports, w](WindowID id, Size asked, Size kept, std::optional<Size>) {
+        if (id == w) reports->push_back({asked, kept});
     };
     struct Case {
         Size asked, kept;
     };
     for (Case c :
          {Case{{300, 200}, {500, 400}}, Case{{1000, 800}, {900, 700}}, Case{{640, 480}, {640, 480}}}) {
-        reports.clear();
+        reports->clear();
         writer->write(w, pid, handleOf(w, pid), Rect(Point{20, 30}, c.asked), true);
-        ASSERT_TRUE(pumpUntil([&] { return !reports.empty(); }));
-        EXPECT_EQ(reports[0].asked, c.asked);
-        EXPECT_EQ(reports[0].kept, c.kept);
-        // The report may come before the frame is recorded; the record follows at once.
-        EXPECT_TRUE(pumpUntil([&] { return writer->appliedFrame(w) == Rect(Point{20, 30}, c.kept); }));
+        ASSERT_TRUE(syncApp());
+        ASSERT_EQ(reports->size(), 1u);
+        EXPECT_EQ((*reports)[0].asked, c.asked);
+        EXPECT_EQ((*reports)[0].kept, c.kept);
+        EXPECT_EQ(writer->appliedFrame(w), Rect(Point{20, 30}, c.kept));
         EXPECT_EQ(frameOf(w), Rect(Point{20, 30}, c.kept));
     }
 }
@@ -318,15 +341,16 @@ TEST_F(X11WindowSystemTest, AFrameWrittenKeepsToTheWindowsResizeStepsInOneConfig
     auto app = client();
     const ProcessID pid = app->pid();
     const xcb_window_t w = app->open("w", "x=10 y=10 w=600 h=500 inc=7x13 base=20x10");
-    ASSERT_TRUE(watcher().waitUntil([&] { return managed(w); }));
-    std::optional<Size> kept;
-    writer->onResize = [&](WindowID id, Size, Size size, std::optional<Size>) {
-        if (id == w) kept = size;
+    ASSERT_TRUE(syncApp());
+    ASSERT_TRUE(managed(w));
+    auto kept = std::make_shared<std::optional<Size>>();
+    writer->onResize = [kept, w](WindowID id, Size, Size size, std::optional<Size>) {
+        if (id == w) *kept = size;
     };
     writer->write(w, pid, handleOf(w, pid), Rect(Point{20, 30}, Size{625, 780}), true);
-    ASSERT_TRUE(pumpUntil([&] { return kept.has_value(); }));
+    ASSERT_TRUE(syncApp());
     EXPECT_EQ(*kept, (Size{622, 777}));
-    EXPECT_TRUE(pumpUntil([&] { return writer->appliedFrame(w) == Rect(Point{20, 30}, Size{622, 777}); }));
+    EXPECT_EQ(writer->appliedFrame(w), Rect(Point{20, 30}, Size{622, 777}));
     EXPECT_EQ(frameOf(w), Rect(Point{20, 30}, Size{622, 777}));
 }
 
@@ -334,10 +358,13 @@ TEST_F(X11WindowSystemTest, AnAppThatQuitsIsReportedTerminated) {
     auto app = client();
     const ProcessID pid = app->pid();
     const xcb_window_t main = app->open("main", "x=10 y=10 w=200 h=200");
-    ASSERT_TRUE(watcher().waitUntil([&] { return managed(main); }));
+    ASSERT_TRUE(syncApp());
+    ASSERT_TRUE(managed(main));
     start();
     ASSERT_TRUE(connect(pid));
     app->quit();
+    // The end of a process is heard from its descriptor, not from X: the main loop runs until it
+    // comes, with a guard against one that never does.
     auto terminated = [&] {
         for (const auto& e : events)
             if (auto t = e.as<SystemEvent::AppTerminated>(); t && t->pid == pid) return true;

@@ -1,17 +1,15 @@
 #include "Host/Desktop/Desktop.h"
 #include "Host/Desktop/EventHub.h"
-#include "Host/Desktop/support/DesktopTest.h"
 #include "Host/Foundation/Queues.h"
+#include "Varandel/AppDesktopTest.h"
 #include "Varandel/X11/AppObserver.h"
 #include "Varandel/X11/Desktops.h"
 #include "Varandel/X11/Displays.h"
 #include "Varandel/X11/Elements.h"
 #include "Varandel/X11/X11Scheduler.h"
 
-#include <atomic>
 #include <deque>
 
-using desktoptest::DesktopTest;
 using desktoptest::Recorder;
 using desktoptest::TestClient;
 using varandel::AppObserver;
@@ -23,33 +21,18 @@ using varandel::WindowFacts;
 
 namespace {
 
-class X11Desktop : public DesktopTest {
+// The desktop of the app's platform layer, holding the private server's screen; a test looks at
+// what a new window or a change led to once the desktop has answered a sync request.
+class X11Desktop : public varandel::AppDesktopTest {
   protected:
-    void SetUp() override {
-        DesktopTest::SetUp();
-        host::Desktop::Options options;
-        options.displayName = display();
-        options.applicationFolders = {};
-        std::string error;
-        desktop = host::Desktop::open(options, &error);
-        ASSERT_TRUE(desktop) << error;
-        ASSERT_TRUE(desktop->windowServer()->waitUntilGranted(true, 10.0));
-        Desktops::setDesktop(desktop);
-    }
     void TearDown() override {
         observers.clear();
-        Desktops::setDesktop(nullptr);
-        desktop.reset();
-        DesktopTest::TearDown();
+        AppDesktopTest::TearDown();
     }
     host::Element window(xcb_window_t w) { return host::Element::window(desktop, w); }
     bool viewable(xcb_window_t w) { return host::readWindow(x(), w, host::readAttributes).viewable(); }
-    // The flag is shared with the hub's loop, which may still set it after a wait that gave up.
-    void catchUp() {
-        auto caught = std::make_shared<std::atomic<bool>>(false);
-        desktop->hub().whenCaughtUp([caught] { *caught = true; });
-        ASSERT_TRUE(watcher().waitUntil([&] { return caught->load(); }));
-    }
+    // Once every event the server had sent before has been handled and passed on.
+    void catchUp() { ASSERT_TRUE(syncApp()); }
 
     struct Seen {
         std::string name;
@@ -77,7 +60,6 @@ class X11Desktop : public DesktopTest {
     Recorder<Seen>& recorder() { return recorders.emplace_back(); }
 
     std::deque<Recorder<Seen>> recorders; // declared first: destroyed last
-    std::shared_ptr<host::Desktop> desktop;
     std::vector<std::shared_ptr<AppObserver>> observers;
 };
 
@@ -101,7 +83,8 @@ TEST_F(X11Desktop, WindowFactsAreReadFieldByField) {
         xcb_window_t w = c->open("w" + std::to_string(i),
                                  "pid=3100 x=20 y=40 w=300 h=200 title=" +
                                      TestClient::encode("Facts " + std::to_string(i)) + " " + k.options);
-        ASSERT_TRUE(watcher().waitUntil([&] { return viewable(w); }));
+        ASSERT_TRUE(syncApp());
+        ASSERT_TRUE(viewable(w));
         auto facts = varandel::readWindowFacts(window(w));
         ASSERT_TRUE(facts) << k.options;
         EXPECT_EQ(facts->id, w);
@@ -123,7 +106,8 @@ TEST_F(X11Desktop, WindowFactsAreReadFieldByField) {
     }
     // Minimized and full screen read as they are.
     xcb_window_t m = c->open("m", "pid=3100");
-    ASSERT_TRUE(watcher().waitUntil([&] { return viewable(m); }));
+    ASSERT_TRUE(syncApp());
+    ASSERT_TRUE(viewable(m));
     ASSERT_TRUE(desktop->setMinimized(m, true));
     EXPECT_TRUE(varandel::readWindowFacts(window(m))->minimized);
     ASSERT_TRUE(desktop->setMinimized(m, false));
@@ -136,7 +120,8 @@ TEST_F(X11Desktop, WindowFactsAreReadFieldByField) {
 TEST_F(X11Desktop, NoWindowNumberMeansNoFacts) {
     auto c = client();
     xcb_window_t w = c->open("w", "pid=3200");
-    ASSERT_TRUE(watcher().waitUntil([&] { return viewable(w); }));
+    ASSERT_TRUE(syncApp());
+    ASSERT_TRUE(viewable(w));
     c->command("destroy w");
     EXPECT_FALSE(varandel::readWindowFacts(window(w)).has_value()); // closed
     EXPECT_FALSE(varandel::readWindowFacts(window(0)).has_value());
@@ -153,7 +138,8 @@ TEST_F(X11Desktop, OnTopFollowsTheLayerOfTheWindowList) {
     for (const Case& k : {Case{"", false}, Case{"states=above", true}, Case{"states=below", false},
                           Case{"type=dock", true}, Case{"type=desktop", false}}) {
         xcb_window_t w = c->open("w0", "pid=3300 " + k.options);
-        ASSERT_TRUE(watcher().waitUntil([&] { return viewable(w); }));
+        ASSERT_TRUE(syncApp());
+        ASSERT_TRUE(viewable(w));
         EXPECT_EQ(WindowClassifier::isOnTop(*desktop, w), k.onTop) << k.options;
         c->command("destroy w0");
     }
@@ -163,7 +149,8 @@ TEST_F(X11Desktop, OnTopFollowsTheLayerOfTheWindowList) {
 TEST_F(X11Desktop, ReadersGiveTheEmptyValueForAnyFailure) {
     auto c = client();
     xcb_window_t w = c->open("w", "pid=3400 title=Readers");
-    ASSERT_TRUE(watcher().waitUntil([&] { return viewable(w); }));
+    ASSERT_TRUE(syncApp());
+    ASSERT_TRUE(viewable(w));
     auto e = window(w);
     EXPECT_EQ(varandel::readAttribute::string(e, "title"), "Readers");
     EXPECT_EQ(varandel::readAttribute::string(e, "minimized"), std::nullopt); // a value of another kind
@@ -207,7 +194,8 @@ TEST_F(X11Desktop, AppObserversDeliverOnTheEventThreadWithThePid) {
     }
     // Other apps' windows are not this observer's business.
     xcb_window_t other = c->open("other", "pid=3501");
-    ASSERT_TRUE(watcher().waitUntil([&] { return viewable(other); }));
+    ASSERT_TRUE(syncApp());
+    ASSERT_TRUE(viewable(other));
     catchUp();
     EXPECT_FALSE(has("windowCreated", other)(seen.items()));
 }
@@ -217,7 +205,8 @@ TEST_F(X11Desktop, AReleasedObserverIsNeverCalledAgain) {
     Recorder<Seen>& witness = recorder();
     auto c = client();
     xcb_window_t w = c->open("w", "pid=3600");
-    ASSERT_TRUE(watcher().waitUntil([&] { return viewable(w); }));
+    ASSERT_TRUE(syncApp());
+    ASSERT_TRUE(viewable(w));
     auto gone = observe(3600, released);
     auto stays = observe(3600, witness);
     gone->watch(window(w));
@@ -248,7 +237,8 @@ TEST_F(X11Desktop, AnObserverNeedsAHandler) {
 TEST_F(X11Desktop, SpacesAreThePublishedDesktops) {
     auto c = client();
     xcb_window_t w = c->open("w", "pid=3800 desktop=2");
-    ASSERT_TRUE(watcher().waitUntil([&] { return viewable(w); }));
+    ASSERT_TRUE(syncApp());
+    ASSERT_TRUE(viewable(w));
     EXPECT_FALSE(Desktops::isAvailable());
     EXPECT_EQ(Desktops::activeSpace(), 0u);
     EXPECT_TRUE(Desktops::spaces(w).empty());
@@ -272,7 +262,8 @@ TEST_F(X11Desktop, FocusingAWindowThatCannotBeFocusedAnswersFalse) {
     xcb_window_t iconic = c->open("iconic", "pid=3900 iconic=1");
     xcb_window_t gone = c->open("gone", "pid=3900");
     c->command("destroy gone");
-    ASSERT_TRUE(watcher().waitUntil([&] { return viewable(other); }));
+    ASSERT_TRUE(syncApp());
+    ASSERT_TRUE(viewable(other));
     struct Case {
         varandel::ProcessID pid;
         xcb_window_t window;
@@ -292,23 +283,25 @@ TEST_F(X11Desktop, DisplaysWithVisibleFramesAndTheFrameRate) {
         x(), {{"MAIN", host::Rect(0, 0, 800, 800), true}, {"SIDE", host::Rect(800, 0, 480, 800)}}));
     auto c = client();
     c->open("bar", "type=dock x=0 y=0 w=800 h=24 strut=0,0,24,0,0,0,0,0,0,799,0,0");
-    ASSERT_TRUE(watcher().waitUntil([&] {
-        auto d = varandel::Displays::all(*desktop);
-        return d.size() == 2 && d[0].visible.y() == 24;
-    }));
+    ASSERT_TRUE(syncApp());
     auto displays = varandel::Displays::all(*desktop);
+    ASSERT_EQ(displays.size(), 2u);
     EXPECT_EQ(displays[0].uuid, "MAIN");
     EXPECT_EQ(displays[0].frame, Rect(0, 0, 800, 800));
     EXPECT_EQ(displays[0].visible, Rect(0, 24, 800, 776));
     EXPECT_EQ(displays[1].uuid, "SIDE");
     EXPECT_EQ(displays[1].visible, Rect(800, 0, 480, 800));
     EXPECT_EQ(varandel::Coords::flipHeight(displays), 800);
-    // The shared desktop answers the same.
-    host::Desktop::setShared(desktop);
-    EXPECT_EQ(varandel::Displays::all(), displays);
-    desktop->warpPointer({300, 200});
-    EXPECT_EQ(varandel::Coords::mouse(), (varandel::Point{300, 200}));
-    host::Desktop::setShared(nullptr);
+    // The shared desktop answers the same; it is the process's for this block only.
+    {
+        struct Shared {
+            explicit Shared(std::shared_ptr<host::Desktop> d) { host::Desktop::setShared(std::move(d)); }
+            ~Shared() { host::Desktop::setShared(nullptr); }
+        } shared(desktop);
+        EXPECT_EQ(varandel::Displays::all(), displays);
+        desktop->warpPointer({300, 200});
+        EXPECT_EQ(varandel::Coords::mouse(), (varandel::Point{300, 200}));
+    }
     // The virtual screen names no refresh rate: frames follow 60 Hz.
     host::RunLoop loop;
     varandel::X11Scheduler scheduler(host::MainQueue::shared(), loop, desktop);

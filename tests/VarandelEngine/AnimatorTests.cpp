@@ -116,6 +116,43 @@ TEST(AnimatorMove, AFlightEndsWithItsLandingWrittenEvenWhenAlreadyThere) {
     EXPECT_EQ(rig.animator->current(A), to);
 }
 
+// Each tick writes the frame for the refresh that will show it: the key's own tick already moves
+// the window, and the landing goes out on the tick whose refresh is at or after the end, so a
+// 0.22 s scroll of 600 points is done 13 refreshes after the key at 60 Hz (shown at 14/60 s), 26
+// at 120 Hz. The first frames are the eased path at 1/60 s (60 points) and 1/120 s (18 points).
+TEST(FramePacing, TheFirstTickMovesAndTheLandingIsWithinAFrameOfTheDuration) {
+    struct Case {
+        double hertz;
+        double firstX;
+        int landingTicks;
+    };
+    for (const Case& c : {Case{60, 60, 13}, Case{120, 18, 26}}) {
+        SCOPED_TRACE(c.hertz);
+        AnimatorRig rig(1.0 / c.hertz);
+        std::vector<double> times;
+        rig.animator->send = [&](WindowID w, Rect f, bool s) {
+            rig.sent.push_back({w, f, s});
+            times.push_back(rig.scheduler->now());
+        };
+        const Rect from{0, 100, 400, 300};
+        const Rect to{600, 100, 400, 300};
+        rig.animator->assume(A, from);
+        const double start = rig.scheduler->now();
+        rig.animator->move({{A, to}}, true, 0.22);
+        ASSERT_EQ(rig.sent.size(), 1u) << "the key's own tick moves the window";
+        EXPECT_EQ(rig.sent[0], (Sent{A, {c.firstX, 100, 400, 300}, false}));
+        ASSERT_TRUE(rig.scheduler->runUntilIdle(2));
+        EXPECT_EQ(rig.sent.back(), (Sent{A, to, false}));
+        EXPECT_NEAR(times.back() - start, c.landingTicks / c.hertz, 1e-9);
+        // One write per refresh, each a step further, none repeating the frame before.
+        ASSERT_EQ(rig.sent.size(), static_cast<std::size_t>(c.landingTicks + 1));
+        for (std::size_t i = 1; i < rig.sent.size(); ++i) {
+            EXPECT_NEAR(times[i] - times[i - 1], 1 / c.hertz, 1e-9);
+            EXPECT_GT(rig.sent[i].frame.x(), rig.sent[i - 1].frame.x());
+        }
+    }
+}
+
 TEST(AnimatorMove, EasingValues) {
     struct Case {
         double x, p;

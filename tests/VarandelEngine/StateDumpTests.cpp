@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace varandel {
 namespace {
 
@@ -108,6 +110,37 @@ TEST(StateDump, AnswersFromEveryAppFinishTheDumpAtOnce) {
     EXPECT_EQ(strings(at(dump, "untiled")), (std::vector<std::string>{"floating: Notes #9"}));
     desk.advance(2);
     EXPECT_EQ(received.calls, 1) << "the time-out finds the dump delivered";
+}
+
+// Where the window system keeps a record of the frames, the dump is made from it at once: no
+// app is asked, however many windows there are. Only windows without a record are asked.
+TEST(StateFromMemory, RecordedFramesAreUsedAndOnlyTheOthersAsked) {
+    struct Case {
+        std::set<WindowID> recorded;
+        std::vector<WindowID> asked;
+        int callsBeforeReturn;
+    };
+    for (const Case& c : {Case{{7, 8, 9}, {}, 1}, Case{{7, 9}, {8}, 0}}) {
+        DumpDesk desk;
+        desk.system().setRecordedFrames(c.recorded);
+        desk.system().clearRequests();
+        Received received;
+        desk.wm->debugState(false, received.callback());
+        EXPECT_EQ(received.calls, c.callsBeforeReturn);
+        std::vector<WindowID> asked;
+        for (const auto& request : desk.system().requests("frame"))
+            asked.push_back(request.window.value_or(0));
+        EXPECT_EQ(asked, c.asked);
+        desk.platform.runDue();
+        ASSERT_EQ(received.calls, 1);
+        EXPECT_EQ(windowLines(*received.dump, 0, 0),
+                  (std::vector<std::string>{"Notes #7 | target ? | actual 10,35 700\u00D7500"}));
+        EXPECT_EQ(windowLines(*received.dump, 0, 1),
+                  (std::vector<std::string>{"Mail #8 | target ? | actual -300,35 640\u00D7480",
+                                            "? #77 | target ? | actual ?"}));
+        desk.advance(2);
+        EXPECT_EQ(received.calls, 1);
+    }
 }
 
 TEST(StateDump, StripsAndDisplaysCarryTheirKeys) {

@@ -55,6 +55,8 @@ namespace host {
     X(_NET_NUMBER_OF_DESKTOPS)                                                                               \
     X(_NET_WM_DESKTOP)                                                                                       \
     X(_NET_DESKTOP_NAMES)                                                                                    \
+    X(_NET_DESKTOP_GEOMETRY)                                                                                 \
+    X(_NET_DESKTOP_VIEWPORT)                                                                                 \
     X(_NET_FRAME_EXTENTS)                                                                                    \
     X(_NET_REQUEST_FRAME_EXTENTS)                                                                            \
     X(_GTK_APPLICATION_ID)                                                                                   \

@@ -283,11 +283,24 @@ void KeyGrabs::handle(xcb_generic_event_t* event) {
     for (auto it = entries_.rbegin(); it != entries_.rend(); ++it)
         if (it->second.grab == pressed) {
             if (handler_) {
+                std::uint32_t held = 0;
+                if (mods & XCB_MOD_MASK_CONTROL) held |= chordModifiers::control;
+                if (mods & roles_.alt) held |= chordModifiers::alt;
+                if (mods & roles_.super) held |= chordModifiers::super;
+                if (mods & XCB_MOD_MASK_SHIFT) held |= chordModifiers::shift;
                 auto run = handler_;
+                const auto outer = pressed_;
+                pressed_ = held;
                 run(it->first);
+                pressed_ = outer;
             }
             return;
         }
+}
+
+void KeyGrabs::catchUp() {
+    x_->sync();
+    readEvents();
 }
 
 void KeyGrabs::whenCaughtUp(std::function<void()> done) {

@@ -86,6 +86,12 @@ class KeyGrabs : public std::enable_shared_from_this<KeyGrabs> {
     // Runs `done` on the loop once every event the server sent before this call has been
     // handled. For tests.
     void whenCaughtUp(std::function<void()> done);
+    // Handles, now, every press the server sent before this call (one round trip). On the loop's
+    // thread: for a reader of other input that must not get ahead of the presses.
+    void catchUp();
+    // While the handler runs: the chord modifiers (chordModifiers bits) held at the press, as the
+    // server reported them with it. None outside a press.
+    std::optional<std::uint32_t> pressedModifiers() const { return pressed_; }
 
   private:
     using Grab = std::pair<std::uint8_t, std::uint16_t>; // key code, real modifiers
@@ -122,6 +128,7 @@ class KeyGrabs : public std::enable_shared_from_this<KeyGrabs> {
     int perKeycode_ = 0;
     std::vector<std::uint32_t> keysyms_;
     int remaps_ = 0;
+    std::optional<std::uint32_t> pressed_;
 };
 
 } // namespace host

@@ -61,14 +61,16 @@ EventReaders::Registration& EventReaders::Registration::operator=(Registration&&
 
 void EventReaders::Registration::end() {
     if (!entry_) return;
+    // Often the last owner of the entry: it is held here until its gate is let go, since the gate
+    // lives in it.
+    const std::shared_ptr<Entry> entry = std::move(entry_);
     {
         std::unique_lock<std::mutex> lock;
-        std::erase(list(lock), entry_);
+        std::erase(list(lock), entry);
     }
-    std::lock_guard gate(entry_->gate);
-    entry_->listed = false;
-    entry_->catchUp = nullptr;
-    entry_.reset();
+    std::lock_guard gate(entry->gate);
+    entry->listed = false;
+    entry->catchUp = nullptr;
 }
 
 EventReaders::Registration EventReaders::add(CatchUp catchUp) {
@@ -108,7 +110,10 @@ void EventReaders::catchUpAll(std::function<void()> done) {
             one();
             continue;
         }
-        entry->catchUp(one);
+        // A catch-up may end its own registration while it runs, which empties the slot: the call
+        // runs on a copy, so what the catch-up captured stays whole until it returns.
+        const CatchUp call = entry->catchUp;
+        call(one);
     }
 }
 

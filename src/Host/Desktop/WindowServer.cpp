@@ -185,6 +185,24 @@ std::optional<std::int32_t> WindowServer::pidOf(xcb_window_t window) const {
     return it->second;
 }
 
+std::optional<Rect> WindowServer::knownFrame(xcb_window_t window) const {
+    std::lock_guard lock(mutex_);
+    auto it = framesCopy_.find(window);
+    if (it == framesCopy_.end()) return std::nullopt;
+    return it->second;
+}
+
+void WindowServer::noteFrame(xcb_window_t window, std::optional<Rect> frame) {
+    auto it = clients_.find(window);
+    if (it == clients_.end()) return;
+    it->second.frame = frame;
+    std::lock_guard lock(mutex_);
+    if (frame)
+        framesCopy_[window] = *frame;
+    else
+        framesCopy_.erase(window);
+}
+
 void WindowServer::notePid(xcb_window_t window, std::int32_t pid) {
     std::lock_guard lock(mutex_);
     pidsCopy_[window] = pid;
@@ -411,7 +429,7 @@ void WindowServer::sendFrames(const std::vector<FrameChange>& changes,
             Rect next = *now;
             if (move) next.origin = Point{double(px), double(py)};
             if (resize) next.size = Size{double(w), double(h)};
-            client->frame = next;
+            noteFrame(change.window, next);
         }
         if (!answered) {
             if (mask) xcb_configure_window(c, change.window, mask, values);
@@ -786,7 +804,7 @@ void WindowServer::releaseScreen(bool clearProperties) {
         for (xcb_atom_t p :
              {a._NET_SUPPORTING_WM_CHECK, a._NET_SUPPORTED, a._NET_CLIENT_LIST, a._NET_CLIENT_LIST_STACKING,
               a._NET_ACTIVE_WINDOW, a._NET_WORKAREA, a._NET_NUMBER_OF_DESKTOPS, a._NET_CURRENT_DESKTOP,
-              a._NET_DESKTOP_NAMES, a._NET_WM_NAME})
+              a._NET_DESKTOP_NAMES, a._NET_DESKTOP_GEOMETRY, a._NET_DESKTOP_VIEWPORT, a._NET_WM_NAME})
             xcb_delete_property(c, x_->root(), p);
     }
     clients_.clear();
@@ -798,6 +816,7 @@ void WindowServer::releaseScreen(bool clearProperties) {
         activeCopy_ = XCB_WINDOW_NONE;
         heldSizes_.clear();
         pidsCopy_.clear();
+        framesCopy_.clear();
         pidsComplete_ = false;
     }
     if (clearProperties) {

@@ -138,6 +138,11 @@ class WindowServer {
     // Whose a window it manages is, as it noted it (0: not known); none for a window it does not
     // know or while it does not manage the screen.
     std::optional<std::int32_t> pidOf(xcb_window_t window) const;
+    // Where a window it manages stands as far as it knows, from any thread: the frame it last
+    // wrote for it or the server last reported, whichever came later. None for a window it does
+    // not manage, and for one whose frame it passed on from the client's own request until the
+    // server reports where it went.
+    std::optional<Rect> knownFrame(xcb_window_t window) const;
 
   private:
     struct Client {
@@ -194,6 +199,8 @@ class WindowServer {
     void wake();
     // A record of the window handed to other connections no longer holds.
     void forgetFresh(xcb_window_t window);
+    // Sets where a client stands (Client::frame) and its copy for other threads.
+    void noteFrame(xcb_window_t window, std::optional<Rect> frame);
     // The frames written, on this thread; with `results`, each change's answer is set once the
     // server has got through the requests and `finish` is called; without, nothing is checked.
     void sendFrames(const std::vector<FrameChange>& changes,
@@ -287,6 +294,8 @@ class WindowServer {
     // Whose each window that may be an app window is (0: not known), kept as windows are taken on,
     // withdrawn and destroyed, and as they name another process; complete only while pidsComplete_.
     std::map<xcb_window_t, std::int32_t> pidsCopy_;
+    // Each client's Client::frame, readable from other threads (see knownFrame).
+    std::map<xcb_window_t, Rect> framesCopy_;
     // The windows held back from mapping, each with the size written for it meanwhile: a size is
     // noted here by the writer's own thread, without waiting for this thread, and sent with the
     // position that places the window.

@@ -61,6 +61,7 @@ void WindowServer::manage(xcb_window_t window, bool mapNow) {
     client.focusable =
         type != WindowType::dock && type != WindowType::desktop && type != WindowType::notification;
     clients_[window] = client;
+    noteFrame(window, r.frame);
     clientOrder_.push_back(window);
 
     // Whose it is, noted before it gets WM_STATE, so anyone who sees it as an app's window finds
@@ -112,7 +113,7 @@ void WindowServer::manage(xcb_window_t window, bool mapNow) {
                              XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
                                  XCB_CONFIG_WINDOW_HEIGHT,
                              values);
-        clients_[window].frame = m;
+        noteFrame(window, m);
     } else if (r.transientFor != XCB_WINDOW_NONE && r.transientFor != x_->root() &&
                r.transientFor != window) {
         clients_[window].transientFor = r.transientFor;
@@ -176,7 +177,9 @@ void WindowServer::releaseHeld(xcb_window_t window) {
             const std::uint32_t values[] = {*w, *h};
             xcb_configure_window(x_->raw(), window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
                                  values);
-            client.frame->size = Size{double(*w), double(*h)};
+            Rect next = *client.frame;
+            next.size = Size{double(*w), double(*h)};
+            noteFrame(window, next);
         }
     }
     xcb_map_window(x_->raw(), window);
@@ -273,7 +276,7 @@ void WindowServer::centreOver(xcb_window_t window, const Rect& over, const Rect&
     const std::uint32_t values[] = {static_cast<std::uint32_t>(static_cast<std::int32_t>(*px)),
                                     static_cast<std::uint32_t>(static_cast<std::int32_t>(*py))};
     xcb_configure_window(x_->raw(), window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
-    if (it != clients_.end()) it->second.frame = Rect(*px, *py, frame.width(), frame.height());
+    if (it != clients_.end()) noteFrame(window, Rect(*px, *py, frame.width(), frame.height()));
 }
 
 void WindowServer::followParent(xcb_window_t parent, const Rect& over) {
@@ -290,6 +293,10 @@ void WindowServer::unmanage(xcb_window_t window, bool windowGone) {
     if (it == clients_.end()) return;
     if (drag_ && drag_->window == window) endDrag();
     clients_.erase(it);
+    {
+        std::lock_guard lock(mutex_);
+        framesCopy_.erase(window);
+    }
     stacking::stopKeeping(window);
     endHold(window);
     forgetPid(window);
@@ -343,10 +350,12 @@ void WindowServer::configureRequest(const xcb_configure_request_event_t* e) {
     Client& client = it->second;
     if (mask & (XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y)) client.overParent = false; // placed itself
     if (client.frame) {
-        if (mask & XCB_CONFIG_WINDOW_X) client.frame->origin.x = e->x;
-        if (mask & XCB_CONFIG_WINDOW_Y) client.frame->origin.y = e->y;
-        if (mask & XCB_CONFIG_WINDOW_WIDTH) client.frame->size.width = e->width;
-        if (mask & XCB_CONFIG_WINDOW_HEIGHT) client.frame->size.height = e->height;
+        Rect next = *client.frame;
+        if (mask & XCB_CONFIG_WINDOW_X) next.origin.x = e->x;
+        if (mask & XCB_CONFIG_WINDOW_Y) next.origin.y = e->y;
+        if (mask & XCB_CONFIG_WINDOW_WIDTH) next.size.width = e->width;
+        if (mask & XCB_CONFIG_WINDOW_HEIGHT) next.size.height = e->height;
+        noteFrame(e->window, next);
     }
     if (mask & XCB_CONFIG_WINDOW_STACK_MODE) {
         stackingDirty_ = true;
@@ -503,7 +512,7 @@ void WindowServer::fullScreen(xcb_window_t window, bool on) {
                              XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
                                  XCB_CONFIG_WINDOW_HEIGHT,
                              values);
-        it->second.frame = Rect(*px, *py, *w, *h);
+        noteFrame(window, Rect(*px, *py, *w, *h));
     }
     if (on) raiseClient(window);
 }
@@ -587,7 +596,7 @@ void WindowServer::clientMessage(const xcb_client_message_event_t* e) {
             values[n++] = std::max<std::uint32_t>(1, d[4] & 0x7fff);
         }
         if (mask) xcb_configure_window(x_->raw(), e->window, mask, values);
-        if (mask && it != clients_.end()) it->second.frame.reset(); // known again from its notification
+        if (mask) noteFrame(e->window, std::nullopt); // known again from its notification
     } else if (e->type == a._NET_CLOSE_WINDOW) {
         if (it != clients_.end()) closeClient(e->window);
     } else if (e->type == a._NET_REQUEST_FRAME_EXTENTS) {

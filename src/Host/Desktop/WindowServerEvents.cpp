@@ -142,7 +142,7 @@ void WindowServer::motion(double rootX, double rootY) {
                              XCB_CONFIG_WINDOW_HEIGHT,
                          values);
     if (auto it = clients_.find(d.window); it != clients_.end()) {
-        it->second.frame = Rect(*px, *py, *w, *h);
+        noteFrame(d.window, Rect(*px, *py, *w, *h));
         it->second.overParent = false; // the user placed it
     }
 }
@@ -240,7 +240,7 @@ void WindowServer::handleEvent(xcb_generic_event_t* event) {
         if (it == clients_.end()) break;
         if (it->second.below != e->above_sibling) stackingDirty_ = true;
         it->second.below = e->above_sibling;
-        it->second.frame = Rect(e->x, e->y, e->width, e->height);
+        noteFrame(e->window, Rect(e->x, e->y, e->width, e->height));
         followParent(e->window, Rect(e->x, e->y, e->width, e->height));
         break;
     }

@@ -28,6 +28,8 @@ void WindowServer::publishSupported() {
                                     a._NET_CLIENT_LIST_STACKING,
                                     a._NET_ACTIVE_WINDOW,
                                     a._NET_WORKAREA,
+                                    a._NET_DESKTOP_GEOMETRY,
+                                    a._NET_DESKTOP_VIEWPORT,
                                     a._NET_NUMBER_OF_DESKTOPS,
                                     a._NET_CURRENT_DESKTOP,
                                     a._NET_DESKTOP_NAMES,
@@ -116,19 +118,33 @@ void WindowServer::publishStacking() {
 }
 
 void WindowServer::publishWorkarea() {
+    // The screen as it is now: the connection's setup keeps the size it had when it was opened,
+    // and RandR may have changed it since.
+    double w = x_->screen().width_in_pixels, h = x_->screen().height_in_pixels;
+    if (auto root = XReply<xcb_get_geometry_reply_t>(
+            xcb_get_geometry_reply(x_->raw(), xcb_get_geometry(x_->raw(), x_->root()), nullptr))) {
+        w = root->width;
+        h = root->height;
+    }
     std::vector<Strut> struts;
     std::vector<xcb_window_t> ids;
     for (auto& [id, client] : clients_)
         ids.push_back(id);
     for (const WindowRecord& r : readWindows(*x_, ids, readAttributes | readStrut))
         if (r.exists && r.viewable() && r.strut) struts.push_back(*r.strut);
-    const double w = x_->screen().width_in_pixels, h = x_->screen().height_in_pixels;
     Rect area = visibleFrame(Rect(0, 0, w, h), struts, w, h);
     const std::uint32_t values[4] = {
         static_cast<std::uint32_t>(area.x()), static_cast<std::uint32_t>(area.y()),
         static_cast<std::uint32_t>(area.width()), static_cast<std::uint32_t>(area.height())};
     xcb_change_property(x_->raw(), XCB_PROP_MODE_REPLACE, x_->root(), x_->atoms()._NET_WORKAREA,
                         XCB_ATOM_CARDINAL, 32, 4, values);
+    // The one desktop is the whole screen, never scrolled: pagers size it from these.
+    const std::uint32_t geometry[2] = {static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h)};
+    const std::uint32_t viewport[2] = {0, 0};
+    xcb_change_property(x_->raw(), XCB_PROP_MODE_REPLACE, x_->root(), x_->atoms()._NET_DESKTOP_GEOMETRY,
+                        XCB_ATOM_CARDINAL, 32, 2, geometry);
+    xcb_change_property(x_->raw(), XCB_PROP_MODE_REPLACE, x_->root(), x_->atoms()._NET_DESKTOP_VIEWPORT,
+                        XCB_ATOM_CARDINAL, 32, 2, viewport);
 }
 
 void WindowServer::flushDirty() {

@@ -33,7 +33,7 @@ void DropPreview::show(const std::optional<Rect>& frame, std::optional<WindowID>
     // Re-read on every show, so a changed accent colour is picked up.
     panel.setRimColor(dropRim(host_.environment().accentColor()));
     auto m = host_.manager.lock();
-    bool reduceMotion = host_.environment().reduceMotion() || (m && m->system->reduceMotion());
+    bool reduceMotion = host_.environment().reduceMotion() || (m && !m->animates());
     if (!panel.isVisible() || reduceMotion) {
         // The first show lands at once rather than sliding from where the panel was made.
         panel.setFrame(*frame);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Host/Foundation/Callback.h"
 #include "Varandel/Overlays/EdgeTabGeometry.h"
 #include "VarandelEngine/Platform/Scheduler.h"
 #include "VarandelEngine/WindowManager.h"
@@ -82,7 +83,7 @@ class EdgeTabPanel : public std::enable_shared_from_this<EdgeTabPanel> {
     static std::shared_ptr<EdgeTabPanel> create(Side side, bool inCaptures, const EdgeTabEnvironment& env);
 
     // Set by the tabs on every refresh.
-    std::function<void()> onClick;
+    host::Callback<void()> onClick;
 
     Side side() const { return side_; }
     bool inCaptures() const { return inCaptures_; }

@@ -54,7 +54,9 @@ void OverviewController::install() {
         if (!self) return;
         auto manager = self->host_.manager();
         if (!manager || row < 0 || row >= static_cast<int>(self->rowKeys_.size())) return;
-        manager->name(self->rowKeys_[static_cast<std::size_t>(row)], name);
+        // Naming refreshes the Overview, which rebuilds rowKeys_: the key is passed as a copy.
+        const StripKey key = self->rowKeys_[static_cast<std::size_t>(row)];
+        manager->name(key, name);
     };
 }
 
@@ -112,7 +114,7 @@ void OverviewController::show(const StripKey& requested) {
     bool fading = false;
     if (panel_) {
         if (panel_->frame() != display->frame) panel_->setFrame(display->frame);
-        if (reduceMotion() || !manager->config.animate) {
+        if (reduceMotion() || !manager->animates()) {
             panel_->setAlpha(1);
         } else {
             panel_->setAlpha(0);
@@ -139,7 +141,8 @@ void OverviewController::close(std::optional<WindowID> choosing) {
     key_.reset();
     claims_.release(escapeCombo);
     if (panel_) {
-        if (panel_->alpha() > 0 && !reduceMotion()) {
+        auto manager = host_.manager();
+        if (panel_->alpha() > 0 && !reduceMotion() && manager && manager->animates()) {
             std::weak_ptr<OverviewController> weak = weak_from_this();
             panel_->fade(0, fadeOut, [weak] {
                 auto self = weak.lock();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Host/Foundation/Callback.h"
 #include "Varandel/X11/WindowPreviews.h"
 #include "VarandelCore/Geometry.h"
 #include "VarandelEngine/Windows/WindowRecords.h"
@@ -95,15 +96,15 @@ class OverviewModel {
     // ---- Plain fields -------------------------------------------------------------------------
     // Only rendered into a still picture: no live controls, no scrolling, row keys left alone.
     bool still = false;
-    std::function<void(WindowID)> onChoose;
-    std::function<void()> onClose;
+    host::Callback<void(WindowID)> onChoose;
+    host::Callback<void()> onClose;
     // The window and the row index it goes to: −1 a new strip above all, the row count one below.
-    std::function<void(WindowID, int)> onSend;
+    host::Callback<void(WindowID, int)> onSend;
     // The row index and its new name; none or only white space removes the name.
-    std::function<void(int, std::optional<std::string>)> onRename;
-    std::function<void()> onPreviews;
+    host::Callback<void(int, std::optional<std::string>)> onRename;
+    host::Callback<void()> onPreviews;
     // Told of every write of a published field.
-    std::function<void(Field)> onWrite;
+    host::Callback<void(Field)> onWrite;
 
     // Writes a published field only when the value differs; true when it wrote.
     template <class T> bool set(T& field, T value, Field which) {

@@ -206,7 +206,7 @@ bool StripBarModel::key(const KeyPress& press) {
     if (!takesKeys_) return false;
     const bool shift = press.shift, command = press.command;
     const auto sel = selectionOrFocus();
-    auto withSel = [&](const std::function<void(WindowID, int)>& callback, int by) {
+    auto withSel = [&](const host::Callback<void(WindowID, int)>& callback, int by) {
         if (sel && callback) callback(*sel, by);
         return true;
     };

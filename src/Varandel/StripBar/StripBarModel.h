@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Host/Foundation/Callback.h"
 #include "VarandelCore/Geometry.h"
 #include "VarandelCore/Strip.h"
 #include "VarandelEngine/Config.h"
@@ -122,6 +123,10 @@ class StripBarModel {
     const Strips& strips() const { return strips_; }
     bool setStrips(Strips strips);
     bool expanded() const { return expanded_; }
+    // Whether the app animates at all now (its animation setting): the bar's tiles and marker glide
+    // only while it does.
+    bool animates() const { return animates_; }
+    void setAnimates(bool on) { animates_ = on; }
     bool setExpanded(bool on);
     bool labels() const { return labels_; }
     bool setLabels(bool on);
@@ -134,14 +139,15 @@ class StripBarModel {
 
     std::function<void()> onChanged;
 
-    // ---- Callbacks, wired by the controller.
-    std::function<void(int)> onSelectColumn;
-    std::function<void(WindowID)> onSelectWindow;
-    std::function<void(WindowID, DropTarget)> onDrop;
-    std::function<void(WindowID, int)> onMove;
-    std::function<void(int)> onStrip;
-    std::function<void(WindowID, int)> onSendToStrip;
-    std::function<void(int)> onShowStrip;
+    // ---- Callbacks, wired by the controller. Each one may lay the app out again, which wires
+    // them afresh while the call still runs: host::Callback keeps the running one whole.
+    host::Callback<void(int)> onSelectColumn;
+    host::Callback<void(WindowID)> onSelectWindow;
+    host::Callback<void(WindowID, DropTarget)> onDrop;
+    host::Callback<void(WindowID, int)> onMove;
+    host::Callback<void(int)> onStrip;
+    host::Callback<void(WindowID, int)> onSendToStrip;
+    host::Callback<void(int)> onShowStrip;
 
     // ---- Keyboard and selection.
     // True when the pinned timeline used the key.
@@ -170,6 +176,7 @@ class StripBarModel {
     std::vector<Tile> tiles_;
     Strips strips_;
     bool expanded_ = false;
+    bool animates_ = true;
     bool labels_ = false;
     Metrics metrics_;
     bool takesKeys_ = false;

@@ -27,7 +27,7 @@ Rect StripBarPanel::frameFor(Size size, const Display& display) {
 }
 
 void StripBarPanel::place(std::vector<StripBarModel::Tile> tiles, bool expanded, bool labels,
-                          TimelineLook look, const Display& display) {
+                          TimelineLook look, const Display& display, bool animate) {
     const double maxWidth = display.visible.width() - 80;
     const int rows = rowsFor(tiles, expanded);
     const auto m =
@@ -39,11 +39,12 @@ void StripBarPanel::place(std::vector<StripBarModel::Tile> tiles, bool expanded,
     if (!look_ || *look_ != look) dress(look, m.radius);
     model_->setExpanded(expanded);
     model_->setLabels(labels);
+    model_->setAnimates(animate);
     model_->setTiles(std::move(tiles));
 
     const Rect frame = frameFor(StripBarModel::barSize(m), display);
     if (window_->frame() == frame) return;
-    const bool animated = window_->isVisible() && !appearance_->reduceMotion();
+    const bool animated = window_->isVisible() && animate && !appearance_->reduceMotion();
     window_->setFrame(frame, animated);
 }
 

@@ -30,8 +30,10 @@ class StripBarPanel {
     // The bar's frame on a display: centred, its bottom 12 points above the visible frame's bottom.
     static Rect frameFor(Size size, const Display& display);
 
+    // `animate`: the app's animation setting; a shown bar glides to a new frame only with it on and
+    // the desktop not asking for reduced motion.
     void place(std::vector<StripBarModel::Tile> tiles, bool expanded, bool labels, TimelineLook look,
-               const Display& display);
+               const Display& display, bool animate = true);
     void takeKeys(bool on);
     // One line for diagnostics: look, surface, size and flags.
     std::string debugDescription() const;

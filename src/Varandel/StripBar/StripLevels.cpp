@@ -117,7 +117,10 @@ void StripLevels::scheduleHide(const std::string& display, double after) {
         auto* window = self->panel(display);
         if (!window) return;
         self->hideWork_.erase(display);
-        window->fadeOut(fadeDuration, [weak, window] {
+        // Gone at once where the app does not animate.
+        auto manager = self->host_->manager();
+        const double seconds = manager && !manager->config().animate ? 0 : fadeDuration;
+        window->fadeOut(seconds, [weak, window] {
             if (!weak.lock()) return;
             // A show during the fade set the alpha back and keeps the panel.
             if (window->alpha() < 0.01) window->orderOut();

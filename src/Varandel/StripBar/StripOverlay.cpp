@@ -258,7 +258,7 @@ void StripOverlay::showBar(const StripKey& key, bool expanded, bool revive) {
     wire(panel.model(), key);
     const auto& config = manager->config();
     panel.place(tiles(it->second, *display), expanded, config.timelineLabels != TimelineLabels::off,
-                config.timelineLook, *display);
+                config.timelineLook, *display, config.animate);
 
     const auto levels = manager->levels(key);
     StripBarModel::Strips dots{static_cast<int>(levels.size()), 0};
@@ -345,8 +345,11 @@ void StripOverlay::fade(const std::string& display) {
     if (visible.empty()) return;
     fading_.insert(display);
     std::weak_ptr<StripOverlay> weak = weak_from_this();
+    // Gone at once where the app does not animate.
+    const double seconds =
+        manager->config().animate && !services_.appearance->reduceMotion() ? fadeDuration : 0;
     for (auto* window : visible) {
-        window->fadeOut(fadeDuration, [weak, window, display] {
+        window->fadeOut(seconds, [weak, window, display] {
             auto self = weak.lock();
             if (!self) return;
             // A window revived meanwhile is at full alpha again and stays.

@@ -130,13 +130,21 @@ class ToolkitSync : public QObject, public QAbstractNativeEventFilter {
         if (m->window != marker_ || m->type != atom_) return false;
         auto it = waiting_.find(m->data.data32[0]);
         if (it == waiting_.end()) return true;
-        std::function<void(bool)> done = std::move(it->second);
-        waiting_.erase(it);
-        // Every event before the marker is handled; what they asked to draw is drawn now, and the
-        // server has processed it once the round trip returns.
-        QCoreApplication::sendPostedEvents();
-        std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
-        done(animating());
+        // Every event before the marker is read, but Qt hands keys and clicks to its windows on a
+        // turn of its loop after the one that reads them: the answer comes after that turn. Then
+        // what they asked to draw is drawn, and the server has processed it once the round trip
+        // returns. Until then it waits among the others, let go with them should this go first.
+        const std::uint32_t serial = it->first;
+        QTimer::singleShot(0, this, [this, serial] {
+            auto found = waiting_.find(serial);
+            if (found == waiting_.end()) return;
+            std::function<void(bool)> done = std::move(found->second);
+            waiting_.erase(found);
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents();
+            std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+            done(animating());
+        });
         return true;
     }
 

@@ -72,6 +72,8 @@ namespace {
 // Main thread only: the log line for shortcuts another program holds, for as long as the
 // shortcuts are connected.
 brevant::Subscription takenLog;
+// Main thread only: the service installed last.
+std::weak_ptr<DesktopHotkeyService> installed;
 } // namespace
 
 bool installHotkeyService(const std::shared_ptr<host::Desktop>& desktop) {
@@ -85,6 +87,7 @@ bool installHotkeyService(const std::shared_ptr<host::Desktop>& desktop) {
         return false;
     }
     hotkeys.setService(service);
+    installed = service;
     // Labels name the keys these grabs listen to, as the same display's keyboard types them.
     followServerKeyNames(desktop->x().displayName());
     takenLog = hotkeys.observeTaken([](const brevant::KeyComboSet& taken) {
@@ -98,18 +101,40 @@ bool installHotkeyService(const std::shared_ptr<host::Desktop>& desktop) {
     return true;
 }
 
+std::function<void(const std::string&)> actionHotkeyHandler(std::weak_ptr<WindowManager> manager) {
+    return [manager](const std::string& name) {
+        auto action = actionFromString(name);
+        if (!action) return;
+        auto m = manager.lock();
+        if (!m) return;
+        // A press made with the chord held says so itself, in the server's order of events; the
+        // input listener's word on the modifiers, on its own connection and thread, may come
+        // later. The engine hears of the chord first, so the chord this press uses is known to
+        // be used, and its release does not pin the timeline.
+        if (auto service = installed.lock())
+            if (auto held = service->grabs().pressedModifiers();
+                held && (*held & host::chordModifiers::control) && (*held & host::chordModifiers::alt)) {
+                Modifiers modifiers = Modifiers::control() | Modifiers::option();
+                if (*held & host::chordModifiers::super) modifiers = modifiers | Modifiers::command();
+                if (*held & host::chordModifiers::shift) modifiers = modifiers | Modifiers::shift();
+                m->handle(InputEvent::ModifiersChanged{modifiers});
+            }
+        m->perform(*action);
+    };
+}
+
 bool connectHotkeys(const std::shared_ptr<host::Desktop>& desktop, std::weak_ptr<WindowManager> manager) {
     if (!installHotkeyService(desktop)) return false;
     auto& hotkeys = brevant::Hotkeys::shared();
     // Holds the window manager weakly: the registry outlives it, and a press after the app let
     // its window manager go does nothing.
-    hotkeys.handler = [manager](const std::string& name) {
-        auto action = actionFromString(name);
-        if (!action) return;
-        if (auto m = manager.lock()) m->perform(*action);
-    };
+    hotkeys.handler = actionHotkeyHandler(manager);
     if (auto m = manager.lock()) registerActions(hotkeys, m->config.bindings);
     return true;
+}
+
+void catchUpWithHotkeys() {
+    if (auto service = installed.lock()) service->grabs().catchUp();
 }
 
 void disconnectHotkeys() {

@@ -5,6 +5,7 @@
 #include "Host/Desktop/KeyGrabs.h"
 #include "VarandelEngine/Action.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -57,6 +58,9 @@ class DesktopHotkeyService final : public brevant::HotkeyService,
 // shortcuts another program holds whenever the registry learns of them. False, with the reason
 // logged, when the hot-key connection cannot be made.
 bool installHotkeyService(const std::shared_ptr<host::Desktop>& desktop);
+// The press of a shortcut named after an action performs that action on the window manager (other
+// names do nothing); a press made with the chord held tells the manager so first.
+std::function<void(const std::string&)> actionHotkeyHandler(std::weak_ptr<WindowManager> manager);
 // Global shortcuts for the running app in one call: gives the process's hot-key registry the X service of the
 // desktop's display, makes every press of a binding named after an action perform that action on
 // the window manager (other names do nothing), and registers the shortcuts of the manager's
@@ -65,5 +69,11 @@ bool installHotkeyService(const std::shared_ptr<host::Desktop>& desktop);
 bool connectHotkeys(const std::shared_ptr<host::Desktop>& desktop, std::weak_ptr<WindowManager> manager);
 // Withdraws every shortcut from the system and forgets the handler (the bindings stay remembered).
 void disconnectHotkeys();
+
+// Presses and modifier changes reach the app on two connections: the shortcuts' key grabs and the
+// input listener. Before a change of modifiers that may end a chord is acted on, every shortcut
+// press the server sent before it is handled (one round trip on the shortcuts' connection), so a
+// chord's own press is never taken for coming after it. Main thread; nothing without the service.
+void catchUpWithHotkeys();
 
 } // namespace varandel

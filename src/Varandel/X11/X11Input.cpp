@@ -2,6 +2,7 @@
 
 #include "Host/Desktop/RunLoop.h"
 #include "Host/Foundation/Queues.h"
+#include "Varandel/X11/Hotkeys.h"
 #include "VarandelEngine/WindowManager.h"
 
 #include <cmath>
@@ -118,7 +119,11 @@ void X11Input::onMain(const host::InputNotice& notice, std::optional<std::uint64
     } else if (auto u = std::get_if<N::ButtonUp>(&notice.value)) {
         if (monitoring_ && u->button == 1) report(InputEvent::MouseUp{});
     } else if (auto m = std::get_if<N::ModifiersChanged>(&notice.value)) {
-        if (monitoring_) report(InputEvent::ModifiersChanged{modifiersOf(m->mask)});
+        const Modifiers now = modifiersOf(m->mask);
+        // The chord let go: the shortcut pressed within it may still wait on its own connection.
+        if (lastModifiers_.chordHeld() && !now.chordHeld()) catchUpWithHotkeys();
+        lastModifiers_ = now;
+        if (monitoring_) report(InputEvent::ModifiersChanged{now});
     } else if (std::holds_alternative<N::KeyDown>(notice.value)) {
         if (keyMonitor_) report(InputEvent::KeyDown{});
     } else if (std::holds_alternative<N::PointerMoved>(notice.value)) {

@@ -80,6 +80,8 @@ class X11Input final : public InputSource, public std::enable_shared_from_this<X
     bool swipeAvailable_ = false;
     Handler events_;
     bool monitoring_ = false;
+    // The modifiers as the listener last reported them (main thread).
+    Modifiers lastModifiers_;
     bool keyMonitor_ = false;
     bool pointerMonitor_ = false;
     std::optional<std::uint64_t> dragCountAtPress_;

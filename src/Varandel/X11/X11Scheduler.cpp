@@ -56,6 +56,10 @@ std::shared_ptr<ScheduledTask> X11Scheduler::every(double interval, Work work) {
 }
 
 double X11Scheduler::frameInterval() const {
+    return interval_ > 0 ? interval_ : readFrameInterval();
+}
+
+double X11Scheduler::readFrameInterval() const {
     std::shared_ptr<host::Desktop> screen = sharedScreen_ ? host::Desktop::shared() : screen_;
     if (!screen) return 1.0 / 120.0;
     auto rate = host::primaryRefreshRate(screen->x());
@@ -72,7 +76,9 @@ int X11Scheduler::framesRunning() {
 }
 
 std::shared_ptr<ScheduledTask> X11Scheduler::frames(Work work) {
-    auto ticks = std::static_pointer_cast<Task>(every(frameInterval(), std::move(work)));
+    // The display may have changed since the last clock ran: its rate is read again.
+    interval_ = readFrameInterval();
+    auto ticks = std::static_pointer_cast<Task>(every(interval_, std::move(work)));
     ++runningFrameClocks;
     // Counted until cancelled; cancel() stops a task once, whoever calls it first.
     return std::make_shared<Task>([ticks] {

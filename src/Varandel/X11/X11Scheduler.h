@@ -44,7 +44,8 @@ class X11Scheduler final : public Scheduler {
 
     // The frame interval frames() uses now: the primary display's refresh, 1/60 s when the display
     // does not say (X has no display link to follow), 1/120 s without a screen.
-    double frameInterval() const;
+    // Read from the display when a frame clock starts and kept for as long as it runs.
+    double frameInterval() const override;
 
     // How many frame clocks run now, in the whole process: while one does, something is moving
     // and the screen changes again without anything else happening.
@@ -58,6 +59,10 @@ class X11Scheduler final : public Scheduler {
     host::RunLoop& loop_;
     std::shared_ptr<host::Desktop> screen_;
     bool sharedScreen_ = false;
+    // The interval the running frame clocks tick at; 0 before the first.
+    double interval_ = 0;
+
+    double readFrameInterval() const;
 };
 
 } // namespace varandel

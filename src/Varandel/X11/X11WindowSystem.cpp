@@ -437,6 +437,16 @@ void X11WindowSystem::frame(const WindowHandle& window, ProcessID pid, FrameComp
         std::move(completion));
 }
 
+std::optional<Rect> X11WindowSystem::recordedFrame(const WindowHandle& window) const {
+    auto* server = desktop_->windowServer();
+    if (!server) return std::nullopt;
+    const host::Element e = elementOf(window);
+    if (e.isNull() || e.windowID() == 0) return std::nullopt;
+    auto frame = server->knownFrame(e.windowID());
+    if (!frame) return std::nullopt;
+    return Rect(frame->x(), frame->y(), frame->width(), frame->height());
+}
+
 void X11WindowSystem::title(const WindowHandle& window, ProcessID pid, TitleCompletion completion) {
     ask<std::optional<std::string>>(
         pid, [e = elementOf(window)] { return readAttribute::string(e, host::attributes::title); },

@@ -60,6 +60,7 @@ class X11WindowSystem final : public WindowSystem, public std::enable_shared_fro
 
     void facts(const WindowHandle& window, ProcessID pid, FactsCompletion completion) override;
     void frame(const WindowHandle& window, ProcessID pid, FrameCompletion completion) override;
+    std::optional<Rect> recordedFrame(const WindowHandle& window) const override;
     void title(const WindowHandle& window, ProcessID pid, TitleCompletion completion) override;
     void isFullScreen(const WindowHandle& window, ProcessID pid, FlagCompletion completion) override;
     void focusedWindow(ProcessID pid, FocusedCompletion completion) override;

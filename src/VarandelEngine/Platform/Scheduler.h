@@ -30,6 +30,9 @@ class Scheduler {
     virtual std::shared_ptr<ScheduledTask> every(double interval, Work work) = 0;
     // Once per display refresh until cancelled.
     virtual std::shared_ptr<ScheduledTask> frames(Work work) = 0;
+    // Seconds between two display refreshes, as frames() ticks: a frame computed now is shown this
+    // long from now.
+    virtual double frameInterval() const { return 1.0 / 60.0; }
 };
 
 } // namespace varandel

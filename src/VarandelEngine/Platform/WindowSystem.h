@@ -77,6 +77,13 @@ class WindowSystem {
 
     virtual void facts(const WindowHandle& window, ProcessID pid, FactsCompletion completion) = 0;
     virtual void frame(const WindowHandle& window, ProcessID pid, FrameCompletion completion) = 0;
+    // Where the window stands as the system last wrote or was told, at once and without asking the
+    // app or the display server: for reports on many windows at a time. None where the system
+    // keeps no such record (then frame() asks).
+    virtual std::optional<Rect> recordedFrame(const WindowHandle& window) const {
+        (void)window;
+        return std::nullopt;
+    }
     virtual void title(const WindowHandle& window, ProcessID pid, TitleCompletion completion) = 0;
     // False when unreadable.
     virtual void isFullScreen(const WindowHandle& window, ProcessID pid, FlagCompletion completion) = 0;

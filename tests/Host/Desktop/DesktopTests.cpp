@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <unistd.h>
 
 using desktoptest::DesktopTest;
@@ -67,9 +68,10 @@ class DesktopFixture : public DesktopTest {
     }
     // Every X event so far has been turned into notifications.
     void catchUp() {
-        std::atomic<bool> caught{false};
-        desktop->hub().whenCaughtUp([&] { caught = true; });
-        ASSERT_TRUE(watcher().waitUntil([&] { return caught.load(); }));
+        // Shared with the hub's loop, which may still set it after a wait that gave up.
+        auto caught = std::make_shared<std::atomic<bool>>(false);
+        desktop->hub().whenCaughtUp([caught] { *caught = true; });
+        ASSERT_TRUE(watcher().waitUntil([caught] { return caught->load(); }));
     }
 
     Recorder<WorkspaceNotification> workspace;
@@ -151,10 +153,13 @@ TEST_F(DesktopWindowList, ListsWindowsFrontToBackWithOwnersLayersAndBounds) {
     xcb_window_t normal =
         app->open("normal", "pid=4242 title=" + TestClient::encode("Main Window") + " x=10 y=20 w=300 h=200");
     xcb_window_t above = app->open("above", "pid=4242 states=above x=50 y=60 w=100 h=100");
+    // Never mapped, the iconic window keeps the place in the stacking order it was created in: made
+    // before the dock, it is below it whenever the window server maps the dock, and so below a
+    // window raised straight under the dock.
+    xcb_window_t iconic = app->open("iconic", "pid=4242 iconic=1");
     xcb_window_t dock = app->open("dock", "pid=4243 type=dock x=0 y=770 w=1280 h=30");
     xcb_window_t popup = app->open("popup", "override=1 pid=4242 x=5 y=5 w=80 h=40");
     xcb_window_t noPid = app->open("nopid", "pid=none");
-    xcb_window_t iconic = app->open("iconic", "pid=4242 iconic=1");
     // The iconic window is listed only once the window server has kept it, which a mapped window
     // alone does not show.
     ASSERT_TRUE(watcher().waitUntil([&] {

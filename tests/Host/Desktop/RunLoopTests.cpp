@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -82,22 +84,27 @@ TEST(RunLoop, WatchesDescriptorsAndPostsFromOtherThreads) {
 }
 
 TEST(RunLoop, ThreadsRunTheirLoopUnderTheirName) {
+    // What the thread's work writes lives as long as the work: shared with it.
+    struct Seen {
+        std::mutex m;
+        std::string name;
+        bool current = false;
+        std::atomic<bool> done{false};
+    };
+    auto seen = std::make_shared<Seen>();
     RunLoopThread thread("varandel.test-loop");
-    std::mutex m;
-    std::string name;
-    bool current = false;
-    std::atomic<bool> done{false};
-    thread.runLoop().post([&] {
-        std::lock_guard lock(m);
-        name = host::currentThreadName();
-        current = &RunLoop::current() == &thread.runLoop() && thread.runLoop().isCurrentThread();
-        done = true;
+    RunLoop* threadLoop = &thread.runLoop();
+    threadLoop->post([seen, threadLoop] {
+        std::lock_guard lock(seen->m);
+        seen->name = host::currentThreadName();
+        seen->current = &RunLoop::current() == threadLoop && threadLoop->isCurrentThread();
+        seen->done = true;
     });
     RunLoop here;
-    ASSERT_TRUE(here.runUntil([&] { return done.load(); }, 10.0));
-    std::lock_guard lock(m);
-    EXPECT_EQ(name, "varandel.test-l"); // the system keeps 15 bytes
-    EXPECT_TRUE(current);
+    ASSERT_TRUE(here.runUntil([seen] { return seen->done.load(); }, 10.0));
+    std::lock_guard lock(seen->m);
+    EXPECT_EQ(seen->name, "varandel.test-l"); // the system keeps 15 bytes
+    EXPECT_TRUE(seen->current);
     EXPECT_EQ(RunLoopThread::accessibility().name(), "varandel.app-events");
     EXPECT_EQ(RunLoopThread::input().name(), "varandel.input");
     EXPECT_EQ(&RunLoopThread::accessibility(), &RunLoopThread::accessibility());

@@ -30,9 +30,15 @@ TEST(ServerLoss, TheLossIsReportedOnceAndTheDesktopSaysItIsLost) {
     desktop->hub().attach(hubThread.runLoop());
     EXPECT_FALSE(desktop->isLost());
 
-    // Shared with the handler, which runs on whichever thread notices first.
+    // Shared with the handler, which runs on whichever thread notices first; the handler is the
+    // process's until the test ends, whatever way it ends.
     auto reports = std::make_shared<Recorder<std::string>>();
-    host::XConnection::setLossHandler([reports](const std::string& display, const std::string& reason) {
+    struct HandlerSet {
+        explicit HandlerSet(host::XConnection::LossHandler handler) {
+            host::XConnection::setLossHandler(std::move(handler));
+        }
+        ~HandlerSet() { host::XConnection::setLossHandler(nullptr); }
+    } handlerSet([reports](const std::string& display, const std::string& reason) {
         reports->push(display + " " + reason);
     });
     const std::string display = server.display();
@@ -48,7 +54,6 @@ TEST(ServerLoss, TheLossIsReportedOnceAndTheDesktopSaysItIsLost) {
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].rfind(display + " the connection broke", 0), 0u) << seen[0];
     EXPECT_TRUE(host::XConnection::anyLost());
-    host::XConnection::setLossHandler(nullptr);
     desktop.reset();
 }
 

@@ -7,6 +7,9 @@
 #include "Host/Desktop/support/DesktopTest.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
 #include <mutex>
 
 using desktoptest::DesktopTest;
@@ -221,16 +224,34 @@ TEST_F(WindowServerHolding, AHeldWindowIsPlacedAheadOnce) {
 TEST_F(WindowServerHolding, AHeldWindowsRecordIsHandedOutUntilItIsChangedOrPlaced) {
     auto fresh = std::make_shared<host::FreshRecords>();
     startGranted(30.0, fresh);
-    std::vector<xcb_window_t> told;
-    std::mutex toldMutex;
-    server->setTakenOnHandler([&](xcb_window_t w) {
-        std::lock_guard lock(toldMutex);
-        told.push_back(w);
+    // The windows the server tells of, on its own thread: shared with the handler, which the guard
+    // takes away however the test ends.
+    struct Told {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::vector<xcb_window_t> windows;
+    };
+    auto told = std::make_shared<Told>();
+    server->setTakenOnHandler([told](xcb_window_t w) {
+        std::lock_guard lock(told->mutex);
+        told->windows.push_back(w);
+        told->changed.notify_all();
     });
+    struct Unset {
+        host::WindowServer* server;
+        ~Unset() { server->setTakenOnHandler(nullptr); }
+    } unset{server.get()};
     server->holdNewWindows(true);
     auto app = client();
     const xcb_window_t first = app->open("first", "x=10 y=10 w=300 h=200 pid=4100");
-    ASSERT_TRUE(watcher().waitUntil([&] { return fresh->has(first); }));
+    // Telling is the last the server does with a window it takes on, after keeping its record.
+    {
+        std::unique_lock lock(told->mutex);
+        ASSERT_TRUE(told->changed.wait_for(lock, std::chrono::seconds(30), [&] {
+            return !told->windows.empty();
+        })) << "the window server never told of the new window";
+    }
+    ASSERT_TRUE(fresh->has(first));
     const auto kept = fresh->find(first, host::readAll);
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->title, "first");
@@ -243,8 +264,8 @@ TEST_F(WindowServerHolding, AHeldWindowsRecordIsHandedOutUntilItIsChangedOrPlace
     EXPECT_EQ(fresh->desktops(first)->count, 1u);
     EXPECT_EQ(fresh->desktops(first)->current, 0u);
     {
-        std::lock_guard lock(toldMutex);
-        EXPECT_EQ(told, std::vector<xcb_window_t>{first});
+        std::lock_guard lock(told->mutex);
+        EXPECT_EQ(told->windows, std::vector<xcb_window_t>{first});
     }
 
     app->command("title first renamed");
@@ -256,7 +277,6 @@ TEST_F(WindowServerHolding, AHeldWindowsRecordIsHandedOutUntilItIsChangedOrPlace
     EXPECT_EQ(server->setFrames({host::FrameChange{second, host::Point{100, 50}, std::nullopt}}),
               std::vector<bool>{true});
     EXPECT_FALSE(fresh->has(second)) << "placed and shown";
-    server->setTakenOnHandler(nullptr);
 }
 
 // The root publishes one desktop, named, and the window manager's name; every client is on it

@@ -189,6 +189,10 @@ TEST(UserDefaultsStandard, IsTheMainBundleDomainUnlessReplaced) {
     TempFolder temp;
     ScopedEnvironment env;
     env.isolate(temp.path());
+    // The standard defaults go back to the bundle's, whatever way the test ends.
+    struct Restore {
+        ~Restore() { UserDefaults::setStandardForTesting(nullptr); }
+    } restore;
     UserDefaults::setStandardForTesting(nullptr);
     UserDefaults::standard()->setString("k", "v");
     EXPECT_TRUE(
@@ -198,7 +202,6 @@ TEST(UserDefaultsStandard, IsTheMainBundleDomainUnlessReplaced) {
     UserDefaults::setStandardForTesting(memory);
     EXPECT_EQ(UserDefaults::standard(), memory);
     EXPECT_FALSE(UserDefaults::standard()->string("k"));
-    UserDefaults::setStandardForTesting(nullptr);
 }
 
 TEST(UserDefaultsStoredForm, TagsAndBase64) {

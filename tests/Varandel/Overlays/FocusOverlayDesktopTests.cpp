@@ -3,6 +3,7 @@
 #include "Varandel/Live.h"
 #include "Varandel/Overlays/FocusOverlay.h"
 #include "Varandel/UI/Overlays/MakeOverlays.h"
+#include "VarandelEngine/FocusController.h"
 
 #include <gtest/gtest.h>
 
@@ -22,9 +23,9 @@ class FocusOverlayDesktop : public overlaytest::OverlayDesktopTest {
     }
 
     void startTiling(const std::vector<xcb_window_t>& windows) {
-        ASSERT_TRUE(watcher().waitUntil([&] {
-            return std::all_of(windows.begin(), windows.end(), [&](xcb_window_t w) { return managed(w); });
-        }));
+        ASSERT_TRUE(syncApp());
+        ASSERT_TRUE(std::all_of(windows.begin(), windows.end(), [&](xcb_window_t w) { return managed(w); }))
+            << "the window server did not take every window on";
         live = Live::build(desktop, std::make_shared<host::InMemoryDefaults>(), folder / "session.json",
                            [this](const Live& l) {
                                overlays = ui::makeOverlays(l.desktop, l.input, l.scheduler);
@@ -32,6 +33,9 @@ class FocusOverlayDesktop : public overlaytest::OverlayDesktopTest {
                            });
         ASSERT_TRUE(overlays);
         ASSERT_EQ(overlays->manager.lock(), live.manager);
+        // Answers wait for a focus the app gave to be confirmed, as the app's do.
+        responder->setSettling(
+            [this] { return live.manager && live.manager->focus().pendingFocus.has_value(); });
         live.manager->config.focusBorder = true;
         live.manager->start();
         ASSERT_TRUE(live.manager->running);
@@ -62,26 +66,33 @@ TEST_F(FocusOverlayDesktop, TheBorderStandsDirectlyBelowTheFocusedWindowAndFollo
     const xcb_window_t a = app->open("a", "title=A w=400 h=300");
     const xcb_window_t b = app->open("b", "title=B w=400 h=300");
     startTiling({a, b});
-    ASSERT_TRUE(pump([&] { return live.manager->focusedTiledWindow().has_value(); })) << "nothing focused";
+    ASSERT_TRUE(syncApp());
+    ASSERT_TRUE(live.manager->focusedTiledWindow().has_value()) << "nothing focused";
     WindowID focused = *live.manager->focusedTiledWindow();
-    ASSERT_TRUE(pump([&] { return borderAround(focused); }))
+    ASSERT_TRUE(borderAround(focused))
         << "no border below #" << focused << ": " << overlays->focus().report();
     EXPECT_EQ(overlays->focus().report(), "around #" + std::to_string(focused) + ", border");
 
     // The focused column moves across the strip: the border goes with it and stays below it.
     const Rect before = frameOf(focused);
     live.manager->perform(before.x() < 300 ? Action::moveRight : Action::moveLeft);
-    ASSERT_TRUE(pump([&] { return frameOf(focused).x() != before.x() && borderAround(focused); }))
+    ASSERT_TRUE(syncApp());
+    ASSERT_NE(frameOf(focused).x(), before.x()) << "the window did not move";
+    ASSERT_TRUE(borderAround(focused))
         << "the border did not follow the window: " << frameOf(focused).x() << " from " << before.x()
         << ", border at " << desktoptest::geometryOf(x(), borderPanel()).x() << ", behind " << behind(focused)
         << " vs " << borderPanel() << ", " << overlays->focus().report();
 
-    // The user focuses the other window: the border moves to it.
+    // The focus moves to the other window by other means than a click (a keyboard, a tool): the
+    // app, whose own focus request was confirmed before it answered, follows the change.
     const WindowID other = focused == a ? b : a;
     ASSERT_TRUE(desktop->focus(other));
-    ASSERT_TRUE(pump([&] { return live.manager->focusedTiledWindow() == other && borderAround(other); }))
-        << overlays->focus().report() << "; focused " << live.manager->focusedTiledWindow().value_or(0)
-        << " other " << other << " at " << frameOf(other).x();
+    ASSERT_TRUE(syncApp());
+    ASSERT_EQ(live.manager->focusedTiledWindow(), std::optional<WindowID>(other))
+        << "the focus change was not followed";
+    ASSERT_TRUE(borderAround(other)) << overlays->focus().report() << "; focused "
+                                     << live.manager->focusedTiledWindow().value_or(0) << " other " << other
+                                     << " at " << frameOf(other).x();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "Host/Desktop/Stacking.h"
 #include "Overlays/QtTestApp.h"
 #include "Varandel/AppDesktopTest.h"
+#include "Varandel/UI/QtMainLoop.h"
 
 #include <QCoreApplication>
 
@@ -27,6 +28,20 @@ class OverlayDesktopTest : public AppDesktopTest {
     }
 
   protected:
+    void SetUp() override {
+        AppDesktopTest::SetUp();
+        if (HasFatalFailure()) return;
+        // Answers wait for Qt too, as the app's do: one responder per desktop at a time.
+        responder.reset();
+        responder = SyncResponder::listen(desktop, ui::syncToolkit);
+    }
+
+    // Qt's events are served while a sync request waits for its answer.
+    double serveToolkit() override {
+        QCoreApplication::processEvents();
+        return 0.005;
+    }
+
     bool pump(const std::function<bool()>& done, double timeout = 10.0) {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout);
         for (;;) {

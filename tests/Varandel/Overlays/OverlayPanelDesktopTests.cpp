@@ -17,14 +17,16 @@ TEST_F(OverlayPanelDesktop, APanelIsNeverManagedAndStandsDirectlyBelowTheWindowI
     auto app = client();
     const xcb_window_t a = app->open("a", "title=A x=100 y=100 w=300 h=200");
     const xcb_window_t b = app->open("b", "title=B x=500 y=100 w=300 h=200");
-    ASSERT_TRUE(watcher().waitUntil([&] { return managed(a) && managed(b); }));
+    ASSERT_TRUE(syncApp());
+    ASSERT_TRUE(managed(a) && managed(b));
     auto toolkit = ui::makeOverlayToolkit();
     auto panel = toolkit->makeBorderPanel(PanelSettings::focusDecoration(false));
     panel->setFrame({87, 87, 326, 226});
     panel->orderBelow(a);
     const xcb_window_t number = panel->windowNumber();
-    ASSERT_TRUE(pump([&] { return viewable(number) && behind(a) == number; }))
-        << "the panel never stood directly below the window";
+    ASSERT_TRUE(syncApp());
+    ASSERT_TRUE(viewable(number) && behind(a) == number)
+        << "the panel does not stand directly below the window";
     EXPECT_EQ(desktoptest::geometryOf(x(), number), (host::Rect{87, 87, 326, 226}));
     auto managedNow = desktop->windowServer()->managedWindows();
     EXPECT_EQ(std::count(managedNow.begin(), managedNow.end(), number), 0)
@@ -32,14 +34,16 @@ TEST_F(OverlayPanelDesktop, APanelIsNeverManagedAndStandsDirectlyBelowTheWindowI
     EXPECT_FALSE(managed(number));
 
     panel->orderBelow(b);
-    ASSERT_TRUE(pump([&] { return behind(b) == number; }));
+    ASSERT_TRUE(syncApp());
+    ASSERT_EQ(behind(b), number);
     panel->orderOut();
-    ASSERT_TRUE(pump([&] { return !viewable(number); }));
+    ASSERT_TRUE(syncApp());
+    ASSERT_FALSE(viewable(number));
     EXPECT_FALSE(panel->isVisible());
 
     // Below a window that is gone: the panel stays hidden rather than covering everything.
     app->command("destroy b");
-    ASSERT_TRUE(watcher().waitUntil([&] { return !host::readWindow(x(), b, host::readAttributes).exists; }));
+    ASSERT_FALSE(host::readWindow(x(), b, host::readAttributes).exists) << "the client destroyed it";
     panel->orderBelow(b);
     EXPECT_FALSE(panel->isVisible());
     x().sync();
@@ -49,17 +53,18 @@ TEST_F(OverlayPanelDesktop, APanelIsNeverManagedAndStandsDirectlyBelowTheWindowI
 TEST_F(OverlayPanelDesktop, AClickThroughPanelLetsAClickReachTheWindowUnderIt) {
     auto app = client();
     const xcb_window_t a = app->open("a", "title=A x=100 y=100 w=300 h=200");
-    ASSERT_TRUE(watcher().waitUntil([&] { return managed(a); }));
+    ASSERT_TRUE(syncApp());
+    ASSERT_TRUE(managed(a));
     auto toolkit = ui::makeOverlayToolkit();
     auto panel = toolkit->makeDropPanel(PanelSettings::dropPreview());
     panel->setFrame({150, 150, 200, 100});
     panel->orderFront();
     const xcb_window_t number = panel->windowNumber();
-    ASSERT_TRUE(pump([&] {
-        auto order = stackingOrder();
-        return viewable(number) && !order.empty() && order.front() == number &&
-               desktoptest::geometryOf(x(), number) == host::Rect{150, 150, 200, 100};
-    })) << "the panel never stood in front over the window";
+    ASSERT_TRUE(syncApp());
+    const auto order = stackingOrder();
+    ASSERT_TRUE(viewable(number) && !order.empty() && order.front() == number)
+        << "the panel does not stand in front over the window";
+    EXPECT_EQ(desktoptest::geometryOf(x(), number), (host::Rect{150, 150, 200, 100}));
 
     desktoptest::FakeInput input(x());
     input.moveTo(250, 200);
@@ -93,7 +98,8 @@ TEST_F(OverlayPanelDesktop, APanelThatTakesKeysIsGivenTheKeyboardAndOthersAreNot
     panel.setTopLeftFrame({100, 100, 200, 100});
     panel.orderFront();
     const xcb_window_t number = panel.number();
-    ASSERT_TRUE(pump([&] { return viewable(number); }));
+    ASSERT_TRUE(syncApp());
+    ASSERT_TRUE(viewable(number));
     ASSERT_TRUE(panel.makeKey());
     auto focusNow = [&] {
         xcb_get_input_focus_reply_t* r =
@@ -102,11 +108,13 @@ TEST_F(OverlayPanelDesktop, APanelThatTakesKeysIsGivenTheKeyboardAndOthersAreNot
         std::free(r);
         return w;
     };
-    ASSERT_TRUE(pump([&] { return focusNow() == number; }));
+    ASSERT_TRUE(syncApp());
+    ASSERT_EQ(focusNow(), number);
     desktoptest::FakeInput input(x());
     input.keyDown(0x61); // a
     input.keyUp(0x61);
-    EXPECT_TRUE(pump([&] { return catcher->keys > 0; })) << "the key did not reach the panel";
+    ASSERT_TRUE(syncApp());
+    EXPECT_EQ(catcher->keys, 1) << "the key did not reach the panel";
 }
 
 using DropPreviewOverlayShapesLive = overlaytest::OverlayDesktopTest;
@@ -117,7 +125,8 @@ TEST_F(DropPreviewOverlayShapesLive, TheDropPreviewIsCutToItsRoundedGlassAndDraw
     using namespace overlaylive;
     auto app = client();
     const xcb_window_t a = app->open("a", "title=A x=100 y=100 w=400 h=300");
-    ASSERT_TRUE(watcher().waitUntil([&] { return managed(a); }));
+    ASSERT_TRUE(syncApp());
+    ASSERT_TRUE(managed(a));
     ASSERT_FALSE(host::stacking::compositorRunning(x().raw(), 0));
     auto toolkit = ui::makeOverlayToolkit();
     auto panel = toolkit->makeDropPanel(PanelSettings::dropPreview());
@@ -125,11 +134,10 @@ TEST_F(DropPreviewOverlayShapesLive, TheDropPreviewIsCutToItsRoundedGlassAndDraw
     panel->setFrame({150, 150, 200, 100});
     panel->orderFront();
     const xcb_window_t number = panel->windowNumber();
-    Image shown;
-    ASSERT_TRUE(pump([&] {
-        shown = grab(x().raw(), x().root(), 150, 150, 200, 100);
-        return viewable(number) && !shown.empty() && shown.at(100, 50).is(0x171758, 6);
-    })) << "the preview never showed its tinted glass";
+    ASSERT_TRUE(syncApp());
+    ASSERT_TRUE(viewable(number)) << "the preview is not on screen";
+    const Image shown = grab(x().raw(), x().root(), 150, 150, 200, 100);
+    ASSERT_FALSE(shown.empty());
     // The glass (0.12, 0.12, 0.13) opaque under a wash of blue at 0.25: (23, 23, 88) in the middle.
     EXPECT_TRUE(shown.at(100, 50).is(0x171758, 3)) << shown.at(100, 50).r << " " << shown.at(100, 50).g << " "
                                                    << shown.at(100, 50).b;

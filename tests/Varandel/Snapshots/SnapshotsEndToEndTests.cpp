@@ -38,7 +38,8 @@ class SnapshotsEndToEnd : public apptest::AppProcessRig {
         ::close(err_);
         err_ = -1;
         ASSERT_GT(app, 0) << error;
-        ASSERT_TRUE(watcher->waitUntil([&] { return tiled(); }, 15)) << "the app never tiled the windows";
+        ASSERT_TRUE(syncApp());
+        ASSERT_TRUE(tiled()) << "the app did not tile the windows";
     }
 
     struct Result {

@@ -111,6 +111,43 @@ TEST_F(StripOverlayTest, ShowFlashesTheIndicatorAndFadesItAfterItsTime) {
     EXPECT_EQ(scheduler->timerDueTimes(), std::vector<double>({1003.7}));
 }
 
+// The bar follows the app's one animation switch: with animations off in the settings, or the
+// desktop asking for reduced motion, a shown bar jumps to its new size and goes at once.
+using AnimationSwitch = StripOverlayTest;
+TEST_F(AnimationSwitch, TheBarGlidesAndFadesOnlyWhileTheAppAnimates) {
+    struct Case {
+        bool animate;
+        bool reduce;
+        bool glides;
+        double fade;
+        bool tilesGlide;
+    };
+    for (const Case& c : {Case{true, false, true, 0.35, true}, Case{false, false, false, 0, false},
+                          Case{true, true, false, 0, true}}) {
+        SCOPED_TRACE(testing::Message() << "animate " << c.animate << ", reduce motion " << c.reduce);
+        auto fresh = std::make_shared<FakeWindows>();
+        overlay = StripOverlay::create({host, fresh, scheduler, claims, pointer, appearance});
+        wm().cfg.animate = c.animate;
+        appearance->reduce = c.reduce;
+        overlay->show(k0, false);
+        ASSERT_EQ(fresh->bars.size(), 1u);
+        FakeBarWindow& bar = *fresh->bars.at(0);
+        ASSERT_TRUE(bar.visible);
+        // A window comes: the shown bar grows by a tile.
+        wm().stripTable[k0] = strip({{1}, {2, 3}, {4}, {5}});
+        wm().windowTable[5] = {40, "Mail", "Inbox"};
+        overlay->show(k0, false);
+        ASSERT_EQ(bar.frames.size(), 2u);
+        EXPECT_EQ(bar.frames[1].animated, c.glides);
+        EXPECT_EQ(overlay->bar(k0.display)->model().animates(), c.tilesGlide);
+        scheduler->advance(1.2);
+        EXPECT_EQ(bar.fadeSeconds, std::vector<double>({c.fade}));
+        bar.finishFade();
+        // Back to the first strip for the next case.
+        wm().stripTable[k0] = strip({{1}, {2, 3}, {4}});
+    }
+}
+
 TEST_F(StripOverlayTest, ShowForAKeyThatIsNotActiveDoesNothing) {
     overlay->show(k1, false);
     EXPECT_TRUE(windows->bars.empty());

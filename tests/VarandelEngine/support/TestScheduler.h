@@ -50,7 +50,7 @@ class TestScheduler : public Scheduler {
     // everything settled. Repeating timers never settle.
     bool runUntilIdle(double limit = 60.0);
 
-    double frameInterval() const { return frameInterval_; }
+    double frameInterval() const override { return frameInterval_; }
     // Live (not cancelled) timers, once and repeating.
     int pendingTimers() const;
     int frameSubscribers() const;

@@ -280,10 +280,19 @@ void TestWindowSystem::facts(const WindowHandle& window, ProcessID pid, FactsCom
 
 void TestWindowSystem::frame(const WindowHandle& window, ProcessID pid, FrameCompletion completion) {
     auto id = testWindowID(window);
+    record({.what = "frame", .pid = pid, .window = id});
     later(pid, [this, id, pid, completion = std::move(completion)] {
         auto f = id && answers(pid) ? factsNow(*id) : std::nullopt;
         completion(f ? f->frame : std::nullopt);
     });
+}
+
+std::optional<Rect> TestWindowSystem::recordedFrame(const WindowHandle& window) const {
+    auto id = testWindowID(window);
+    if (!id || !recorded_.contains(*id)) return std::nullopt;
+    auto it = windows_.find(*id);
+    if (it == windows_.end()) return std::nullopt;
+    return it->second.frame;
 }
 
 void TestWindowSystem::title(const WindowHandle& window, ProcessID pid, TitleCompletion completion) {

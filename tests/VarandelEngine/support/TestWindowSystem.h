@@ -95,6 +95,7 @@ class TestWindowSystem : public WindowSystem {
     void watch(const WindowHandle& window, ProcessID pid) override;
     void facts(const WindowHandle& window, ProcessID pid, FactsCompletion completion) override;
     void frame(const WindowHandle& window, ProcessID pid, FrameCompletion completion) override;
+    std::optional<Rect> recordedFrame(const WindowHandle& window) const override;
     void title(const WindowHandle& window, ProcessID pid, TitleCompletion completion) override;
     void isFullScreen(const WindowHandle& window, ProcessID pid, FlagCompletion completion) override;
     void focusedWindow(ProcessID pid, FocusedCompletion completion) override;
@@ -136,6 +137,9 @@ class TestWindowSystem : public WindowSystem {
     void setRefusesConnection(ProcessID pid, bool on);
     // focus() answers false for every window.
     void setFocusFails(bool on) { focusFails_ = on; }
+    // The system keeps a record of where these windows stand (recordedFrame answers with their
+    // frame); none is kept for the others.
+    void setRecordedFrames(std::set<WindowID> windows) { recorded_ = std::move(windows); }
     // Focus and activation requests come back as the notifications the real system sends.
     void setEchoesFocus(bool on) { echoesFocus_ = on; }
     // Frames written by the engine (setFrame, release, frame writer) come back as moved/resized.
@@ -199,6 +203,7 @@ class TestWindowSystem : public WindowSystem {
     std::map<std::string, SpaceID> currentSpaces_;
     std::set<ProcessID> connected_;
     std::set<WindowID> watched_;
+    std::set<WindowID> recorded_;
     std::set<ProcessID> unresponsive_;
     std::set<ProcessID> refusesConnection_;
     std::map<ProcessID, double> appAnswerDelay_;

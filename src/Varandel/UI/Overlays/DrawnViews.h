@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Host/Foundation/Callback.h"
 #include "Varandel/Overlays/DrawnViews.h"
 #include "Varandel/Overlays/Glass.h"
 #include "Varandel/Overlays/OverlayPanel.h"
@@ -79,7 +80,7 @@ class TabBarView : public QWidget {
     int active() const { return active_; }
     void setAccent(const RGBA& accent);
     void setIncreasedContrast(bool on);
-    std::function<void(int)> onSelect;
+    host::Callback<void(int)> onSelect;
 
   protected:
     void paintEvent(QPaintEvent* event) override;

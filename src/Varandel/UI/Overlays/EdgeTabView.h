@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Host/Foundation/Callback.h"
 #include "Varandel/Overlays/EdgeTabGeometry.h"
 
 #include <QColor>
@@ -112,8 +113,8 @@ class EdgeTabView : public QWidget {
 
     EdgeTabView(EdgeTabSide side, EdgeTabLook look = EdgeTabLook::dark, Surface surface = {});
 
-    std::function<void(bool inside)> onHover;
-    std::function<void()> onClick;
+    host::Callback<void(bool inside)> onHover;
+    host::Callback<void()> onClick;
 
     EdgeTabSide side() const { return side_; }
     EdgeTabMode mode() const { return mode_; }

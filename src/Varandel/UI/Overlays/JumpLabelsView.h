@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Host/Foundation/Callback.h"
 #include "Varandel/Overlays/JumpLabels.h"
 
 #include <QColor>
@@ -18,8 +19,8 @@ class JumpLabelsView : public QWidget {
   public:
     explicit JumpLabelsView(QWidget* parent = nullptr);
 
-    std::function<void(const std::string& key)> onKey;
-    std::function<void()> onClose;
+    host::Callback<void(const std::string& key)> onKey;
+    host::Callback<void()> onClose;
 
     void setChips(std::vector<JumpChip> chips);
     const std::vector<JumpChip>& chips() const { return chips_; }

@@ -128,7 +128,10 @@ void useDrawnEdgeChildren(Overlays& overlays, std::shared_ptr<Scheduler> schedul
         [services, &overlays](EdgeTabsHost& host) {
             EdgeTabServices made = services;
             made.pointer = overlays.edgePointer;
-            made.reduceMotion = [&overlays] { return overlays.environment().reduceMotion(); };
+            made.reduceMotion = [&overlays] {
+                auto m = overlays.manager.lock();
+                return overlays.environment().reduceMotion() || (m && !m->animates());
+            };
             return makeEdgeTabs(host, made);
         },
         [services, &overlays](JumpLabelsHost& host) {

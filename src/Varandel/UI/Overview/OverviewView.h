@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Host/Foundation/Callback.h"
 #include "Varandel/Overview/OverviewController.h"
 #include "Varandel/Overview/OverviewModel.h"
 #include "Varandel/Overview/OverviewViewLogic.h"
@@ -49,8 +50,8 @@ class OverviewNameField : public QLineEdit {
     Q_OBJECT
   public:
     explicit OverviewNameField(QWidget* parent);
-    std::function<void()> onSubmit;
-    std::function<void()> onCancel;
+    host::Callback<void()> onSubmit;
+    host::Callback<void()> onCancel;
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -85,7 +86,7 @@ class OverviewView : public QWidget {
     ~OverviewView() override;
 
     // Called first with every key the fields did not use; true when it was used.
-    std::function<bool(overview::OverviewKeyPress)> onKey;
+    host::Callback<bool(overview::OverviewKeyPress)> onKey;
 
     // Redraws from the model; the model calls it on every write.
     void sync();

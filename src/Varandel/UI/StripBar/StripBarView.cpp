@@ -246,7 +246,7 @@ double StripBarView::now() const {
 }
 
 bool StripBarView::reduceMotion() const {
-    return appearance_->reduceMotion();
+    return appearance_->reduceMotion() || !model_->animates();
 }
 
 QRectF StripBarView::tileBox(double slotX) const {

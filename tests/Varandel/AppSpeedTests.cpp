@@ -1,0 +1,129 @@
+// The running app as pagers and the command line meet it: the varandel binary on a private X
+// server, asked through the root window's properties and the built command line.
+#include "AppProcessRig.h"
+#include "Host/Desktop/WindowRecord.h"
+#include "Host/Desktop/support/Spawn.h"
+#include "Json/Json.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <regex>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class AppSpeed : public apptest::AppProcessRig {
+  protected:
+    // Someone who has used this version before, with animations off: no window of the app's own
+    // opens by itself (nor takes the focus), and every frame written is the last.
+    void SetUp() override {
+        AppProcessRig::SetUp();
+        const auto defaults = home / ".config" / VARANDEL_BUNDLE_IDENTIFIER / "defaults.json";
+        std::ofstream(defaults) << R"({"whatsNewSeenVersion": ")" VARANDEL_VERSION
+                                   R"(", "config": {"animate": false, "hasCompletedOnboarding": true}})"
+                                << "\n";
+    }
+
+    // One run of the built command line with the app's environment: its exit status and output.
+    std::pair<int, std::string> varandel(const std::vector<std::string>& arguments) {
+        const fs::path out = home / "out.txt";
+        const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        desktoptest::SpawnOptions options;
+        options.environment = environment();
+        options.dupFds = {{fd, 1}};
+        std::vector<std::string> all{VARANDEL_BINARY};
+        all.insert(all.end(), arguments.begin(), arguments.end());
+        std::string error;
+        const pid_t pid = desktoptest::spawnProcess(all, options, &error);
+        ::close(fd);
+        EXPECT_GT(pid, 0) << error;
+        int status = 0;
+        if (pid <= 0 || !desktoptest::waitProcess(pid, 20, &status)) return {-1, ""};
+        std::ifstream in(out, std::ios::binary);
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, std::string(std::istreambuf_iterator<char>(in), {})};
+    }
+
+    std::vector<std::uint32_t> rootCardinals(xcb_atom_t property) {
+        return host::propertyWords(watcher->x(), watcher->x().root(), property, XCB_ATOM_CARDINAL);
+    }
+};
+
+// ---- The desktop's geometry -----------------------------------------------------------------------
+
+using EwmhGeometry = AppSpeed;
+
+// Pagers and `wmctrl -d` size the one desktop from the root's properties: the whole 1280×800
+// screen, seen from its origin, with the work area less a dock's strut, kept as the dock comes and
+// goes; the app lists all three among what it supports.
+TEST_F(EwmhGeometry, TheDesktopsSizeViewportAndWorkAreaArePublishedAndKeptCurrent) {
+    startApp();
+    ASSERT_TRUE(syncApp()) << appOutput();
+    const host::Atoms& a = watcher->x().atoms();
+    const auto supported =
+        host::propertyWords(watcher->x(), watcher->x().root(), a._NET_SUPPORTED, XCB_ATOM_ATOM);
+    for (xcb_atom_t needed : {a._NET_DESKTOP_GEOMETRY, a._NET_DESKTOP_VIEWPORT, a._NET_WORKAREA})
+        EXPECT_NE(std::find(supported.begin(), supported.end(), needed), supported.end())
+            << host::atomName(watcher->x().raw(), needed);
+
+    struct Step {
+        const char* command;
+        std::vector<std::uint32_t> workarea;
+    };
+    client = std::make_unique<desktoptest::TestClient>(server.display());
+    for (const Step& step : {Step{nullptr, {0, 0, 1280, 800}},
+                             Step{"open dock type=dock x=0 y=0 w=1280 h=30 strut=0,0,30,0", {0, 30, 1280, 770}},
+                             Step{"destroy dock", {0, 0, 1280, 800}}}) {
+        SCOPED_TRACE(step.command ? step.command : "at the start");
+        if (step.command) {
+            const std::string c = step.command;
+            if (c.rfind("open ", 0) == 0)
+                client->open("dock", c.substr(std::string("open dock ").size()));
+            else
+                client->command(c);
+            ASSERT_TRUE(syncApp());
+        }
+        EXPECT_EQ(rootCardinals(a._NET_DESKTOP_GEOMETRY), (std::vector<std::uint32_t>{1280, 800}));
+        EXPECT_EQ(rootCardinals(a._NET_DESKTOP_VIEWPORT), (std::vector<std::uint32_t>{0, 0}));
+        EXPECT_EQ(rootCardinals(a._NET_WORKAREA), step.workarea);
+    }
+}
+
+// ---- State from the app's own record --------------------------------------------------------------
+
+using StateFromMemory = AppSpeed;
+
+// `varandel state` reports where each window stands from the app's own record of the frames it
+// wrote and the server reported: the same frames the X server gives, after the app tiled them and
+// after one was moved by the focus going right.
+TEST_F(StateFromMemory, TheReportedFramesAreWhereTheServerHasTheWindows) {
+    openWindows();
+    startApp();
+    ASSERT_TRUE(syncApp()) << appOutput();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "tiled" : "after the focus moved right");
+        if (round == 1) {
+            ASSERT_EQ(varandel({"focusRight"}).first, 0);
+            ASSERT_TRUE(syncApp());
+        }
+        const auto [status, text] = varandel({"state"});
+        ASSERT_EQ(status, 0) << text;
+        // "<app> — <title> | target <frame> | actual <x>,<y> <w>×<h>" for each tiled window.
+        std::map<std::string, std::string> actual;
+        const std::regex line("\u2014 ([a-z]+) \\| target [^|]* \\| actual ([-0-9]+,[-0-9]+ [0-9]+\u00D7[0-9]+)");
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), line); it != std::sregex_iterator(); ++it)
+            actual[(*it)[1]] = (*it)[2];
+        ASSERT_EQ(actual.size(), 2u) << text;
+        for (std::size_t i = 0; i < windows.size(); ++i) {
+            const host::Rect r = desktoptest::geometryOf(watcher->x(), windows[i]);
+            const std::string expected = std::to_string(int(r.x())) + "," + std::to_string(int(r.y())) + " " +
+                                         std::to_string(int(r.width())) + "\u00D7" + std::to_string(int(r.height()));
+            EXPECT_EQ(actual[i == 0 ? "a" : "b"], expected) << text;
+        }
+    }
+}
+
+} // namespace
