@@ -187,8 +187,10 @@ void addTable() {
             else
                 reply(Commands::Failure{"Couldn't list the actions."});
         });
-    add("snapshot", "", "Render the timeline and focus border to PNGs", 10, false,
-        over([](AppCommandTarget& app, const Arguments&, ReplyCallback reply) {
+    add("snapshot", "",
+        "Render the edge tabs, timeline, focus border, Overview, welcome window, donation button and tray "
+        "icons to PNGs",
+        10, false, over([](AppCommandTarget& app, const Arguments&, ReplyCallback reply) {
             auto caches = host::Folders::caches();
             if (!caches) {
                 reply(Commands::Failure{"There's no home folder to keep files in."});
