@@ -400,7 +400,10 @@ std::vector<Row> showingRows() {
         {"state", "", "Print the current strips as JSON", 15, false, over(printState)},
         {"windows", "", "List every window as JSON, with ids", 15, false, over(printWindows)},
         {"actions", "", "List every action as JSON, with your shortcuts", 5, false, printActions},
-        {"snapshot", "", "Render the timeline and focus border to PNGs", 10, false, over(snapshot)},
+        {"snapshot", "",
+         "Render the edge tabs, timeline, focus border, Overview, welcome window, donation button and tray "
+         "icons to PNGs",
+         10, false, over(snapshot)},
         {"settings", "[pane]", "Open Settings, at a pane: " + joined(settingsPanes(), ", "), 5, true,
          over(showSettings)},
         {"welcome", "", "Open the Welcome window", 5, true, calling(&AppCommandTarget::showWelcome)},

@@ -141,8 +141,8 @@ void OverviewController::close(std::optional<WindowID> choosing) {
     key_.reset();
     claims_.release(escapeCombo);
     if (panel_) {
-        auto manager = host_.manager();
-        if (panel_->alpha() > 0 && !reduceMotion() && manager && manager->animates()) {
+        // Unlike the fade in, the fade out runs with animations off too: only reduced motion skips it.
+        if (panel_->alpha() > 0 && !reduceMotion()) {
             std::weak_ptr<OverviewController> weak = weak_from_this();
             panel_->fade(0, fadeOut, [weak] {
                 auto self = weak.lock();

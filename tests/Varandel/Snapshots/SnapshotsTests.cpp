@@ -1,7 +1,9 @@
 // Which images the snapshot writes, in which order and showing what, decided without a toolkit: a
 // recording renderer stands in for Qt. Also the state dump's overlay keys.
+#include "Brevant/Commands.h"
 #include "Host/Foundation/Files.h"
 #include "Snapshots/SnapshotRig.h"
+#include "Varandel/AppCommands.h"
 #include "Varandel/Practice.h"
 #include "Varandel/WindowManagerCommands.h"
 
@@ -9,7 +11,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <set>
+#include <string_view>
+#include <utility>
 
 namespace varandel {
 namespace {
@@ -243,6 +248,29 @@ TEST(Snapshots, AFolderThatCannotBeMadeGivesAnEmptyList) {
         ::chmod((rig.folder / "locked").c_str(), 0500);
         EXPECT_TRUE(rig.overlays->debugSnapshot(rig.folder / "locked").empty());
         ::chmod((rig.folder / "locked").c_str(), 0700);
+    }
+}
+
+// `varandel help` says what the snapshot writes: every kind of image among its files is named on
+// the command's help line, so a kind added later cannot go unmentioned.
+TEST(Snapshots, TheHelpLineNamesEveryKindOfImageItWrites) {
+    const std::pair<std::string_view, std::string_view> kinds[] = {
+        {"edge-tab-", "edge tabs"},       {"timeline-", "timeline"},
+        {"focus-border", "focus border"}, {"overview", "Overview"},
+        {"welcome", "welcome window"},    {"coffee-button-", "donation button"},
+        {"menu-bar-icons", "tray icons"},
+    };
+    brevant::Commands::resetForTesting();
+    AppCommands::add();
+    const auto snapshot = brevant::Commands::command("snapshot");
+    brevant::Commands::resetForTesting();
+    ASSERT_TRUE(snapshot);
+    for (std::string_view stem : snapshots::allStems) {
+        const auto kind = std::find_if(std::begin(kinds), std::end(kinds),
+                                       [&](const auto& k) { return stem.starts_with(k.first); });
+        ASSERT_NE(kind, std::end(kinds)) << stem << " is a kind of image this test does not know";
+        EXPECT_NE(snapshot->summary.find(kind->second), std::string::npos)
+            << "\"" << snapshot->summary << "\" does not name the " << kind->second << " (" << stem << ")";
     }
 }
 

@@ -38,7 +38,7 @@ Overlays::Factory<OverviewController> appOverviewFactory(const std::shared_ptr<h
         // everything makes it), so the manager is looked up at each question rather than once.
         services.reduceMotion = [&overlays] {
             auto m = overlays.manager.lock();
-            return m && !m->animates();
+            return m && m->system && m->system->reduceMotion();
         };
         auto lazy = std::make_shared<LazyPreviews>(LazyPreviews{displayName, nullptr});
         services.capturePreviews = [lazy](const std::map<WindowID, Size>& wanted, double scale,

@@ -17,7 +17,7 @@ overview::OverviewServices appOverviewServices(std::weak_ptr<WindowManager> mana
     services.makePanel = makeOverviewPanel;
     services.reduceMotion = [manager] {
         auto m = manager.lock();
-        return m && !m->animates();
+        return m && m->system && m->system->reduceMotion();
     };
     services.captureAllowed = [] { return true; };
     services.requestCaptureAccess = [] {};
