@@ -72,6 +72,18 @@ void SyncResponder::startPass() {
 }
 
 void SyncResponder::afterReaders() {
+    // A reader hands some of what it heard to listeners on the main run loop (a change of displays,
+    // an app that quit), not to the main queue: the two run in no set order, so this waits for
+    // whatever the run loop was handed before it.
+    std::weak_ptr<SyncResponder> weak = weak_from_this();
+    host::RunLoop::main().post([weak] {
+        host::MainQueue::shared().async([weak] {
+            if (auto self = weak.lock()) self->afterMainLoop();
+        });
+    });
+}
+
+void SyncResponder::afterMainLoop() {
     // Everything the readers handed the main queue before this ran before it. Now the app queues:
     // a task queued on each behind what it holds.
     const auto queues = FrameWriter::allQueues();
@@ -107,9 +119,9 @@ void SyncResponder::afterQueues() {
 
 void SyncResponder::afterToolkit(bool toolkitMoving) {
     bool quiet = host::EventReaders::handled() == marks_.events;
-    // Besides this one, only the tasks after the readers and after the app queues: anything else
-    // is the app at work.
-    quiet = quiet && host::MainQueue::shared().started() == marks_.mainTasks + 3;
+    // Besides this one, only the tasks after the readers, the run loop and the app queues: anything
+    // else is the app at work.
+    quiet = quiet && host::MainQueue::shared().started() == marks_.mainTasks + 4;
     const auto now = queueTasks(FrameWriter::allQueues());
     for (const auto& [queue, tasks] : now) {
         // A queue new since the pass began, or one that ran more than the task put behind its work,

@@ -20,8 +20,9 @@ namespace varandel {
 // again and again until time runs out.
 //
 // Answering takes passes, on the main queue. Each pass has every event reader catch up (a round
-// trip on each connection, then its events handled), then lets the main queue get through what is
-// due, then every app queue through what it holds, then the toolkit catch up and have the server
+// trip on each connection, then its events handled), then lets the main run loop get through the
+// notifications the readers posted to it, then the main queue through what is due, then every app
+// queue through what it holds, then the toolkit catch up and have the server
 // process its requests. Work in one pass usually leads to more that the pass cannot see: a
 // focus the app gave comes back as an event, a panel it showed is exposed. So passes go on until
 // one finds nothing new was done anywhere (no event handled, no other main-queue task, no app-queue
@@ -81,6 +82,7 @@ class SyncResponder : public std::enable_shared_from_this<SyncResponder> {
     void begin();
     void startPass();
     void afterReaders();
+    void afterMainLoop();
     void afterQueues();
     void afterToolkit(bool toolkitMoving);
     void finish();
