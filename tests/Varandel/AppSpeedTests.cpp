@@ -20,13 +20,7 @@ class AppSpeed : public apptest::AppProcessRig {
   protected:
     // Someone who has used this version before, with animations off: no window of the app's own
     // opens by itself (nor takes the focus), and every frame written is the last.
-    void SetUp() override {
-        AppProcessRig::SetUp();
-        const auto defaults = home / ".config" / VARANDEL_BUNDLE_IDENTIFIER / "defaults.json";
-        std::ofstream(defaults) << R"({"whatsNewSeenVersion": ")" VARANDEL_VERSION
-                                   R"(", "config": {"animate": false, "hasCompletedOnboarding": true}})"
-                                << "\n";
-    }
+    std::string appConfig() const override { return R"({"animate": false, "hasCompletedOnboarding": true})"; }
 
     // One run of the built command line with the app's environment: its exit status and output.
     std::pair<int, std::string> varandel(const std::vector<std::string>& arguments) {
