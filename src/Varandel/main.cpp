@@ -349,8 +349,16 @@ int main(int argc, char** argv) {
         delegate.applicationDidFinishLaunching();
         if (live.manager->running) std::cerr << "varandel: tiling the windows of " << display << "\n";
         syncResponder = varandel::SyncResponder::listen(desktop, varandel::ui::syncToolkit);
-        syncResponder->setSettling(
-            [&live] { return live.manager && live.manager->focus().pendingFocus.has_value(); });
+        // A focus asked for settles when the server has it on that window. Asked again for the
+        // window that has it, the server reports no change, and the request would wait out its
+        // confirmation though nothing is left to happen.
+        syncResponder->setSettling([&live, &desktop] {
+            if (!live.manager) return false;
+            const auto& pending = live.manager->focus().pendingFocus;
+            if (!pending) return false;
+            const host::WindowServer* server = desktop->windowServer();
+            return !server || server->activeWindow() != pending->id;
+        });
     });
     QApplication::exec();
     qInstallMessageHandler(varandel::qtMessages);

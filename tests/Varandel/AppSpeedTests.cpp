@@ -120,4 +120,53 @@ TEST_F(StateFromMemory, TheReportedFramesAreWhereTheServerHasTheWindows) {
     }
 }
 
+// ---- Shortcut presses -----------------------------------------------------------------------------
+
+using NoLostKeys = AppSpeed;
+
+// The move and focus shortcuts pressed as fast as the server takes them (the modifiers down, the
+// key tapped, the modifiers up, without waiting for the app in between), alternately right and
+// left, a hundred and fifty times each: every press moves the focused window or focuses another.
+// The chord's modifiers and its key reach the app on different connections; a press counted for
+// the chord before its own made that chord's release look like a tap, which pinned the timeline,
+// and the pinned timeline took the next press.
+TEST_F(NoLostKeys, FastShortcutPressesAreEachAnswered) {
+    // Opened once the app runs: each new window takes the focus.
+    startApp();
+    ASSERT_TRUE(syncApp()) << appOutput();
+    client = std::make_unique<desktoptest::TestClient>(server.display());
+    for (const char* name : {"a", "b", "c"}) {
+        windows.push_back(client->open(name, std::string("title=") + name + " w=400 h=300"));
+        ASSERT_TRUE(syncApp());
+    }
+    desktoptest::keysDoNotRepeat(watcher->x());
+    desktoptest::FakeInput keys(watcher->x());
+    constexpr xcb_keysym_t control = 0xffe3, alt = 0xffe9, shift = 0xffe1, left = 0xff51, right = 0xff53;
+    for (const bool focus : {false, true}) {
+        SCOPED_TRACE(focus ? "focus pair" : "move pair");
+        int unanswered = 0;
+        bool wentRight = false;
+        for (int i = 0; i < 150; ++i) {
+            const xcb_window_t focused = desktoptest::inputFocus(watcher->x());
+            ASSERT_NE(std::find(windows.begin(), windows.end(), focused), windows.end())
+                << "press " << i << ": the focus left the windows for " << focused << " \""
+                << host::readWindow(watcher->x(), focused, host::readAll).title << "\"\n" << appOutput();
+            // Away from an end, else back the way the last press went: back and forth.
+            const auto order = leftToRight();
+            const bool goRight = order.front() == focused || (order.back() != focused && !wentRight);
+            wentRight = goRight;
+            const host::Rect before = desktoptest::geometryOf(watcher->x(), focused);
+            if (focus)
+                keys.chord({control, alt}, goRight ? right : left);
+            else
+                keys.chord({control, alt, shift}, goRight ? right : left);
+            ASSERT_TRUE(syncApp());
+            const bool answered = focus ? desktoptest::inputFocus(watcher->x()) != focused
+                                        : !(desktoptest::geometryOf(watcher->x(), focused) == before);
+            if (!answered) ++unanswered;
+        }
+        EXPECT_EQ(unanswered, 0) << appOutput();
+    }
+}
+
 } // namespace

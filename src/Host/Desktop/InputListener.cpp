@@ -414,7 +414,7 @@ void InputListener::handle(xcb_generic_event_t* event) {
             std::lock_guard lock(mutex_);
             buttons = buttons_;
         }
-        if (buttons) deliver(InputNotice::ModifiersChanged{mods_});
+        if (buttons) deliver(InputNotice::ModifiersChanged{mods_, s->time});
         return;
     }
     if (hasXfixes_ && type == static_cast<std::uint8_t>(xfixesEvent_ + XCB_XFIXES_SELECTION_NOTIFY)) {

@@ -44,6 +44,9 @@ struct InputNotice {
     };
     struct ModifiersChanged {
         std::uint16_t mask = 0; // X modifier bits in effect now
+        // The server's time of the key event that changed them (milliseconds, wrapping), so the
+        // change can be put in order with key events read on other connections.
+        std::uint32_t serverTime = 0;
     };
     struct KeyDown { // a key that is not a modifier key
         std::uint8_t keycode = 0;

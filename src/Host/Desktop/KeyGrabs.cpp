@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <set>
 
 namespace host {
 
@@ -230,18 +231,35 @@ int KeyGrabs::unheldHandles() const {
         std::count_if(entries_.begin(), entries_.end(), [](const auto& e) { return !e.second.grab; }));
 }
 
-// The keymap changed: a chord's key or its modifiers may sit elsewhere now, so every grab is let
-// go under the old map and made again under the new one.
+// The keymap changed: a chord's key or its modifiers may sit elsewhere now. The grabs the new map
+// needs are made before those only the old map needed are let go, so a press that comes meanwhile
+// finds its chord held under one map or the other; a gap between the two would lose it. A switch
+// between keyboards, which the server reports as a mapping change though the map is the same,
+// changes no grab at all.
 void KeyGrabs::regrabAll() {
-    for (const auto& [grab, count] : held_)
-        ungrabOnServer(grab);
-    held_.clear();
+    const auto heldVariants = [this] {
+        std::set<Grab> combos;
+        for (const auto& [grab, count] : held_)
+            for (std::uint16_t v : lockVariants())
+                combos.insert(Grab{grab.first, static_cast<std::uint16_t>(grab.second | v)});
+        return combos;
+    };
+    const std::set<Grab> before = heldVariants();
+    const std::vector<std::uint32_t> oldKeysyms = keysyms_;
+    const int oldPerKeycode = perKeycode_;
+    const ModifierRoles oldRoles = roles_;
     readKeymap();
     ++remaps_;
+    if (keysyms_ == oldKeysyms && perKeycode_ == oldPerKeycode && roles_ == oldRoles) return;
+    // Grabbing a combination this client holds already replaces its grab, with no moment without.
+    held_.clear();
     for (auto& [handle, entry] : entries_) {
         entry.grab = resolve(entry.chord);
         if (entry.grab && !hold(*entry.grab)) entry.grab.reset();
     }
+    const std::set<Grab> after = heldVariants();
+    for (const Grab& combo : before)
+        if (!after.contains(combo)) xcb_ungrab_key(x_->raw(), combo.first, x_->root(), combo.second);
     x_->flush();
 }
 
@@ -291,6 +309,7 @@ void KeyGrabs::handle(xcb_generic_event_t* event) {
                 auto run = handler_;
                 const auto outer = pressed_;
                 pressed_ = held;
+                lastPressTime_ = k->time;
                 run(it->first);
                 pressed_ = outer;
             }

@@ -92,6 +92,9 @@ class KeyGrabs : public std::enable_shared_from_this<KeyGrabs> {
     // While the handler runs: the chord modifiers (chordModifiers bits) held at the press, as the
     // server reported them with it. None outside a press.
     std::optional<std::uint32_t> pressedModifiers() const { return pressed_; }
+    // The server's time of the last shortcut press handed to the handler (milliseconds,
+    // wrapping); none before the first.
+    std::optional<std::uint32_t> lastPressTime() const { return lastPressTime_; }
 
   private:
     using Grab = std::pair<std::uint8_t, std::uint16_t>; // key code, real modifiers
@@ -129,6 +132,7 @@ class KeyGrabs : public std::enable_shared_from_this<KeyGrabs> {
     std::vector<std::uint32_t> keysyms_;
     int remaps_ = 0;
     std::optional<std::uint32_t> pressed_;
+    std::optional<std::uint32_t> lastPressTime_;
 };
 
 } // namespace host

@@ -137,6 +137,14 @@ void catchUpWithHotkeys() {
     if (auto service = installed.lock()) service->grabs().catchUp();
 }
 
+bool hotkeyPressedSince(std::uint32_t serverTime) {
+    auto service = installed.lock();
+    if (!service) return false;
+    const auto pressed = service->grabs().lastPressTime();
+    // The server's clock wraps after 49 days: the difference, read as signed, says which came first.
+    return pressed && static_cast<std::int32_t>(*pressed - serverTime) >= 0;
+}
+
 void disconnectHotkeys() {
     takenLog.cancel();
     stopFollowingServerKeyNames();

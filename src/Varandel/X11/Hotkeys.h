@@ -75,5 +75,9 @@ void disconnectHotkeys();
 // press the server sent before it is handled (one round trip on the shortcuts' connection), so a
 // chord's own press is never taken for coming after it. Main thread; nothing without the service.
 void catchUpWithHotkeys();
+// Whether a shortcut press handled so far was made at or after `serverTime` (the X server's
+// milliseconds, as a modifier change reports them): a press of a chord can be read before the
+// modifier change that began that chord. Main thread; false without the service.
+bool hotkeyPressedSince(std::uint32_t serverTime);
 
 } // namespace varandel

@@ -117,10 +117,16 @@ void X11Input::onMain(const host::InputNotice& notice, std::optional<std::uint64
         if (monitoring_ && u->button == 1) report(InputEvent::MouseUp{});
     } else if (auto m = std::get_if<N::ModifiersChanged>(&notice.value)) {
         const Modifiers now = modifiersOf(m->mask);
+        const bool began = !lastModifiers_.chordHeld() && now.chordHeld();
         // The chord let go: the shortcut pressed within it may still wait on its own connection.
         if (lastModifiers_.chordHeld() && !now.chordHeld()) catchUpWithHotkeys();
         lastModifiers_ = now;
-        if (monitoring_) report(InputEvent::ModifiersChanged{now});
+        if (!monitoring_) return;
+        report(InputEvent::ModifiersChanged{now});
+        // Pressed fast, the next chord's shortcut can be read (in the catch-up above, or on its
+        // own connection) before this change that began its chord, and be counted for the chord
+        // before. The server's times put it in this one, so its release is not taken for a tap.
+        if (began && m->serverTime && hotkeyPressedSince(m->serverTime)) report(InputEvent::KeyDown{});
     } else if (std::holds_alternative<N::KeyDown>(notice.value)) {
         if (keyMonitor_) report(InputEvent::KeyDown{});
     } else if (std::holds_alternative<N::PointerMoved>(notice.value)) {
