@@ -169,6 +169,10 @@ void FocusController::focusChanged(ProcessID pid, bool activated, bool reveal) {
 void FocusController::apply(WindowID id, ProcessID pid, std::optional<WindowHandle> handle, bool activated,
                             bool reveal, int report) {
     if (!manager.running || report <= applied) return;
+    // Reports and answers lag behind the focus: one about an app that is no longer in front tells
+    // nothing of where the focus is now, and applied it would take the focus back to a window the
+    // user has left (the next focus move then starting from there).
+    if (auto front = manager.system->frontmostApp(); front && *front != pid) return;
     const double now = manager.scheduler->now();
 
     // While a request for another window is under way, the app may be handing focus straight back.

@@ -110,6 +110,35 @@ TEST(FocusControllerReports, AnAnswerOlderThanOneAppliedIsDropped) {
     EXPECT_EQ(desk.focus().applied, applied);
 }
 
+// A report or answer about an app the focus has left since says nothing of where the focus is:
+// a late activation notice of the app left behind, and an app's late answer that comes after
+// another app came forward, both leave the focus where it went.
+TEST(FocusControllerReports, OneAboutAnAppNoLongerInFrontIsDropped) {
+    {
+        SCOPED_TRACE("a late activation notice");
+        FocusDesk desk;
+        desk.report(desk.q1, true);
+        ASSERT_EQ(desk.wm().focusedID(), desk.q1);
+        desk.report(desk.p1, true);
+        ASSERT_EQ(desk.wm().focusedID(), desk.p1);
+        desk.focus().focusChanged(kQuick, true, true);
+        desk.e.platform.advance(0.5);
+        EXPECT_EQ(desk.wm().focusedID(), desk.p1);
+    }
+    {
+        SCOPED_TRACE("a late answer");
+        FocusDesk desk;
+        desk.report(desk.q1, true);
+        desk.appFocuses(desk.q2);
+        desk.e.system().setAnswerDelay(kQuick, 0.3);
+        desk.focus().focusChanged(kQuick, false, true); // answered at 0.3 s: q2
+        // The other app comes forward before the answer; its own notice is still to come.
+        desk.appFocuses(desk.p1);
+        desk.e.platform.advance(0.5);
+        EXPECT_EQ(desk.wm().focusedID(), desk.q1);
+    }
+}
+
 TEST(FocusControllerReports, AFocusHandedBackIsAskedForOnceMoreUnlessTheUserClicked) {
     struct Case {
         const char* name;

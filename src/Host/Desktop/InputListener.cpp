@@ -173,7 +173,8 @@ void InputListener::select() {
     }
     xcb_input_xi_select_events(x_->raw(), x_->root(), 1, &all.head);
     xcb_input_xi_select_events(x_->raw(), x_->root(), 1, &masters.head);
-    x_->flush();
+    // In effect on return: input another client sends after switching a part on is heard.
+    x_->sync();
 }
 
 void InputListener::setButtonsAndModifiers(bool on) {

@@ -248,6 +248,8 @@ class WindowServer {
 
     bool focusClient(xcb_window_t window);
     void focusNone();
+    // Marks the requests after it as a new focus change, for telling stale focus events.
+    void noteFocusAsked();
     void focusTopmost(xcb_window_t except);
     void raiseClient(xcb_window_t window);
     void iconify(xcb_window_t window);
@@ -328,6 +330,9 @@ class WindowServer {
     std::map<xcb_window_t, Client> clients_;
     std::vector<xcb_window_t> clientOrder_;
     xcb_window_t active_ = XCB_WINDOW_NONE;
+    // The sequence number of a request sent just before the last focus change this server asked
+    // for (none yet: 0). A focus event the X server made before it is about a focus since replaced.
+    std::uint32_t focusAsked_ = 0;
     std::optional<Drag> drag_;
     bool stackingDirty_ = false;
     bool clientListDirty_ = false;

@@ -369,6 +369,7 @@ bool WindowServer::focusClient(xcb_window_t window) {
     const Client& client = it->second;
     if (!client.acceptsInput && !client.takesFocus) return false;
     xcb_connection_t* c = x_->raw();
+    noteFocusAsked();
     if (client.acceptsInput) xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
     if (client.takesFocus)
         sendClientMessage(c, window, window, x_->atoms().WM_PROTOCOLS, XCB_EVENT_MASK_NO_EVENT,
@@ -378,7 +379,12 @@ bool WindowServer::focusClient(xcb_window_t window) {
     return true;
 }
 
+void WindowServer::noteFocusAsked() {
+    focusAsked_ = xcb_no_operation(x_->raw()).sequence;
+}
+
 void WindowServer::focusNone() {
+    noteFocusAsked();
     xcb_set_input_focus(x_->raw(), XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT,
                         XCB_CURRENT_TIME);
     setActive(XCB_WINDOW_NONE);

@@ -267,6 +267,10 @@ void WindowServer::handleEvent(xcb_generic_event_t* event) {
         auto* e = reinterpret_cast<xcb_focus_in_event_t*>(event);
         if (e->mode == XCB_NOTIFY_MODE_GRAB || e->mode == XCB_NOTIFY_MODE_UNGRAB) break;
         if (e->detail == XCB_NOTIFY_DETAIL_POINTER || e->detail == XCB_NOTIFY_DETAIL_INFERIOR) break;
+        // Made before the server got to the focus change asked for last: that change has replaced
+        // it. Followed, focus moved fast (a key held, shortcuts pressed in a row) would make the
+        // active window flick back to one it left, and the manager act on the wrong window.
+        if (focusAsked_ && static_cast<std::int32_t>(event->full_sequence - focusAsked_) < 0) break;
         // An app that focused its own window: the active window follows.
         if (clients_.count(e->event) && active_ != e->event) setActive(e->event);
         break;
