@@ -32,6 +32,7 @@
 #include "Varandel/StatusModel.h"
 #include "Varandel/SyncResponder.h"
 #include "Varandel/UI/AppShellQt.h"
+#include "Varandel/UI/DesktopAppearance.h"
 #include "Varandel/UI/FaultHooks.h"
 #include "Varandel/UI/Overlays/MakeOverlays.h"
 #include "Varandel/UI/QtMainLoop.h"
@@ -291,6 +292,11 @@ int main(int argc, char** argv) {
     auto mainLoop = std::make_unique<varandel::ui::QtMainLoop>();
 
     varandel::Live live = varandel::buildApp(desktop);
+    // The windows' own animations follow the desktop's reduce-motion setting, as the app's views do.
+    auto reducedMotion = varandel::ui::followReduceMotion(
+        [system = std::weak_ptr<varandel::X11WindowSystem>(live.system)](bool on) {
+            if (auto s = system.lock()) s->setReduceMotion(on);
+        });
     // This is the one process that writes the settings; everything made from here on reads them
     // from this store.
     varandel::Settings::makeShared(live.defaults, brevant::SettingsAccess::readWrite);
@@ -374,6 +380,7 @@ int main(int argc, char** argv) {
     host::MainQueue::shared().clear();
     varandel::Announcer::configure(nullptr, nullptr);
     screenReader.reset();
+    reducedMotion.reset();
     live = varandel::Live{};
     mainLoop.reset();
     varandel::Desktops::setDesktop(nullptr);

@@ -194,6 +194,48 @@ class AppLive : public apptest::AppProcessRig {
         return found;
     }
 
+    // A session bus of the test's own, and on it the stand-in settings portal publishing
+    // `settings` (its options), for the app started after this.
+    void startPortal(const std::vector<std::string>& settings) {
+        std::vector<std::string> portalArguments{VARANDEL_TEST_PORTAL};
+        portalArguments.insert(portalArguments.end(), settings.begin(), settings.end());
+        int busPipe[2];
+        ASSERT_EQ(::pipe2(busPipe, O_CLOEXEC), 0);
+        // Nothing is started on demand on it: only the portal below answers there.
+        std::ofstream(home / "bus.conf") << "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
+                                            "<auth>EXTERNAL</auth><policy context=\"default\"><allow own=\"*\"/>"
+                                            "<allow send_destination=\"*\"/><allow receive_sender=\"*\"/>"
+                                            "</policy></busconfig>\n";
+        desktoptest::SpawnOptions busOptions;
+        busOptions.dupFds = {{busPipe[1], 3}};
+        busOptions.quiet = true;
+        std::string error;
+        const pid_t bus =
+            desktoptest::spawnProcess({"dbus-daemon", "--config-file=" + (home / "bus.conf").string(), "--nofork",
+                                       "--nopidfile", "--print-address=3"},
+                                      busOptions, &error);
+        ::close(busPipe[1]);
+        ASSERT_GT(bus, 0) << error;
+        helpers.push_back(bus);
+        const auto address = readLine(busPipe[0], 10);
+        ::close(busPipe[0]);
+        ASSERT_TRUE(address && !address->empty()) << "the session bus gave no address";
+        extraEnvironment["DBUS_SESSION_BUS_ADDRESS"] = *address;
+
+        int portalPipe[2];
+        ASSERT_EQ(::pipe2(portalPipe, O_CLOEXEC), 0);
+        desktoptest::SpawnOptions portalOptions;
+        portalOptions.environment = {{"DBUS_SESSION_BUS_ADDRESS", *address}, {"QT_QPA_PLATFORM", "offscreen"}};
+        portalOptions.dupFds = {{portalPipe[1], 1}};
+        const pid_t portal = desktoptest::spawnProcess(portalArguments, portalOptions, &error);
+        ::close(portalPipe[1]);
+        ASSERT_GT(portal, 0) << error;
+        helpers.push_back(portal);
+        const auto ready = readLine(portalPipe[0], 10);
+        ::close(portalPipe[0]);
+        ASSERT_EQ(ready, std::optional<std::string>("ready"));
+    }
+
     std::map<std::string, std::string> extraEnvironment;
     std::vector<pid_t> helpers;
 };
@@ -249,43 +291,8 @@ std::string jsonBlock(const std::string& report, const std::string& title) {
 // the running app writes says so, and its "Strips" block is the window manager's state without a
 // single window title, with the swipe and timeline facts on top.
 TEST_F(DiagnosticsLive, TheReportHasTheStateWithoutTitlesAndTheDesktopsAccessibilitySettings) {
-    // A session bus of the test's own, and on it a portal publishing the two settings.
-    int busPipe[2];
-    ASSERT_EQ(::pipe2(busPipe, O_CLOEXEC), 0);
-    // Nothing is started on demand on it: only the portal below answers there.
-    std::ofstream(home / "bus.conf") << "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
-                                        "<auth>EXTERNAL</auth><policy context=\"default\"><allow own=\"*\"/>"
-                                        "<allow send_destination=\"*\"/><allow receive_sender=\"*\"/>"
-                                        "</policy></busconfig>\n";
-    desktoptest::SpawnOptions busOptions;
-    busOptions.dupFds = {{busPipe[1], 3}};
-    busOptions.quiet = true;
-    std::string error;
-    const pid_t bus =
-        desktoptest::spawnProcess({"dbus-daemon", "--config-file=" + (home / "bus.conf").string(), "--nofork",
-                                   "--nopidfile", "--print-address=3"},
-                                  busOptions, &error);
-    ::close(busPipe[1]);
-    ASSERT_GT(bus, 0) << error;
-    helpers.push_back(bus);
-    const auto address = readLine(busPipe[0], 10);
-    ::close(busPipe[0]);
-    ASSERT_TRUE(address && !address->empty()) << "the session bus gave no address";
-    extraEnvironment["DBUS_SESSION_BUS_ADDRESS"] = *address;
-
-    int portalPipe[2];
-    ASSERT_EQ(::pipe2(portalPipe, O_CLOEXEC), 0);
-    desktoptest::SpawnOptions portalOptions;
-    portalOptions.environment = {{"DBUS_SESSION_BUS_ADDRESS", *address}, {"QT_QPA_PLATFORM", "offscreen"}};
-    portalOptions.dupFds = {{portalPipe[1], 1}};
-    const pid_t portal = desktoptest::spawnProcess(
-        {VARANDEL_TEST_PORTAL, "--no-animations", "--high-contrast"}, portalOptions, &error);
-    ::close(portalPipe[1]);
-    ASSERT_GT(portal, 0) << error;
-    helpers.push_back(portal);
-    const auto ready = readLine(portalPipe[0], 10);
-    ::close(portalPipe[0]);
-    ASSERT_EQ(ready, std::optional<std::string>("ready"));
+    startPortal({"--no-animations", "--high-contrast"});
+    if (HasFatalFailure()) return;
 
     storeDefaults(kSettled);
     client = std::make_unique<desktoptest::TestClient>(server.display());
@@ -331,6 +338,59 @@ TEST_F(DiagnosticsLive, TheReportHasTheStateWithoutTitlesAndTheDesktopsAccessibi
                 EXPECT_NE(line.get<std::string>().find(" #"), std::string::npos) << line.get<std::string>();
             }
     EXPECT_EQ(windowLines, 2) << strips;
+}
+
+// ---- Animations -----------------------------------------------------------------------------------
+
+using AnimationSwitch = AppLive;
+
+// With animations on in the app's settings and reduced motion asked for by the desktop (through its
+// settings portal), a move puts each window straight into place, not through the steps of a
+// half-second slide.
+TEST_F(AnimationSwitch, TheDesktopsReducedMotionPutsWindowsStraightIntoPlace) {
+    startPortal({"--no-animations"});
+    if (HasFatalFailure()) return;
+    storeDefaults(R"({"whatsNewSeenVersion": "0.7.4",
+                      "config": {"animate": true, "animationDuration": 0.5, "hasCompletedOnboarding": true}})");
+    startAppProcess();
+    ASSERT_TRUE(syncApp()) << appOutput();
+    // Opened once the app runs: each new window takes the focus.
+    client = std::make_unique<desktoptest::TestClient>(server.display());
+    for (const char* name : {"a", "b"}) {
+        windows.push_back(client->open(name, std::string("title=") + name + " w=400 h=300"));
+        ASSERT_TRUE(syncApp());
+    }
+    // The report reads the desktop's settings afresh and answers once they are in.
+    const Ran report = varandel({"diagnostics"});
+    ASSERT_EQ(report.status, 0) << report.err;
+    ASSERT_NE(report.out.find("\n- Accessibility settings: Reduce motion\n"), std::string::npos) << report.out;
+    ASSERT_TRUE(syncApp());
+
+    auto x = host::XConnection::open(server.display());
+    ASSERT_TRUE(x);
+    const std::uint32_t structure = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    for (xcb_window_t w : windows)
+        xcb_change_window_attributes(x->raw(), w, XCB_CW_EVENT_MASK, &structure);
+    ASSERT_TRUE(x->sync());
+    // The focused window changes places with the other one.
+    const xcb_window_t moved = inputFocus();
+    ASSERT_TRUE(moved == windows[0] || moved == windows[1]) << moved;
+    const host::Rect before = desktoptest::geometryOf(watcher->x(), moved);
+    const bool goLeft = leftToRight().back() == moved;
+    ASSERT_EQ(varandel({goLeft ? "moveLeft" : "moveRight"}).status, 0);
+    ASSERT_TRUE(syncApp());
+    ASSERT_TRUE(x->sync());
+    std::map<xcb_window_t, int> configures;
+    while (xcb_generic_event_t* e = xcb_poll_for_event(x->raw())) {
+        if ((e->response_type & 0x7f) == XCB_CONFIGURE_NOTIFY)
+            ++configures[reinterpret_cast<xcb_configure_notify_event_t*>(e)->window];
+        std::free(e);
+    }
+    EXPECT_NE(desktoptest::geometryOf(watcher->x(), moved), before) << "the move did nothing";
+    // A frame goes out as its size, then its position: two configures at most, where the slide
+    // takes thirty.
+    for (xcb_window_t w : windows)
+        EXPECT_LE(configures[w], 2) << "window " << w << " slid into place\n" << appOutput();
 }
 
 // ---- Key names ----------------------------------------------------------------------------------

@@ -40,7 +40,7 @@ class OverviewViewDesktop : public OverviewDesktopTest {
     }
 
     OverviewServices services() override {
-        OverviewServices s = ui::appOverviewServices(std::weak_ptr<WindowManager>(), nullptr);
+        OverviewServices s = ui::appOverviewServices({}, nullptr);
         s.makePanel = [this](OverviewModel& model, std::function<bool(OverviewKeyPress)> keys) {
             auto made = std::make_unique<ui::OverviewPanel>(model, std::move(keys));
             panel_ = made.get();

@@ -109,6 +109,19 @@ std::shared_ptr<DesktopAppearance> sharedDesktopAppearance() {
     return made;
 }
 
+std::shared_ptr<void> followReduceMotion(std::function<void(bool)> changed) {
+    struct Following {
+        std::shared_ptr<DesktopAppearance> appearance = sharedDesktopAppearance();
+        QObject context;
+    };
+    auto following = std::make_shared<Following>();
+    DesktopAppearance* appearance = following->appearance.get();
+    QObject::connect(appearance, &DesktopAppearance::changed, &following->context,
+                     [appearance, changed] { changed(appearance->reduceMotion()); });
+    changed(appearance->reduceMotion());
+    return following;
+}
+
 void DesktopAppearance::settingChanged(const QString& group, const QString& key, const QDBusVariant& value) {
     apply(group, key, QVariant::fromValue(value));
 }

@@ -45,4 +45,8 @@ class DesktopAppearance : public QObject, public PublishedAppearance {
 // Main thread only.
 std::shared_ptr<DesktopAppearance> sharedDesktopAppearance();
 
+// Calls `changed` with the desktop's reduce-motion setting now and on every change, for as long as
+// the returned holder lives. Main thread.
+std::shared_ptr<void> followReduceMotion(std::function<void(bool)> changed);
+
 } // namespace varandel::ui

@@ -126,9 +126,13 @@ bool X11WindowSystem::isTrusted() const {
     return desktop_->isTrusted();
 }
 
-// The X desktop has no system-wide setting to reduce motion.
 bool X11WindowSystem::reduceMotion() const {
-    return false;
+    return reduceMotion_.load();
+}
+
+void X11WindowSystem::setReduceMotion(bool on) {
+    if (reduceMotion_.exchange(on) == on) return;
+    deliver(SystemEvent::AccessibilityChanged{});
 }
 
 void X11WindowSystem::start(EventHandler handler) {

@@ -5,6 +5,7 @@
 #include "Varandel/X11/FrameWriter.h"
 #include "VarandelEngine/Platform/WindowSystem.h"
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -31,6 +32,9 @@ class X11WindowSystem final : public WindowSystem, public std::enable_shared_fro
 
     bool isTrusted() const override;
     bool reduceMotion() const override;
+    // The desktop's reduce-motion setting, as its settings portal gives it (read by the app's Qt
+    // side, which the window system does not link). A change is reported to the engine. Main thread.
+    void setReduceMotion(bool on);
     void start(EventHandler handler) override;
     void stop() override;
 
@@ -78,6 +82,9 @@ class X11WindowSystem final : public WindowSystem, public std::enable_shared_fro
 
   private:
     X11WindowSystem(std::shared_ptr<FrameWriter> writer, std::shared_ptr<host::Desktop> desktop);
+
+    // Read from the frame clock's and the writers' threads as well.
+    std::atomic<bool> reduceMotion_{false};
 
     void deliver(const SystemEvent& event);
     // A window has gone: the engine is told, and answers read about it before then no longer count.

@@ -33,13 +33,10 @@ struct LazyPreviews {
 Overlays::Factory<OverviewController> appOverviewFactory(const std::shared_ptr<host::Desktop>& desktop) {
     std::string displayName = desktop ? desktop->x().displayName() : std::string();
     return [displayName](Overlays& overlays) -> std::unique_ptr<OverviewController> {
-        overview::OverviewServices services = appOverviewServices(overlays.manager, nullptr);
         // The child can be made before the controller is given the window manager (hiding
         // everything makes it), so the manager is looked up at each question rather than once.
-        services.reduceMotion = [&overlays] {
-            auto m = overlays.manager.lock();
-            return m && m->system && m->system->reduceMotion();
-        };
+        overview::OverviewServices services =
+            appOverviewServices([&overlays] { return overlays.manager.lock(); }, nullptr);
         auto lazy = std::make_shared<LazyPreviews>(LazyPreviews{displayName, nullptr});
         services.capturePreviews = [lazy](const std::map<WindowID, Size>& wanted, double scale,
                                           overview::OverviewServices::Each each) {

@@ -11,12 +11,12 @@ void turnOnOverviewPreviews() {
     Settings::shared().setConfig(std::move(config));
 }
 
-overview::OverviewServices appOverviewServices(std::weak_ptr<WindowManager> manager,
+overview::OverviewServices appOverviewServices(std::function<std::shared_ptr<WindowManager>()> manager,
                                                std::shared_ptr<WindowPreviews> previews) {
     overview::OverviewServices services;
     services.makePanel = makeOverviewPanel;
     services.reduceMotion = [manager] {
-        auto m = manager.lock();
+        auto m = manager ? manager() : nullptr;
         return m && m->system && m->system->reduceMotion();
     };
     services.captureAllowed = [] { return true; };

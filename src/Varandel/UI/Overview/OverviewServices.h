@@ -14,7 +14,7 @@ namespace varandel::ui {
 // desktop, so capture is always allowed and there is nothing to ask for), Qt's screens for their
 // scale, and the previews setting switched on through the app's settings store. The thumbnails
 // arrive on the main thread through `previews`.
-overview::OverviewServices appOverviewServices(std::weak_ptr<WindowManager> manager,
+overview::OverviewServices appOverviewServices(std::function<std::shared_ptr<WindowManager>()> manager,
                                                std::shared_ptr<WindowPreviews> previews);
 
 // Switches window previews on in the app's settings store, which saves the configuration and
