@@ -60,6 +60,12 @@ TEST_F(HangWatchTest, BlockedMainLoopIsLoggedTwiceAndArchivedWithItsStack) {
     auto hangs = LastRun::recentHangs();
     ASSERT_EQ(hangs.size(), 1u);
     EXPECT_EQ(hangs[0].seconds, 3.5);
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "The thread sanitizer holds a signal back until the thread it is sent to passes through "
+                    "one of its interceptors, and this thread waits in the standard library's own futex "
+                    "(std::future), which it does not intercept: the sampler's signal is handled only "
+                    "after the wait, so there is no stack to sample while the thread is stuck";
+#endif
     ASSERT_FALSE(hangs[0].stack.empty());
     EXPECT_LE(hangs[0].stack.size(), 48u);
     EXPECT_EQ(lines[0].substr(lines[0].find("stuck in ") + 9), hangs[0].stack.front());

@@ -184,7 +184,8 @@ TEST_F(TestSync, RequestsWhileTheAppWaitsForTheScreenAreAnswered) {
     auto other = host::XConnection::open(server.display());
     ASSERT_TRUE(other);
     xcb_connection_t* c = other->raw();
-    const host::Atoms& a = other->atoms();
+    // A copy: the atoms are asked for after this connection has gone.
+    const host::Atoms a = other->atoms();
     const xcb_window_t check = xcb_generate_id(c);
     xcb_create_window(c, XCB_COPY_FROM_PARENT, check, other->root(), -1, -1, 1, 1, 0,
                       XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);

@@ -644,6 +644,13 @@ void WindowServer::threadMain() {
         // An answer xcb has already read in (while sending, say) leaves nothing on the socket to
         // wake for: while writes wait for theirs, look again after at most a millisecond.
         if (!pendingChecks_.empty()) timeoutMs = timeoutMs < 0 ? 1 : std::min(timeoutMs, 1);
+        // So do events that came in with such an answer, or while the last requests went out,
+        // after the events were last drained: xcb holds them now, and waiting on the socket would
+        // leave them there until some later event came, however late.
+        if (xcb_generic_event_t* queued = xcb_poll_for_queued_event(c)) {
+            backlog_.push_back(queued);
+            timeoutMs = 0;
+        }
         pollfd fds[2] = {{x_->fd(), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
         int ready = poll(fds, 2, timeoutMs);
         if (ready < 0 && errno != EINTR) break;

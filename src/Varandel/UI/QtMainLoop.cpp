@@ -100,7 +100,9 @@ class ToolkitSync : public QObject, public QAbstractNativeEventFilter {
         QCoreApplication::instance()->installNativeEventFilter(this);
     }
     ~ToolkitSync() override {
-        QCoreApplication::instance()->removeNativeEventFilter(this);
+        // As the application's child this goes with it, once the application has gone and its
+        // event dispatcher with it: then no filter is left to take away.
+        if (QCoreApplication* app = QCoreApplication::instance()) app->removeNativeEventFilter(this);
         xcb_destroy_window(c_, marker_);
         xcb_flush(c_);
         // Nothing more comes back: whoever waits is let go.

@@ -1,8 +1,18 @@
+#include "Host/Desktop/SyncPoint.h"
 #include "Host/Desktop/WindowRecord.h"
 #include "Host/Desktop/WindowServer.h"
 #include "Host/Desktop/support/DesktopTest.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <pthread.h>
+#include <string>
+#include <vector>
 
 using desktoptest::DesktopTest;
 using desktoptest::FakeInput;
@@ -412,6 +422,75 @@ TEST_F(WindowServerTest, StoppingBringsIconicWindowsBack) {
     server->stop();
     EXPECT_TRUE(watcher().waitUntil([&] { return record(w).viewable(); }));
     EXPECT_EQ(record(w).wmState, WmState::normal);
+}
+
+using WindowServerWaking = WindowServerTest;
+
+// An event that xcb reads in while the window server waits for a reply, after the server last
+// looked at its events, is handled then: it is no longer on the socket to wake the server, and
+// nothing else may come that would.
+TEST_F(WindowServerWaking, AnEventReadInWithAReplyIsHandledWithoutAnotherComing) {
+    startGranted();
+    // Shared with the window server's thread; the guard below takes the handler away however the
+    // test ends.
+    struct Shared {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::vector<host::SyncRequest> heard;
+        bool sent = false;
+        std::string thread;
+        std::shared_ptr<host::XConnection> other;
+        xcb_window_t gone = XCB_WINDOW_NONE;
+    };
+    auto shared = std::make_shared<Shared>();
+    shared->other = host::XConnection::open(display());
+    ASSERT_TRUE(shared->other);
+    shared->gone = xcb_generate_id(shared->other->raw()); // an id no window has
+    server->setSyncHandler([shared](const host::SyncRequest& request) {
+        std::lock_guard lock(shared->mutex);
+        shared->heard.push_back(request);
+        shared->changed.notify_all();
+    });
+    struct Unset {
+        WindowServer* server;
+        ~Unset() { server->setSyncHandler(nullptr); }
+    } unset{server.get()};
+    const xcb_window_t target = server->syncWindow();
+    ASSERT_NE(target, XCB_WINDOW_NONE);
+
+    // The window server's catch-up is done once it has handled its events, on its own thread.
+    // Right then a request is sent to it, and the server has sent it on before the window server
+    // asks about a window that is gone, whose answer comes behind it.
+    WindowServer* windowServer = server.get();
+    host::EventReaders::catchUpAll([shared, windowServer, target] {
+        char name[16] = {};
+        pthread_getname_np(pthread_self(), name, sizeof name);
+        xcb_connection_t* c = shared->other->raw();
+        xcb_client_message_event_t event;
+        std::memset(&event, 0, sizeof event);
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = target;
+        event.type = shared->other->atoms()._VARANDEL_SYNC;
+        event.data.data32[0] = shared->gone;
+        event.data.data32[1] = 7;
+        std::free(xcb_request_check(
+            c, xcb_send_event_checked(c, 0, target, 0, reinterpret_cast<const char*>(&event))));
+        windowServer->close(shared->gone);
+        std::lock_guard lock(shared->mutex);
+        shared->thread = name;
+        shared->sent = true;
+        shared->changed.notify_all();
+    });
+
+    std::unique_lock lock(shared->mutex);
+    ASSERT_TRUE(shared->changed.wait_for(lock, std::chrono::seconds(30), [&] { return shared->sent; }))
+        << "the window server never caught up";
+    ASSERT_EQ(shared->thread, "varandel.wm") << "the request went out on another thread";
+    EXPECT_TRUE(shared->changed.wait_for(lock, std::chrono::seconds(30), [&] {
+        return !shared->heard.empty();
+    })) << "the request waits for some other event to wake the window server";
+    EXPECT_EQ(shared->heard, (std::vector<host::SyncRequest>{{shared->gone, 7}}));
 }
 
 } // namespace

@@ -345,8 +345,9 @@ TEST_F(OverlayCompositorLive, PanelsAreTranslucentInTheirOwnPixelsAndTheDimmingI
     EXPECT_TRUE((dim.at(1270, 790) == Pixel{0, 0, 0, 51})) << "black at 0.2 away from the focused window";
     EXPECT_EQ(dim.at(int(focused.x() + focused.width() / 2), int(focused.y() + focused.height() / 2)).a, 0)
         << "the hole over the focused window";
+    const char opacityName[] = "_NET_WM_WINDOW_OPACITY";
     xcb_intern_atom_reply_t* opacity = xcb_intern_atom_reply(
-        c(), xcb_intern_atom(c(), 0, 26, "_NET_WM_WINDOW_OPACITY"), nullptr);
+        c(), xcb_intern_atom(c(), 0, sizeof opacityName - 1, opacityName), nullptr);
     ASSERT_TRUE(opacity);
     xcb_get_property_reply_t* property = xcb_get_property_reply(
         c(), xcb_get_property(c(), 0, veil->id, opacity->atom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
