@@ -361,9 +361,7 @@ int main(int argc, char** argv) {
         syncResponder->setSettling([&live, &desktop] {
             if (!live.manager) return false;
             const auto& pending = live.manager->focus().pendingFocus;
-            if (!pending) return false;
-            const host::WindowServer* server = desktop->windowServer();
-            return !server || server->activeWindow() != pending->id;
+            return pending && desktop->activeWindow() != std::optional<xcb_window_t>(pending->id);
         });
     });
     QApplication::exec();

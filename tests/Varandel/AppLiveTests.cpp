@@ -354,12 +354,7 @@ TEST_F(AnimationSwitch, TheDesktopsReducedMotionPutsWindowsStraightIntoPlace) {
                       "config": {"animate": true, "animationDuration": 0.5, "hasCompletedOnboarding": true}})");
     startAppProcess();
     ASSERT_TRUE(syncApp()) << appOutput();
-    // Opened once the app runs: each new window takes the focus.
-    client = std::make_unique<desktoptest::TestClient>(server.display());
-    for (const char* name : {"a", "b"}) {
-        windows.push_back(client->open(name, std::string("title=") + name + " w=400 h=300"));
-        ASSERT_TRUE(syncApp());
-    }
+    ASSERT_NO_FATAL_FAILURE(openWhileRunning({"a", "b"}));
     // The report reads the desktop's settings afresh and answers once they are in.
     const Ran report = varandel({"diagnostics"});
     ASSERT_EQ(report.status, 0) << report.err;

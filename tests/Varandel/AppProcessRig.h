@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -85,6 +86,16 @@ class AppProcessRig : public ::testing::Test {
         for (const char* name : {"a", "b"})
             windows.push_back(client->open(name, std::string("title=") + name + " w=400 h=300"));
         ASSERT_TRUE(windows[0] && windows[1]);
+    }
+
+    // Windows named `names`, 400 by 300, opened one by one while the app runs, the app caught up
+    // with each: each new one takes the focus.
+    void openWhileRunning(std::initializer_list<const char*> names) {
+        client = std::make_unique<desktoptest::TestClient>(server.display());
+        for (const char* name : names) {
+            windows.push_back(client->open(name, std::string("title=") + name + " w=400 h=300"));
+            ASSERT_TRUE(syncApp());
+        }
     }
 
     // Runs the varandel binary as the app, with the rig's environment and its standard output and

@@ -131,14 +131,9 @@ using NoLostKeys = AppSpeed;
 // the chord before its own made that chord's release look like a tap, which pinned the timeline,
 // and the pinned timeline took the next press.
 TEST_F(NoLostKeys, FastShortcutPressesAreEachAnswered) {
-    // Opened once the app runs: each new window takes the focus.
     startApp();
     ASSERT_TRUE(syncApp()) << appOutput();
-    client = std::make_unique<desktoptest::TestClient>(server.display());
-    for (const char* name : {"a", "b", "c"}) {
-        windows.push_back(client->open(name, std::string("title=") + name + " w=400 h=300"));
-        ASSERT_TRUE(syncApp());
-    }
+    ASSERT_NO_FATAL_FAILURE(openWhileRunning({"a", "b", "c"}));
     desktoptest::keysDoNotRepeat(watcher->x());
     desktoptest::FakeInput keys(watcher->x());
     constexpr xcb_keysym_t control = 0xffe3, alt = 0xffe9, shift = 0xffe1, left = 0xff51, right = 0xff53;
