@@ -77,16 +77,34 @@ void HangWatch::start() {
 void HangWatch::schedule(int tick) {
     double delay = startedAt_ + tick * interval - uptime_();
     std::weak_ptr<HangWatch> weak = weak_from_this();
-    queue_->asyncAfter(delay > 0 ? delay : 0, [weak, tick] {
+    queue_->asyncAfter(delay > 0 ? delay : 0, [weak] {
         auto watch = weak.lock();
-        if (!watch) return;
-        watch->check();
-        // A check that ran very late skips the ticks it missed instead of running them at once.
-        double elapsed = (watch->uptime_() - watch->startedAt_) / interval;
-        int next = tick + 1;
-        if (elapsed >= next) next = static_cast<int>(elapsed) + 1;
-        watch->schedule(next);
+        if (watch && watch->check()) watch->scheduleNext();
     });
+}
+
+// A check that ran very late skips the ticks it missed instead of running them at once.
+void HangWatch::scheduleNext() {
+    schedule(static_cast<int>((uptime_() - startedAt_) / interval) + 1);
+}
+
+// Paired with mainThreadWorking: each side stores its own flag before it reads the other's, so
+// either the main thread sees the watch asleep and wakes it, or the watch sees the main thread
+// working and stays awake; the exchange lets only one of them schedule the next check.
+bool HangWatch::fallAsleep() {
+    asleep_.store(true);
+    return !(working_.load() && asleep_.exchange(false));
+}
+
+void HangWatch::mainThreadWorking(bool working) {
+    working_.store(working);
+    if (!working || !asleep_.exchange(false)) return;
+    // The main thread answered for as long as it waited.
+    {
+        std::lock_guard guard(lock_);
+        lastBeat_ = uptime_();
+    }
+    scheduleNext();
 }
 
 void HangWatch::beat() {
@@ -113,7 +131,8 @@ std::vector<std::string> HangWatch::sampleMainThread() const {
     return host::StackSampler::describe(host::StackSampler::sample(sampleTimeout));
 }
 
-void HangWatch::check() {
+bool HangWatch::check() {
+    if (!hangStart_ && !working_.load() && fallAsleep()) return false;
     std::weak_ptr<HangWatch> weak = weak_from_this();
     host::MainQueue::shared().async([weak] {
         if (auto watch = weak.lock()) watch->beat();
@@ -125,19 +144,20 @@ void HangWatch::check() {
     }
     double gap = uptime_() - last;
     if (gap >= threshold) {
-        if (hangStart_) return; // logged and sampled once
+        if (hangStart_) return true; // logged and sampled once
         hangStart_ = last;
         auto stack = sampleMainThread();
         Log::lifecycle().error(hangLine(gap, stack));
         LastRun::hangBegan(host::WallClock::now() - gap, std::move(stack));
-        return;
+        return true;
     }
-    if (!hangStart_) return;
+    if (!hangStart_) return true;
     // From the last answer before the hang to the first one after it, whatever the ticks did.
     double seconds = last - *hangStart_;
     hangStart_.reset();
     Log::lifecycle().error(answerLine(seconds));
     LastRun::hangEnded(seconds);
+    return true;
 }
 
 } // namespace brevant

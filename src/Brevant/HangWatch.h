@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -19,6 +20,11 @@ namespace brevant {
 // sampled once (the main thread's stack, taken without stopping the app), logged, and put into
 // the last-run record at once, so that a hang that ends with the app being killed is known at the
 // next launch. When the main thread answers again its length is logged and the record archives it.
+//
+// A main thread that waits in its event loop cannot hang, and waking it every second for a
+// heartbeat would cost an idle app its idleness: where the loop reports when the main thread works
+// (mainThreadWorking), a check that finds it waiting puts the watch to sleep, and the next piece
+// of work wakes it, counting the silence from then.
 class HangWatch : public std::enable_shared_from_this<HangWatch> {
   public:
     static constexpr double threshold = 2.5; // seconds of silence that count as a hang
@@ -37,9 +43,16 @@ class HangWatch : public std::enable_shared_from_this<HangWatch> {
     void start();
     bool isStarted() const;
 
-    // One check, as the timer runs it on the watch's queue. Tests with their own clock call it
-    // directly.
-    void check();
+    // One check, as the timer runs it on the watch's queue; false when it put the watch to sleep.
+    // Tests with their own clock call it directly.
+    bool check();
+
+    // The main thread has begun (true) or finished (false) a piece of work from its event loop.
+    // Main thread only; cheap enough to call around every event. Until the first call the main
+    // thread counts as working, so a loop that reports nothing is watched every second.
+    void mainThreadWorking(bool working);
+    // Whether the last check found the main thread waiting and nothing has woken the watch since.
+    bool isAsleep() const { return asleep_.load(); }
 
     // The watch's time, for its gaps and its checks alike, and the sampler that gives the main
     // thread's frame lines. Tests put their own in place before start(): moving the clock on
@@ -56,6 +69,9 @@ class HangWatch : public std::enable_shared_from_this<HangWatch> {
   private:
     HangWatch();
     void schedule(int tick);
+    // Schedules the first tick after now.
+    void scheduleNext();
+    bool fallAsleep();
     void beat();
     std::vector<std::string> sampleMainThread() const;
 
@@ -67,6 +83,8 @@ class HangWatch : public std::enable_shared_from_this<HangWatch> {
     mutable std::mutex lock_; // guards lastBeat_
     double lastBeat_ = 0;
     std::optional<double> hangStart_; // on the watch's queue only
+    std::atomic<bool> working_{true};
+    std::atomic<bool> asleep_{false};
 };
 
 } // namespace brevant

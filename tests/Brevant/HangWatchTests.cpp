@@ -79,6 +79,49 @@ TEST_F(HangWatchTest, BlockedMainLoopIsLoggedTwiceAndArchivedWithItsStack) {
                     "BlockedMainLoopIsLoggedTwiceAndArchivedWithItsStack_Test::TestBody() + ")));
 }
 
+// A main thread waiting in its loop puts the watch to sleep: no heartbeat wakes it, however long
+// it waits. The next piece of work wakes the watch, and a hang is timed from that wake, not from
+// the last heartbeat before the wait.
+TEST_F(HangWatchTest, SleepsWhileTheMainThreadWaitsAndTimesAHangFromItsWake) {
+    auto clock = std::make_shared<host::ManualClock>(100);
+    auto watch = HangWatch::make();
+    watch->setClockForTesting(clock);
+    watch->setSamplerForTesting([] { return std::vector<std::string>{"varandel  0x1f00"}; });
+    watch->start();
+    auto& queue = host::MainQueue::shared();
+    queue.clear();
+
+    watch->mainThreadWorking(false);
+    clock->advance(1); // the check at 101 s finds the main thread waiting
+    EXPECT_TRUE(watch->isAsleep());
+    clock->advance(30);
+    EXPECT_EQ(queue.pending(), 0u);
+    EXPECT_TRUE(messages("lifecycle").empty());
+
+    // At 131 s the main thread begins something and stays in it: checks at 132, 133 and 134 s.
+    watch->mainThreadWorking(true);
+    EXPECT_FALSE(watch->isAsleep());
+    clock->advance(1);
+    clock->advance(1);
+    EXPECT_TRUE(messages("lifecycle").empty());
+    clock->advance(1);
+    EXPECT_THAT(messages("lifecycle"), ElementsAre("the main thread hasn't answered for 3.0 s; stuck in varandel  0x1f00"));
+
+    // It answers at 134.5 s and waits again: the check at 135 s ends the hang, the one at 136 s
+    // sleeps.
+    clock->advance(0.5);
+    EXPECT_EQ(queue.drain(), 3);
+    watch->mainThreadWorking(false);
+    clock->advance(0.5);
+    EXPECT_THAT(messages("lifecycle"),
+                ElementsAre("the main thread hasn't answered for 3.0 s; stuck in varandel  0x1f00",
+                            "the main thread answers again after 3.5 s"));
+    EXPECT_FALSE(watch->isAsleep());
+    clock->advance(1);
+    EXPECT_TRUE(watch->isAsleep());
+    EXPECT_EQ(queue.drain(), 1); // only the heartbeat of the check at 135 s
+}
+
 // Ticks driven by hand over a clock of the test's own.
 class HangWatchTicks : public HangWatchTest {
   protected:

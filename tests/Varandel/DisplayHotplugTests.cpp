@@ -107,7 +107,7 @@ TEST_F(DisplayChangesDesktop, AnUnpluggedDisplaysStripsComeBackAsTheyWereWithThe
     ASSERT_TRUE(standsOn(mail, middleFrame) && standsOn(inbox, middleFrame));
 
     // Unplugged: the strip in view joins the left display's, the hidden level becomes a level there.
-    // A user's monitors change without an event; the app looks at them as it catches up.
+    // A monitor the user defines goes: the server says so only by configuring the root window.
     ASSERT_TRUE(xrandr({"--delmonitor", "MIDDLE"}));
     ASSERT_TRUE(syncApp());
     ASSERT_EQ(m.displays.size(), 2u) << "the change did not reach the engine";

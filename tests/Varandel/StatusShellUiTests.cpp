@@ -440,9 +440,12 @@ class WelcomeWindow : public UiTest {
     int grants = 0;
     int setups = 0;
     int closes = 0;
+    std::function<void()> announce;
 
-    std::unique_ptr<varandel::ui::WelcomeView> make() {
+    // `announced`: the page hears of setup changes that announce themselves.
+    std::unique_ptr<varandel::ui::WelcomeView> make(bool announced = false) {
         varandel::ui::WelcomeView::Options options;
+        if (announced) options.onSetupChange = [this](std::function<void()> changed) { announce = changed; };
         options.status = &status;
         options.setupChecks = [this] { return checks; };
         options.grantAccess = [this] { ++grants; };
@@ -518,6 +521,60 @@ TEST_F(WelcomeWindow, RefreshesOnceASecondOnlyWhileShown) {
     EXPECT_TRUE(view->timerRunning());
     view->hide();
     EXPECT_FALSE(view->timerRunning());
+}
+
+// An idle app with its welcome window open wakes for nothing once there is nothing left to wait
+// for; anything still to come or to be fixed brings the refresh back.
+TEST_F(WelcomeWindow, RefreshesOnlyWhileSomethingIsStillToComeOrToBeFixed) {
+    struct Case {
+        bool trusted, running;
+        bool problem;
+        bool refreshing;
+    };
+    for (const Case c : {Case{true, true, false, false}, Case{false, false, false, true},
+                         Case{true, false, false, true}, Case{true, true, true, true}}) {
+        trusted = c.trusted;
+        running = c.running;
+        checks = c.problem ? std::vector<varandel::SetupCheck>{failing("compositor")}
+                           : std::vector<varandel::SetupCheck>{};
+        auto view = make();
+        view->show();
+        EXPECT_EQ(view->timerRunning(), c.refreshing)
+            << "trusted " << c.trusted << ", running " << c.running << ", problem " << c.problem;
+    }
+    // The problem fixed: the next refresh finds nothing left and stops; tiling stopping starts it.
+    trusted = running = true;
+    checks = {failing("compositor")};
+    auto view = make();
+    view->show();
+    checks.clear();
+    view->reload();
+    EXPECT_FALSE(view->timerRunning());
+    running = false;
+    status.update();
+    EXPECT_TRUE(view->timerRunning());
+    view->hide();
+    EXPECT_FALSE(view->timerRunning());
+}
+
+// A compositing manager coming or going is announced, so a missing one needs no refresh; another
+// window manager running is seen only by looking again.
+TEST_F(WelcomeWindow, AnnouncedProblemsAreFollowedByTheirAnnouncement) {
+    trusted = running = true;
+    checks = {failing("compositor")};
+    auto view = make(true);
+    view->show();
+    EXPECT_FALSE(view->timerRunning());
+    EXPECT_TRUE(view->setupLabel()->text().startsWith("⚠"));
+    ASSERT_TRUE(announce);
+    checks.clear();
+    announce();
+    EXPECT_TRUE(view->setupLabel()->text().startsWith("✓")) << view->setupLabel()->text().toStdString();
+
+    checks = {failing("others")};
+    auto polled = make(true);
+    polled->show();
+    EXPECT_TRUE(polled->timerRunning());
 }
 
 TEST_F(WelcomeWindow, RendersOffscreen) {

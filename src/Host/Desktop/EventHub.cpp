@@ -36,7 +36,6 @@ EventHub::~EventHub() {
     }
     if (!loop) return;
     if (watch) loop->unwatchFd(watch);
-    if (monitorTimer_) loop->cancelTimer(monitorTimer_);
     // Wait until the hub's loop is past any pass that may still be reading our events.
     if (!loop->isCurrentThread()) {
         auto done = std::make_shared<std::promise<void>>();
@@ -53,7 +52,10 @@ void EventHub::attach(RunLoop& loop) {
         loop_ = &loop;
     }
     // Listen first, then look: nothing that happens in between is missed.
-    const std::uint32_t rootMask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+    // The root's own configure comes with a change of the monitors a user defines (xrandr
+    // --setmonitor), which RandR announces with no event of its own.
+    const std::uint32_t rootMask =
+        XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(x_->raw(), x_->root(), XCB_CW_EVENT_MASK, &rootMask);
     if (x_->hasRandr())
         xcb_randr_select_input(x_->raw(), x_->root(),
@@ -67,15 +69,8 @@ void EventHub::attach(RunLoop& loop) {
     // Events that came in with the snapshot's replies are held by xcb, not the socket: looked at
     // once the loop runs, rather than when the next event wakes it.
     loop.post([this] { readEvents(); });
-    // Monitors the user defines (xrandr --setmonitor) change without any event; look now and then.
-    double interval;
-    {
-        std::lock_guard lock(mutex_);
-        interval = monitorInterval_;
-    }
-    RunLoop::Id timer = loop.addTimer(interval, interval, [this] { checkMonitors(); });
     // Its catch-up runs on the loop, which the destructor waits to pass once it has ended this.
-    // Monitors the user defines change without an event: caught up with, they are looked at too.
+    // Caught up with, the monitors are looked at too, for a server that changes them quietly.
     EventReaders::Registration reader = EventReaders::add([this, &loop](std::function<void()> done) {
         loop.post([this, done = std::move(done)] {
             x_->sync();
@@ -86,13 +81,7 @@ void EventHub::attach(RunLoop& loop) {
     });
     std::lock_guard lock(mutex_);
     watch_ = watch;
-    monitorTimer_ = timer;
     reader_ = std::move(reader);
-}
-
-void EventHub::setMonitorCheckInterval(double seconds) {
-    std::lock_guard lock(mutex_);
-    if (seconds > 0) monitorInterval_ = seconds;
 }
 
 void EventHub::checkMonitors() {
@@ -101,16 +90,16 @@ void EventHub::checkMonitors() {
         stopWatching();
         return;
     }
-    std::vector<MonitorRecord> monitors = readMonitors(*x_);
+    lookAtMonitors();
     // Waiting for those replies, xcb took in whatever events came before them and holds them now:
     // the socket has nothing left to wake the loop for them, so they would wait for the next
     // event to come, however late. They are handled here.
     readEvents();
-    if (x_->checkLost()) {
-        stopWatching();
-        return;
-    }
-    if (monitors == monitors_) return;
+}
+
+void EventHub::lookAtMonitors() {
+    std::vector<MonitorRecord> monitors = readMonitors(*x_);
+    if (x_->hasError() || monitors == monitors_) return;
     bool first = monitors_.empty();
     monitors_ = std::move(monitors);
     if (first) return;
@@ -448,18 +437,15 @@ void EventHub::readEvents() {
 
 void EventHub::stopWatching() {
     RunLoop* loop;
-    RunLoop::Id watch, timer;
+    RunLoop::Id watch;
     {
         std::lock_guard lock(mutex_);
         loop = loop_;
         watch = watch_;
-        timer = monitorTimer_;
         watch_ = 0;
-        monitorTimer_ = 0;
     }
     if (!loop) return;
     if (watch) loop->unwatchFd(watch);
-    if (timer) loop->cancelTimer(timer);
 }
 
 void EventHub::handle(xcb_generic_event_t* event) {
@@ -550,6 +536,10 @@ void EventHub::handle(xcb_generic_event_t* event) {
     case XCB_CONFIGURE_NOTIFY: {
         auto* e = reinterpret_cast<xcb_configure_notify_event_t*>(event);
         if (e->event != x_->root()) break;
+        if (e->window == x_->root()) {
+            lookAtMonitors();
+            break;
+        }
         auto it = windows_.find(e->window);
         if (it == windows_.end()) break;
         Tracked& t = it->second;

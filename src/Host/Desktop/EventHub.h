@@ -69,8 +69,6 @@ class EventHub {
     Id addWorkspaceListener(RunLoop& loop, WorkspaceCallback callback);
     void removeListener(Id id);
 
-    // How often the monitor list is compared with the last one seen (default once a second).
-    void setMonitorCheckInterval(double seconds);
 
     // The window manager of this process has just taken the window on and holds it back until it
     // is placed (see WindowServer::holdNewWindows): announced as soon as the hub's loop gets to
@@ -128,7 +126,10 @@ class EventHub {
     void windowEvent(const char* name, std::int32_t pid, xcb_window_t window);
     void workspaceEvent(const WorkspaceNotification& notification);
     void activeChanged();
+    // Reads the monitors and drains what xcb took in meanwhile; stops watching a lost server.
     void checkMonitors();
+    // Announces a change of displays when the monitors differ from the last ones read.
+    void lookAtMonitors();
     void emit(const std::vector<std::pair<Listener, bool>>& targets, const WindowNotification* w,
               const WorkspaceNotification* s);
 
@@ -136,8 +137,6 @@ class EventHub {
     mutable std::mutex mutex_;
     RunLoop* loop_ = nullptr;
     RunLoop::Id watch_ = 0;
-    RunLoop::Id monitorTimer_ = 0;
-    double monitorInterval_ = 1.0;
     std::map<Id, Listener> listeners_;
     Id nextId_ = 1;
 

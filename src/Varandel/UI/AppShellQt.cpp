@@ -8,6 +8,7 @@
 #include "Varandel/SettingsPanes/LivePaneServices.h"
 #include "Varandel/StatusModel.h"
 #include "Varandel/UI/DesktopAppearance.h"
+#include "Varandel/UI/Overlays/PanelWindow.h"
 #include "Varandel/UI/Settings/SettingsPanes.h"
 #include "Varandel/UI/Windows/AppWindowsQt.h"
 #include "Varandel/UI/Windows/StatusTray.h"
@@ -104,6 +105,9 @@ std::shared_ptr<AppWindows> makeLiveAppWindows(Live& live, const std::string& di
     AppWindowsOptions options;
     options.settingsPane = [](SettingsPane pane, QWidget* parent) { return makeSettingsPane(pane, parent); };
     options.setupChecks = [setupChecks] { return setupChecks(Settings::shared().config()); };
+    options.onSetupChange = [](std::function<void()> changed) {
+        onCompositorChange([changed = std::move(changed)](bool) { changed(); });
+    };
     options.grantAccess = grant;
     options.returnFocus = [manager] {
         auto m = manager.lock();

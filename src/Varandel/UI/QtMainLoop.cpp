@@ -1,5 +1,6 @@
 #include "Varandel/UI/QtMainLoop.h"
 
+#include "Brevant/HangWatch.h"
 #include "BrevantCore/Log.h"
 
 #include <QAbstractAnimation>
@@ -199,11 +200,36 @@ std::string whereTo(QObject* receiver, QEvent* event) {
     return where;
 }
 
+brevant::HangWatch& hangWatch() {
+    static brevant::HangWatch* const watch = brevant::HangWatch::shared().get();
+    return *watch;
+}
+
+// The hang watch hears when the main thread begins and ends a piece of work: an event it handles,
+// with whatever that event sends on inside it. Between pieces the thread waits in the loop.
+class MainThreadWork {
+  public:
+    explicit MainThreadWork(bool onMainThread) : counted_(onMainThread) {
+        if (counted_ && depth_++ == 0) hangWatch().mainThreadWorking(true);
+    }
+    ~MainThreadWork() {
+        if (counted_ && --depth_ == 0) hangWatch().mainThreadWorking(false);
+    }
+    MainThreadWork(const MainThreadWork&) = delete;
+    MainThreadWork& operator=(const MainThreadWork&) = delete;
+
+  private:
+    static inline int depth_ = 0; // main thread only
+    const bool counted_;
+};
+
 } // namespace
 
-GuardedApplication::GuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+GuardedApplication::GuardedApplication(int& argc, char** argv)
+    : QApplication(argc, argv), mainThread_(std::this_thread::get_id()) {}
 
 bool GuardedApplication::notify(QObject* receiver, QEvent* event) {
+    const MainThreadWork work(std::this_thread::get_id() == mainThread_);
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& e) {

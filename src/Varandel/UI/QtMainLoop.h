@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <thread>
 
 namespace varandel::ui {
 
@@ -28,11 +29,15 @@ class QtMainLoop {
 // The app's application object. Everything Qt runs reaches its receiver through notify(): events,
 // slots called through the event loop, timers' functions, the host loop's turns. An exception that
 // escapes one of them is logged with the event and its receiver, and the loop goes on; without
-// this it would end the app with every window still parked where tiling put it.
+// this it would end the app with every window still parked where tiling put it. The hang watch
+// hears from here when the main thread works and when it waits.
 class GuardedApplication : public QApplication {
   public:
     GuardedApplication(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
+
+  private:
+    const std::thread::id mainThread_;
 };
 
 // Brings Qt up to date with the X server for the app's sync point (see SyncResponder), then calls

@@ -56,7 +56,6 @@ class DesktopFixture : public DesktopTest {
     // Workspace notifications, read on the shared event thread, kept until the desktop closes.
     void recordWorkspace() {
         host::RunLoop& loop = host::RunLoopThread::accessibility().runLoop();
-        desktop->hub().setMonitorCheckInterval(0.05);
         desktop->hub().attach(loop);
         desktop->hub().addWorkspaceListener(loop,
                                             [this](const WorkspaceNotification& n) { workspace.push(n); });

@@ -228,6 +228,7 @@ void AppWindowsQt::showWelcome() {
         view.status = options_.status;
         view.setupChecks = options_.setupChecks;
         view.grantAccess = options_.grantAccess;
+        view.onSetupChange = options_.onSetupChange;
         view.openSetup = [this] { showSettings(SettingsPane::setup); };
         view.practice = options_.practice;
         view.settings = options_.settings;

@@ -38,6 +38,8 @@ struct AppWindowsOptions {
     StatusModel* status = nullptr;
     // The desktop's setup checks, read afresh on every call.
     std::function<std::vector<SetupCheck>()> setupChecks;
+    // See WelcomeView::Options::onSetupChange.
+    std::function<void(std::function<void()>)> onSetupChange;
     // The welcome window's "Grant Access…".
     std::function<void()> grantAccess;
     // Focus back to the managed window that had it; false when there is none or tiling is off.

@@ -13,8 +13,11 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace varandel::ui {
 
@@ -331,6 +334,10 @@ WelcomeView::WelcomeView(Options options, std::function<void()> close, QWidget* 
     timer_->setInterval(1000);
     connect(timer_, &QTimer::timeout, this, [this] { reload(); });
     if (options_.status) statusChanges_ = options_.status->subscribe([this](const auto&) { render(); });
+    if (options_.onSetupChange)
+        options_.onSetupChange([view = QPointer<WelcomeView>(this)] {
+            if (view && view->isVisible()) view->reload();
+        });
     practiceChanges_ = options_.practice->subscribe([this](const auto&) { render(); });
     settingsChanges_ = options_.settings->subscribe([this](const auto&) { render(); });
     // The setup facts are read when the page shows, not for a page that is only made (or measured).
@@ -339,7 +346,12 @@ WelcomeView::WelcomeView(Options options, std::function<void()> close, QWidget* 
 
 void WelcomeView::reload() {
     if (options_.status) options_.status->update();
-    warnings_ = options_.setupChecks ? SetupChecks::warnings(options_.setupChecks()) : 0;
+    const auto checks = options_.setupChecks ? options_.setupChecks() : std::vector<SetupCheck>{};
+    warnings_ = SetupChecks::warnings(checks);
+    // A compositing manager coming or going is announced; the other problems are programs running.
+    unannounced_ = static_cast<int>(std::count_if(checks.begin(), checks.end(), [this](const SetupCheck& c) {
+        return !c.ok && c.id != "ax" && !(c.id == "compositor" && options_.onSetupChange);
+    }));
     render();
 }
 
@@ -351,6 +363,8 @@ void WelcomeView::render() {
     facts.swipeFingers = options_.settings->config().swipeFingers;
     facts.warnings = warnings_;
     content_ = Welcome::content(facts);
+    waiting_ = !facts.trusted || !facts.running || unannounced_ > 0;
+    followWhileWaiting();
 
     control_->setText(qs(content_.controlGranted ? "✓ " + content_.controlText : content_.controlText));
     tint(control_, content_.controlGranted ? green : secondaryColour(this));
@@ -366,15 +380,33 @@ bool WelcomeView::timerRunning() const {
     return timer_->isActive();
 }
 
+// Control of the screen, tiling and a program in the way change without telling this page, so it
+// looks again every second while one of them is still to come or to be fixed. With all of them
+// done it has nothing to wait for and stays still, as an idle app should; a compositing manager
+// is announced when it comes or goes, and a program that starts later and gets in the way is seen
+// when the window is next activated.
+void WelcomeView::followWhileWaiting() {
+    if (waiting_ && isVisible()) {
+        if (!timer_->isActive()) timer_->start();
+    } else {
+        timer_->stop();
+    }
+}
+
 void WelcomeView::showEvent(QShowEvent* event) {
     reload();
-    timer_->start();
     QWidget::showEvent(event);
+    followWhileWaiting();
 }
 
 void WelcomeView::hideEvent(QHideEvent* event) {
     timer_->stop();
     QWidget::hideEvent(event);
+}
+
+void WelcomeView::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) reload();
+    QWidget::changeEvent(event);
 }
 
 } // namespace varandel::ui

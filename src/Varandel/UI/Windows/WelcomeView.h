@@ -61,8 +61,9 @@ class PracticeListView : public QWidget {
 
 // The welcome window's page: the idea in a paragraph, the strip picture, and three steps (control
 // of the screen, the practice list, the desktop's setup), with the button that completes
-// onboarding. Reads the setup checks when shown and refreshes itself once a second while on
-// screen, never while hidden.
+// onboarding. Reads the setup checks when shown and whenever its window is activated, and
+// refreshes itself once a second while on screen and still waiting for control of the screen,
+// tiling or a setup problem to be fixed; never while hidden.
 class WelcomeView : public QWidget {
     Q_OBJECT
   public:
@@ -71,6 +72,9 @@ class WelcomeView : public QWidget {
         std::function<std::vector<SetupCheck>()> setupChecks;
         std::function<void()> grantAccess;
         std::function<void()> openSetup;
+        // Calls its function on the main thread whenever a setup fact that is announced changes
+        // (a compositing manager coming or going); those problems need no refresh to follow.
+        std::function<void(std::function<void()>)> onSetupChange;
         Practice* practice = nullptr; // Practice::shared() unless set
         Settings* settings = nullptr; // Settings::shared() unless set
     };
@@ -91,13 +95,17 @@ class WelcomeView : public QWidget {
   protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
     void render();
+    void followWhileWaiting();
 
     Options options_;
     std::function<void()> close_action_;
     int warnings_ = 0;
+    int unannounced_ = 0; // setup problems only a refresh sees fixed
+    bool waiting_ = true;
     WelcomeContent content_;
     QLabel* control_ = nullptr;
     QPushButton* grant_ = nullptr;
