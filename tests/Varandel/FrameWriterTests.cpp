@@ -13,6 +13,7 @@
 #include <vector>
 
 namespace varandel {
+namespace frame_writer_tests {
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
@@ -602,4 +603,5 @@ TEST_F(FrameWriterTest, NotedFramesResizeTimesAndForgottenWindows) {
 }
 
 } // namespace
+} // namespace frame_writer_tests
 } // namespace varandel
