@@ -9,6 +9,7 @@
 #include <filesystem>
 
 namespace brevant {
+namespace built_in_commands_tests {
 namespace {
 
 namespace fs = std::filesystem;
@@ -150,4 +151,5 @@ TEST_F(BuiltInCommandsTest, BuiltInCommandsExportAndImportRoundTripThroughFiles)
 }
 
 } // namespace
+} // namespace built_in_commands_tests
 } // namespace brevant

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <thread>
 
+namespace commands_tests {
+
 using brevant::Commands;
 
 namespace {
@@ -151,3 +153,4 @@ TEST_F(CommandsRegistry, AHandlerAnsweringLaterSeesTheNeutralCaller) {
 }
 
 } // namespace
+} // namespace commands_tests

@@ -20,6 +20,7 @@
 #include <vector>
 
 namespace brevant {
+namespace control_socket_tests {
 namespace {
 
 namespace fs = std::filesystem;
@@ -367,4 +368,5 @@ TEST_F(ControlSocketTest, ControlSocketWireFormatReadsWhatTheOtherSideWrites) {
 }
 
 } // namespace
+} // namespace control_socket_tests
 } // namespace brevant

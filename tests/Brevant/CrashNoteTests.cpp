@@ -4,6 +4,8 @@
 
 #include <map>
 
+namespace crash_note_tests {
+
 using brevant::CrashNote;
 using brevant::CrashReport;
 using brevant::LastRun;
@@ -222,3 +224,5 @@ TEST_F(CrashNoteTest, TheReportPutsTheSummaryAboveTheDiagnostics) {
                                     "## Varandel diagnostics\n"),
               "## What happened\n\n```\nVarandel 0.7.3 stopped responding\n```\n\n## Varandel diagnostics\n");
 }
+
+} // namespace crash_note_tests

@@ -10,6 +10,8 @@
 
 #include <limits>
 
+namespace diagnostics_tests {
+
 using brevant::Diagnostics;
 using brevant::LastRun;
 
@@ -223,3 +225,5 @@ TEST_F(DiagnosticsTest, TheDiagnosticsCommandAnswersWithTheFile) {
     EXPECT_EQ(*reply, brevant::Commands::Reply(
                           brevant::Commands::File{folder.path() / "cache" / "Varandel" / "diagnostics.md"}));
 }
+
+} // namespace diagnostics_tests

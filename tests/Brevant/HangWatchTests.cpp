@@ -11,6 +11,8 @@
 #include <regex>
 #include <thread>
 
+namespace hang_watch_tests {
+
 using brevant::HangWatch;
 using brevant::LastRun;
 using ::testing::ElementsAre;
@@ -211,12 +213,17 @@ TEST(HangWatchFrames, LinesHaveTheThreeForms) {
                 MatchesRegex("libstdc\\+\\+\\.so\\.6  std::terminate\\(\\) \\+ 1"));
 }
 
+} // namespace hang_watch_tests
+
+// Outside the file's own namespace: the test below reads its name back from the symbol table.
 namespace {
 // Not exported, so only the program file's own symbol table names it.
 [[gnu::noinline]] int notExported(volatile int* value) {
     return *value + 1;
 }
 } // namespace
+
+namespace hang_watch_tests {
 
 TEST(HangWatchFrames, FunctionsTheLoaderDoesNotExportAreNamedFromTheFile) {
     auto address = reinterpret_cast<std::uintptr_t>(&notExported);
@@ -263,3 +270,5 @@ TEST(HangWatchFrames, SamplesAnotherThreadWithoutStoppingIt) {
     host::StackSampler::prepare();
     EXPECT_TRUE(host::StackSampler::sample(std::chrono::milliseconds(100)).empty());
 }
+
+} // namespace hang_watch_tests

@@ -12,6 +12,7 @@
 #include <vector>
 
 namespace brevant {
+namespace hotkeys_tests {
 namespace {
 
 constexpr std::uint32_t ctrlOpt = KeyCombo::control | KeyCombo::option;
@@ -338,4 +339,5 @@ TEST_F(HotkeysTest, WithoutAServiceEveryBindingIsTakenAndANewServiceGetsEverythi
 }
 
 } // namespace
+} // namespace hotkeys_tests
 } // namespace brevant

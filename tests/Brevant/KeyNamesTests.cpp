@@ -9,6 +9,7 @@
 #include <xkbcommon/xkbcommon-keysyms.h>
 #include <xkbcommon/xkbcommon.h>
 
+namespace key_names_tests {
 namespace {
 
 using brevant::KeyCombo;
@@ -215,3 +216,4 @@ TEST(KeyNamesCodeTable, KeysymsMatchTheUSLayout) {
 }
 
 } // namespace
+} // namespace key_names_tests

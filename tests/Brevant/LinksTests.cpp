@@ -1,6 +1,7 @@
 #include "Brevant/Commands.h"
 #include "KitTestSupport.h"
 
+namespace links_tests {
 namespace {
 
 using brevant::Commands;
@@ -88,3 +89,4 @@ TEST_F(Links, OpenRunsLinkCommandsInOrderAndLogsWhatCannotRun) {
 }
 
 } // namespace
+} // namespace links_tests

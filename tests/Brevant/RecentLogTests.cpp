@@ -4,6 +4,8 @@
 #include "Brevant/ReportCommands.h"
 #include "Host/Foundation/Files.h"
 
+namespace recent_log_tests {
+
 using brevant::RecentLog;
 
 namespace {
@@ -97,3 +99,5 @@ TEST_F(RecentLogTest, TheLogCommandAnswersWithTheFile) {
     ASSERT_TRUE(pumpUntil([&] { return reply.has_value(); }));
     EXPECT_EQ(*reply, brevant::Commands::Reply(brevant::Commands::Failure{"Couldn't write the log."}));
 }
+
+} // namespace recent_log_tests

@@ -4,6 +4,7 @@
 
 #include <limits>
 
+namespace settings_store_tests {
 namespace {
 
 using brevant::SettingsAccess;
@@ -130,3 +131,4 @@ TEST_F(SettingsStoreTest, AValueThatCannotBeEncodedIsLoggedAndTheStoredOneStays)
 }
 
 } // namespace
+} // namespace settings_store_tests

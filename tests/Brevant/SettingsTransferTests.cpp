@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <unistd.h>
 
+namespace settings_transfer_tests {
 namespace {
 
 using Transfer = brevant::SettingsTransfer<SampleSettings>;
@@ -161,3 +162,4 @@ TEST_F(SettingsTransferTest, AFailedExportLeavesTheEarlierFile) {
 }
 
 } // namespace
+} // namespace settings_transfer_tests

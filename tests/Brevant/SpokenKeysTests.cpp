@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+namespace spoken_keys_tests {
 namespace {
 
 // Shortcuts in a text are read as words; the words around them stay as they are.
@@ -41,3 +42,4 @@ TEST(SpokenKeys, ShortcutsAreReadAsWords) {
 }
 
 } // namespace
+} // namespace spoken_keys_tests

@@ -4,6 +4,8 @@
 
 #include <gmock/gmock.h>
 
+namespace updates_tests {
+
 using brevant::Commands;
 using brevant::Updater;
 using brevant::Updates;
@@ -30,8 +32,6 @@ class FakeUpdater final : public Updater {
     bool automatic = true, installs = false;
     Delegate delegate;
 };
-
-} // namespace
 
 class UpdatesTest : public KitTest {
   protected:
@@ -135,3 +135,6 @@ TEST_F(UpdatesTest, ThisBuildDoesNotCheckForUpdates) {
     EXPECT_EQ(activated, 1);
     shared.activate = nullptr;
 }
+
+} // namespace
+} // namespace updates_tests

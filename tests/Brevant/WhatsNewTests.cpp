@@ -1,6 +1,7 @@
 #include "Brevant/WhatsNew.h"
 #include "KitTestSupport.h"
 
+namespace whats_new_tests {
 namespace {
 
 using brevant::WhatsNew;
@@ -160,3 +161,4 @@ TEST_F(WhatsNewShow, TheHeadingTakesTwoPiecesOfTheFirstVersion) {
 }
 
 } // namespace
+} // namespace whats_new_tests

@@ -4,6 +4,7 @@
 #include <thread>
 #include <vector>
 
+namespace app_identity_tests {
 namespace {
 
 using brevant::AppIdentity;
@@ -68,3 +69,4 @@ TEST_F(AppIdentityTest, NewIssueURL) {
 }
 
 } // namespace
+} // namespace app_identity_tests

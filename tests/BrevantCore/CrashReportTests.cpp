@@ -10,6 +10,7 @@
 #include <sstream>
 #include <sys/stat.h>
 
+namespace crash_report_tests {
 namespace {
 
 using brevant::AppIdentity;
@@ -344,3 +345,4 @@ TEST_F(CrashReportTest, ChildKilledBySegfaultLeavesAReportTheReaderSummarises) {
 }
 
 } // namespace
+} // namespace crash_report_tests

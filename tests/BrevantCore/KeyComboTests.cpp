@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
+namespace key_combo_tests {
 namespace {
 
 using brevant::KeyCombo;
@@ -93,3 +94,4 @@ TEST(KeyCombo, JsonForm) {
 }
 
 } // namespace
+} // namespace key_combo_tests

@@ -6,6 +6,7 @@
 
 #include <thread>
 
+namespace last_run_tests {
 namespace {
 
 using brevant::AppIdentity;
@@ -182,3 +183,4 @@ TEST_F(LastRunTest, HangWatchAndMainThreadCanUpdateTogether) {
 }
 
 } // namespace
+} // namespace last_run_tests

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+namespace log_tests {
 namespace {
 
 using brevant::AppIdentity;
@@ -100,3 +101,4 @@ TEST_F(LogTest, LifecycleChannel) {
 }
 
 } // namespace
+} // namespace log_tests

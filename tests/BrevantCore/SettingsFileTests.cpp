@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+namespace settings_file_tests {
 namespace {
 
 using brevant::AppIdentity;
@@ -160,3 +161,4 @@ TEST_F(SettingsFileTest, KeyOverlapCountsNamesOnly) {
 }
 
 } // namespace
+} // namespace settings_file_tests

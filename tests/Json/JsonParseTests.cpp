@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+namespace json_parse_tests {
 namespace {
 
 TEST(JsonParse, RejectsTextThatIsNotJson) {
@@ -98,3 +99,4 @@ TEST(JsonParse, KeepsLargeIntegersExactAndOrderWhenAsked) {
 }
 
 } // namespace
+} // namespace json_parse_tests

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+namespace json_reader_tests {
 namespace {
 
 struct IntegerCase {
@@ -69,3 +70,4 @@ TEST(JsonReaders, TypedReadersAndMembers) {
 }
 
 } // namespace
+} // namespace json_reader_tests

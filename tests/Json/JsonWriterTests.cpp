@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+namespace json_writer_tests {
 namespace {
 
 json::Ordered sample() {
@@ -144,3 +145,4 @@ TEST(JsonWriter, NonFiniteNumbersAndOverdeepValuesAreNotWritten) {
 }
 
 } // namespace
+} // namespace json_writer_tests

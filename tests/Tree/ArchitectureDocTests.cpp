@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+namespace architecture_doc_tests {
 namespace {
 
 namespace fs = std::filesystem;
@@ -97,3 +98,4 @@ TEST(ArchitectureDoc, EveryPathItNamesExists) {
 }
 
 } // namespace
+} // namespace architecture_doc_tests

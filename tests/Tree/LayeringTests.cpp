@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+namespace layering_tests {
 namespace {
 
 namespace fs = std::filesystem;
@@ -266,3 +267,4 @@ TEST(Layering, CommandLineClientReachesNoDesktopLayerAndNoToolkit) {
 }
 
 } // namespace
+} // namespace layering_tests

@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 namespace varandel {
+namespace app_commands_desktop_tests {
 namespace {
 
 using commandtest::Finished;
@@ -272,4 +273,5 @@ TEST_F(AppCommandsDesktopTest, AppCommandsOnTheDesktopRefuseALinkToACommandLineC
 }
 
 } // namespace
+} // namespace app_commands_desktop_tests
 } // namespace varandel

@@ -3,6 +3,7 @@
 #include "Json/Json.h"
 
 namespace varandel::commandtest {
+namespace app_commands_tests {
 namespace {
 
 using brevant::Commands;
@@ -294,4 +295,5 @@ TEST_F(AppCommandsTest, AppCommandsWithoutAnAppOrAMemberFailWithASentence) {
 }
 
 } // namespace
+} // namespace app_commands_tests
 } // namespace varandel::commandtest

@@ -5,6 +5,8 @@
 
 #include <gmock/gmock.h>
 
+namespace app_diagnostics_tests {
+
 using brevant::Diagnostics;
 using varandel::AppDiagnostics::keyboardLayouts;
 using varandel::AppDiagnostics::setup;
@@ -85,3 +87,5 @@ TEST(AppDiagnostics, CrashNoteWording) {
                                            "nothing from your windows, not even their titles",
                                            "the strips (by app name)"}));
 }
+
+} // namespace app_diagnostics_tests

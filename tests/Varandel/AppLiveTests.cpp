@@ -28,6 +28,7 @@
 #include <unistd.h>
 #include <vector>
 
+namespace app_live_tests {
 namespace {
 
 namespace fs = std::filesystem;
@@ -539,3 +540,4 @@ TEST_F(HonestFailures, RefusalsSayWhyAndChangeNothing) {
 }
 
 } // namespace
+} // namespace app_live_tests

@@ -28,6 +28,7 @@
 #include <unistd.h>
 #include <vector>
 
+namespace app_process_tests {
 namespace {
 
 namespace fs = std::filesystem;
@@ -158,7 +159,9 @@ TEST_F(SessionSaveHonest, AStopWhoseSaveFailsDoesNotSayTheSessionWasSaved) {
 }
 
 } // namespace
+} // namespace app_process_tests
 
+namespace app_process_tests {
 namespace {
 
 // The last-run record the app keeps in its user defaults, as the app under test left it.
@@ -211,7 +214,9 @@ INSTANTIATE_TEST_SUITE_P(Signals, LaunchSequenceProcess, ::testing::Values(SIGTE
                          });
 
 } // namespace
+} // namespace app_process_tests
 
+namespace app_process_tests {
 namespace {
 
 // Whether a top-level window (a child of the root) is titled `title` in WM_NAME.
@@ -267,3 +272,4 @@ TEST_F(SettingsPanesCommand, TheSettingsCommandOpensTheSettingsWindow) {
 }
 
 } // namespace
+} // namespace app_process_tests

@@ -34,6 +34,7 @@
 
 extern char** environ;
 
+namespace app_robustness_tests {
 namespace {
 
 namespace fs = std::filesystem;
@@ -559,3 +560,4 @@ TEST_F(DetachedLaunch, AnOptionTheAppDoesNotKnowIsLeftAsideAndTheAppStarts) {
 }
 
 } // namespace
+} // namespace app_robustness_tests

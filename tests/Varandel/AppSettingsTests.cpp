@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <unistd.h>
 
+namespace app_settings_tests {
 namespace {
 
 using varandel::AppRule;
@@ -133,3 +134,4 @@ TEST_F(SettingsTransferConfig, AFileWithNoReadableValueIsRefusedAndChangesNothin
 }
 
 } // namespace
+} // namespace app_settings_tests

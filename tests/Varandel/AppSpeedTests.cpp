@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace app_speed_tests {
 namespace {
 
 namespace fs = std::filesystem;
@@ -165,3 +166,4 @@ TEST_F(NoLostKeys, FastShortcutPressesAreEachAnswered) {
 }
 
 } // namespace
+} // namespace app_speed_tests

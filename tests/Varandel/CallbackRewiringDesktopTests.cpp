@@ -26,6 +26,7 @@
 #include <vector>
 
 namespace varandel {
+namespace callback_rewiring_desktop_tests {
 namespace {
 
 // A registry that keeps the overlays' key claims; nothing here presses them.
@@ -305,4 +306,5 @@ TEST_F(AppCallbackRewiring, AClickOnAnEdgeTabFocusesTheWindowOutOfView) {
 }
 
 } // namespace
+} // namespace callback_rewiring_desktop_tests
 } // namespace varandel

@@ -7,6 +7,7 @@
 #include <sys/un.h>
 
 namespace varandel::commandtest {
+namespace command_line_tests {
 namespace {
 
 using CommandLineTest = CommandLineFixture;
@@ -193,9 +194,11 @@ TEST_F(LinkForwardingTest, LinkForwardingDesktopEntryRegistersTheScheme) {
 }
 
 } // namespace
+} // namespace command_line_tests
 } // namespace varandel::commandtest
 
 namespace varandel::commandtest {
+namespace command_line_tests {
 namespace {
 
 TEST(CommandLineDecision, CommandLineBecomesTheAppWithNoArgumentsOrAnOptionThatIsNotHelp) {
@@ -210,4 +213,5 @@ TEST(CommandLineDecision, CommandLineBecomesTheAppWithNoArgumentsOrAnOptionThatI
 }
 
 } // namespace
+} // namespace command_line_tests
 } // namespace varandel::commandtest

@@ -18,6 +18,7 @@
 #include <vector>
 
 namespace varandel {
+namespace control_socket_fairness_tests {
 namespace {
 
 using commandtest::Finished;
@@ -126,4 +127,5 @@ TEST_F(ControlSocketFairness, ClientsThatDoNotReadTheirRepliesHoldUpNoOther) {
 }
 
 } // namespace
+} // namespace control_socket_fairness_tests
 } // namespace varandel

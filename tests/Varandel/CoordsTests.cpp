@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace coords_tests {
+
 namespace Coords = varandel::Coords;
 using varandel::Display;
 namespace Displays = varandel::Displays;
@@ -48,3 +50,4 @@ TEST(DisplayRecords, RecordsKeepTheStableIdentifierOrNameTheNumber) {
 }
 
 } // namespace
+} // namespace coords_tests

@@ -7,6 +7,7 @@
 #include <random>
 
 namespace varandel {
+namespace demo_tests {
 namespace {
 
 TEST(DemoScreenshot, PngRoundTripsEveryPixel) {
@@ -95,4 +96,5 @@ TEST(DemoScreenshot, FramesAreListedLeftToRightWithTheirVisibleWidth) {
 }
 
 } // namespace
+} // namespace demo_tests
 } // namespace varandel

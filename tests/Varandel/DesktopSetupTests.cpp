@@ -3,6 +3,7 @@
 #include "Varandel/X11/DesktopSetupReader.h"
 
 namespace varandel {
+namespace desktop_setup_tests {
 
 class DiagnosticsDesktopSetup : public AppDesktopTest {};
 
@@ -15,4 +16,5 @@ TEST_F(DiagnosticsDesktopSetup, ReadFromThePrivateServer) {
     EXPECT_EQ(AppDiagnostics::setup(setup)[0].substr(0, 11), "1 display, ");
 }
 
+} // namespace desktop_setup_tests
 } // namespace varandel

@@ -15,6 +15,7 @@
 #include <vector>
 
 namespace varandel {
+namespace display_hotplug_tests {
 namespace {
 
 // Varandel tiling three RandR monitors of the private server, one of which is unplugged and
@@ -138,4 +139,5 @@ TEST_F(DisplayChangesDesktop, AnUnpluggedDisplaysStripsComeBackAsTheyWereWithThe
 }
 
 } // namespace
+} // namespace display_hotplug_tests
 } // namespace varandel

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 namespace varandel {
+namespace edge_children_tests {
 namespace {
 
 using edgetabstest::FakeClaims;
@@ -199,4 +200,5 @@ TEST(JumpLabelsOverlayInController, WithoutDrawingTheChildrenStillTrackAndReport
 }
 
 } // namespace
+} // namespace edge_children_tests
 } // namespace varandel

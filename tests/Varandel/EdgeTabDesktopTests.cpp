@@ -11,6 +11,7 @@
 #include <memory>
 
 namespace varandel {
+namespace edge_tab_desktop_tests {
 namespace {
 
 using desktoptest::FakeInput;
@@ -66,4 +67,5 @@ TEST_F(EdgeTabPanelDesktop, TheUsersPointerMovesReachTheTabsButNotAnInputSourceT
 }
 
 } // namespace
+} // namespace edge_tab_desktop_tests
 } // namespace varandel

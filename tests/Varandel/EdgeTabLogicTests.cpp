@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 namespace varandel {
+namespace edge_tab_logic_tests {
 namespace {
 
 using edgetabstest::FakeHost;
@@ -362,9 +363,11 @@ TEST(EdgeTabPanelReport, SpaceChangesHideAtOnceAndShowAgain) {
 }
 
 } // namespace
+} // namespace edge_tab_logic_tests
 } // namespace varandel
 
 namespace varandel {
+namespace edge_tab_logic_tests {
 namespace {
 
 namespace G = EdgeTabGeometry;
@@ -429,4 +432,5 @@ TEST(EdgeTabViewsLayout, SampleImagesAndLooks) {
 }
 
 } // namespace
+} // namespace edge_tab_logic_tests
 } // namespace varandel

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 namespace varandel {
+namespace edge_tab_pointer_tests {
 namespace {
 
 class FakeTaps final : public InputTaps {
@@ -82,4 +83,5 @@ TEST(EdgeTabPanelPointer, TheTabsHearMovesOnTheMainThreadOneCallAtATime) {
 }
 
 } // namespace
+} // namespace edge_tab_pointer_tests
 } // namespace varandel

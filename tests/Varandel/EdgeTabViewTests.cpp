@@ -18,6 +18,7 @@
 #include <memory>
 
 namespace varandel::ui {
+namespace edge_tab_view_tests {
 namespace {
 
 class QtViewTest : public ::testing::Test {
@@ -381,4 +382,5 @@ TEST_F(EdgeTabViews, TheControllersTabsAndLabelsDrawThroughItsPanels) {
 }
 
 } // namespace
+} // namespace edge_tab_view_tests
 } // namespace varandel::ui

@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 
 namespace varandel {
+namespace end_to_end_tests {
 namespace {
 
 using desktoptest::TestClient;
@@ -378,4 +379,5 @@ TEST_F(FocusedInViewEndToEnd, ClientsDyingRightAfterMappingLeaveTheFocusedWindow
 }
 
 } // namespace
+} // namespace end_to_end_tests
 } // namespace varandel

@@ -14,6 +14,7 @@
 #include <vector>
 
 namespace varandel {
+namespace frame_writer_tests {
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
@@ -634,4 +635,5 @@ TEST_F(FrameWriterTest, NotedFramesResizeTimesAndForgottenWindows) {
 }
 
 } // namespace
+} // namespace frame_writer_tests
 } // namespace varandel

@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 namespace varandel {
+namespace hotkeys_desktop_tests {
 namespace {
 
 using brevant::KeyCombo;
@@ -512,4 +513,5 @@ TEST_F(HotkeysEndToEndTest, HotkeysFocusRightAndMoveRightShortcutsDriveTheRunnin
 }
 
 } // namespace
+} // namespace hotkeys_desktop_tests
 } // namespace varandel

@@ -9,6 +9,7 @@
 #include <vector>
 
 namespace varandel {
+namespace hotkeys_tests {
 namespace {
 
 using brevant::KeyCombo;
@@ -89,4 +90,5 @@ TEST(HotkeysActionsTest, HotkeysModifierRolesFollowTheModifierMap) {
 }
 
 } // namespace
+} // namespace hotkeys_tests
 } // namespace varandel

@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 namespace varandel {
+namespace input_desktop_tests {
 namespace {
 
 using desktoptest::FakeInput;
@@ -491,4 +492,5 @@ TEST_F(X11InputEndToEndTest, AChordWheelStepScrollsTheStrip) {
 }
 
 } // namespace
+} // namespace input_desktop_tests
 } // namespace varandel

@@ -19,6 +19,7 @@
 #include <thread>
 
 namespace varandel {
+namespace input_logic_tests {
 namespace {
 
 using Events = std::vector<InputEvent>;
@@ -718,4 +719,5 @@ TEST(WindowPreviewsWorkers, AnEmptyTableOrAScaleThatIsNoNumberAsksForNothing) {
 }
 
 } // namespace
+} // namespace input_logic_tests
 } // namespace varandel

@@ -33,6 +33,7 @@
 #include <memory>
 
 namespace varandel {
+namespace jump_label_desktop_tests {
 namespace {
 
 using desktoptest::FakeInput;
@@ -326,4 +327,5 @@ TEST_F(EdgeTabPanelOnController, AHiddenColumnsTabShowsInTheControllersOwnPanelA
 }
 
 } // namespace
+} // namespace jump_label_desktop_tests
 } // namespace varandel

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 namespace varandel {
+namespace jump_label_logic_tests {
 namespace {
 
 using edgetabstest::FakeClaims;
@@ -307,4 +308,5 @@ TEST(JumpLabelsOverlayEscape, TheClaimStackHandsACombinationBackInOrder) {
 }
 
 } // namespace
+} // namespace jump_label_logic_tests
 } // namespace varandel

@@ -7,6 +7,7 @@
 #include "Brevant/ShortcutRecording.h"
 #include "Varandel/AppAbout.h"
 
+namespace kit_views_logic_tests {
 namespace {
 
 using brevant::CoffeeCup;
@@ -230,3 +231,4 @@ TEST_F(AboutPane, TimerOutlivingItsButtonDoesNothing) {
 }
 
 } // namespace
+} // namespace kit_views_logic_tests

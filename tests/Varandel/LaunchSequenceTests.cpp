@@ -14,6 +14,7 @@
 #include <vector>
 
 namespace varandel {
+namespace launch_sequence_tests {
 namespace {
 
 using enginetest::EngineRig;
@@ -347,4 +348,5 @@ TEST(AnnouncerTest, SpeaksOnlyNonEmptyTextWhileAScreenReaderRuns) {
 }
 
 } // namespace
+} // namespace launch_sequence_tests
 } // namespace varandel

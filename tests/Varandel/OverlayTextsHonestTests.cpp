@@ -18,6 +18,7 @@
 #include <vector>
 
 namespace varandel {
+namespace overlay_texts_honest_tests {
 namespace {
 
 namespace fs = std::filesystem;
@@ -150,4 +151,5 @@ TEST(OverlayTextsHonest, TheTextsThatSpokeOfAMacNowNameTheLinuxCounterpart) {
 }
 
 } // namespace
+} // namespace overlay_texts_honest_tests
 } // namespace varandel

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace varandel::overview::test {
+namespace overview_controller_tests {
 namespace {
 
 namespace keys = keycodes;
@@ -356,4 +357,5 @@ TEST(OverviewController, CallbacksDoNothingOnceTheControllerIsGone) {
 }
 
 } // namespace
+} // namespace overview_controller_tests
 } // namespace varandel::overview::test

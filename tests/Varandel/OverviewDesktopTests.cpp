@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace varandel::overview {
+namespace overview_desktop_tests {
 namespace {
 
 using OverviewControllerDesktop = OverviewDesktopTest;
@@ -56,4 +57,5 @@ TEST_F(OverviewControllerDesktop, TypingPartOfATitleAndReturnFocusesThatWindow) 
 }
 
 } // namespace
+} // namespace overview_desktop_tests
 } // namespace varandel::overview

@@ -11,6 +11,7 @@
 #include <algorithm>
 
 namespace varandel {
+namespace overview_hookup_desktop_tests {
 namespace {
 
 // The app as composed, with its overlay layer, tiling the private server's windows: the Overview
@@ -130,4 +131,5 @@ TEST_F(OverviewControllerAppDesktop, PreviewsOfTheWindowsArriveWhileOpenAndEscap
 }
 
 } // namespace
+} // namespace overview_hookup_desktop_tests
 } // namespace varandel

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 namespace varandel {
+namespace overview_hookup_tests {
 namespace {
 
 using namespace hookuptest;
@@ -264,4 +265,5 @@ TEST(OverviewControllerIcons, EmptyIconsGiveNoPicture) {
 }
 
 } // namespace
+} // namespace overview_hookup_tests
 } // namespace varandel

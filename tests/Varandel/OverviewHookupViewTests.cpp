@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 namespace varandel {
+namespace overview_hookup_view_tests {
 namespace {
 
 using namespace hookuptest;
@@ -76,4 +77,5 @@ TEST(OverviewViewHookup, CardsOfOneAppShareItsIconAndNoDisplayMeansNoPreviews) {
 }
 
 } // namespace
+} // namespace overview_hookup_view_tests
 } // namespace varandel

@@ -6,6 +6,7 @@
 #include <limits>
 
 namespace varandel::overview::test {
+namespace overview_layout_tests {
 namespace {
 
 using Card = OverviewModel::Card;
@@ -226,4 +227,5 @@ TEST(OverviewLayout, WritesOnlyWhatChangedAndDropsPreviewsOfClosedWindows) {
 }
 
 } // namespace
+} // namespace overview_layout_tests
 } // namespace varandel::overview::test

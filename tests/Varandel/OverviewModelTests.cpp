@@ -9,6 +9,7 @@
 #include <vector>
 
 namespace varandel::overview {
+namespace overview_model_tests {
 namespace {
 
 using Card = OverviewModel::Card;
@@ -225,4 +226,5 @@ TEST(OverviewModel, PublishedFieldsAreWrittenOnlyWhenTheyChangeAndThePointerNeve
 }
 
 } // namespace
+} // namespace overview_model_tests
 } // namespace varandel::overview

@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 namespace varandel::overview {
+namespace overview_panel_desktop_tests {
 namespace {
 
 // The Overview's real panel on the private server: Qt draws it there and the host's main run loop
@@ -119,4 +120,5 @@ TEST_F(OverviewViewDesktop, TypedKeysFindAWindowByItsTitleAndReturnFocusesIt) {
 }
 
 } // namespace
+} // namespace overview_panel_desktop_tests
 } // namespace varandel::overview

@@ -8,6 +8,7 @@
 #include <vector>
 
 namespace varandel::overview::view {
+namespace overview_view_logic_tests {
 namespace {
 
 using Card = OverviewModel::Card;
@@ -329,4 +330,5 @@ TEST(OverviewView, SearchFieldCommands) {
 }
 
 } // namespace
+} // namespace overview_view_logic_tests
 } // namespace varandel::overview::view

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 namespace varandel::overview::test {
+namespace overview_widget_tests {
 namespace {
 
 using ui::OverviewView;
@@ -251,4 +252,5 @@ TEST(OverviewViewWidgets, ThePanelCoversTheDisplayAndHandsKeysToTheController) {
 }
 
 } // namespace
+} // namespace overview_widget_tests
 } // namespace varandel::overview::test

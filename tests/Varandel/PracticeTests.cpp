@@ -1,6 +1,7 @@
 #include "AppCoreTestSupport.h"
 #include "Varandel/Practice.h"
 
+namespace practice_tests {
 namespace {
 
 using varandel::Action;
@@ -120,3 +121,4 @@ TEST_F(PracticeList, TheChipShowsTheFirstShortcutOfEachAction) {
 }
 
 } // namespace
+} // namespace practice_tests

@@ -3,6 +3,7 @@
 #include "Host/Foundation/MainBundle.h"
 #include "Varandel/ReleaseNotes.h"
 
+namespace release_notes_tests {
 namespace {
 
 using brevant::KeyCombo;
@@ -172,3 +173,4 @@ TEST_F(ReleaseNotesTest, AnUpdateFrom070ShowsSevenRowsUnder07) {
 }
 
 } // namespace
+} // namespace release_notes_tests

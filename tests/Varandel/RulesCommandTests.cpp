@@ -1,6 +1,7 @@
 #include "AppCoreTestSupport.h"
 #include "Varandel/AppRuleChange.h"
 
+namespace rules_command_tests {
 namespace {
 
 using varandel::AppRule;
@@ -142,3 +143,4 @@ TEST_F(RulesCommand, AChangeReachesTheSettingsSubscribers) {
 }
 
 } // namespace
+} // namespace rules_command_tests

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+namespace settings_panes_live_tests {
 namespace {
 
 using namespace varandel;
@@ -57,3 +58,4 @@ TEST(SettingsPanesLive, RunningAppsComeFromTheDesktopAndNothingIsLeftOnceTheMana
 }
 
 } // namespace
+} // namespace settings_panes_live_tests

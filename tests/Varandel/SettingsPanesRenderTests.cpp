@@ -25,6 +25,7 @@
 #include <memory>
 #include <set>
 
+namespace settings_panes_render_tests {
 namespace {
 
 using namespace varandel;
@@ -511,3 +512,4 @@ TEST_F(HonestFailures, ImportAndExportAlertsSayWhatFailedThenWhy) {
 }
 
 } // namespace
+} // namespace settings_panes_render_tests

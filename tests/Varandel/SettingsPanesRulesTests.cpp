@@ -12,6 +12,7 @@
 #include <fstream>
 #include <unistd.h>
 
+namespace settings_panes_rules_tests {
 namespace {
 
 using namespace varandel;
@@ -458,3 +459,4 @@ TEST_F(SetupPane, ARowShowsItsDetailAndFixOnlyWhileItNeedsAttention) {
 }
 
 } // namespace
+} // namespace settings_panes_rules_tests

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <limits>
 
+namespace settings_panes_tests {
 namespace {
 
 using namespace varandel;
@@ -387,3 +388,4 @@ TEST_F(DisplaysPane, ARowShowsTheWholeAreaCutToWholePoints) {
 }
 
 } // namespace
+} // namespace settings_panes_tests

@@ -10,6 +10,7 @@
 #include <vector>
 
 namespace varandel {
+namespace setup_checks_desktop_tests {
 
 class SetupChecksDesktop : public AppDesktopTest {};
 
@@ -65,4 +66,5 @@ TEST_F(SetupChecksDesktop, HandoverWithNobodyHoldingTheScreenAsksNobody) {
     EXPECT_FALSE(host::requestScreenHandover(":65000", 1.0)); // no such display
 }
 
+} // namespace setup_checks_desktop_tests
 } // namespace varandel

@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace status_shell_logic_tests {
 namespace {
 
 using brevant::KeyCombo;
@@ -572,3 +573,4 @@ TEST(AppWindowsFitting, FocusGoesBackOnlyWhenTheLastWindowClosesWhileTheAppIsAct
 }
 
 } // namespace
+} // namespace status_shell_logic_tests

@@ -34,6 +34,7 @@
 
 #include <filesystem>
 
+namespace status_shell_ui_tests {
 namespace {
 
 using brevant::KeyCombo;
@@ -972,3 +973,4 @@ TEST_F(CrashNoteWindow, EachNoteReplacesTheLastInTheSameWindowAndCopyConfirmsFor
 }
 
 } // namespace
+} // namespace status_shell_ui_tests

@@ -17,6 +17,7 @@
 #include <map>
 
 namespace varandel {
+namespace strip_bar_hookup_desktop_tests {
 namespace {
 
 const brevant::KeyCombo kEscape{53, 0};
@@ -131,4 +132,5 @@ TEST_F(StripOverlayAppDesktop, TheTimelineActionPinsTheBarArrowsSelectReturnFocu
 }
 
 } // namespace
+} // namespace strip_bar_hookup_desktop_tests
 } // namespace varandel

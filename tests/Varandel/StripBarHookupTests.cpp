@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 namespace varandel {
+namespace strip_bar_hookup_tests {
 namespace {
 
 using queriestest::Desk;
@@ -144,4 +145,5 @@ TEST(StripOverlayHookup, TheHostAnswersForTheControllersManagerAndSwipes) {
 }
 
 } // namespace
+} // namespace strip_bar_hookup_tests
 } // namespace varandel

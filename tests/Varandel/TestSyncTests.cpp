@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+namespace test_sync_tests {
 namespace {
 
 using desktoptest::geometryOf;
@@ -231,3 +232,4 @@ TEST_F(TestSync, RequestsWhileTheAppWaitsForTheScreenAreAnswered) {
 }
 
 } // namespace
+} // namespace test_sync_tests

@@ -9,6 +9,7 @@
 #include <vector>
 
 namespace varandel {
+namespace toolkit_sync_desktop_tests {
 namespace {
 
 class ToolkitSyncEnding : public desktoptest::DesktopTest {
@@ -35,4 +36,5 @@ TEST_F(ToolkitSyncEnding, SyncsStillWaitingWhenTheApplicationEndsAreLetGoOnce) {
 }
 
 } // namespace
+} // namespace toolkit_sync_desktop_tests
 } // namespace varandel

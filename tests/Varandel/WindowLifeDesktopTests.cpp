@@ -21,6 +21,7 @@
 #include <unistd.h>
 #include <vector>
 
+namespace window_life_desktop_tests {
 namespace {
 
 namespace fs = std::filesystem;
@@ -298,3 +299,4 @@ TEST_F(TransientsInBursts, ADialogMappedWithItsParentIsCentredOverThePlacedParen
 }
 
 } // namespace
+} // namespace window_life_desktop_tests

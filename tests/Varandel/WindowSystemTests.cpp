@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 namespace varandel {
+namespace window_system_tests {
 namespace {
 
 using desktoptest::TestClient;
@@ -431,4 +432,5 @@ TEST(DesktopElementCallsSteps, SizesAreRoundedDownToTheWindowsResizeSteps) {
 }
 
 } // namespace
+} // namespace window_system_tests
 } // namespace varandel

@@ -10,6 +10,8 @@
 
 #include <deque>
 
+namespace x11_desktop_tests {
+
 using desktoptest::Recorder;
 using desktoptest::TestClient;
 using varandel::AppObserver;
@@ -309,3 +311,4 @@ TEST_F(X11Desktop, DisplaysWithVisibleFramesAndTheFrameRate) {
 }
 
 } // namespace
+} // namespace x11_desktop_tests

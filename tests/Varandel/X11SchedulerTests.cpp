@@ -7,6 +7,8 @@
 #include <cmath>
 #include <vector>
 
+namespace x11_scheduler_tests {
+
 using varandel::X11Scheduler;
 
 namespace {
@@ -114,3 +116,4 @@ TEST_F(X11SchedulerTest, NowIsMonotonic) {
 }
 
 } // namespace
+} // namespace x11_scheduler_tests

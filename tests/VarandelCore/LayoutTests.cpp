@@ -9,6 +9,7 @@
 #include <vector>
 
 namespace varandel {
+namespace layout_tests {
 namespace {
 
 using testing_support::makeStrip;
@@ -526,4 +527,5 @@ TEST(LayoutSettledColumn, FocusedWhenVisibleElseMostVisible) {
 }
 
 } // namespace
+} // namespace layout_tests
 } // namespace varandel

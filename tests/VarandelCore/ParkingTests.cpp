@@ -6,6 +6,7 @@
 #include <vector>
 
 namespace varandel {
+namespace parking_tests {
 namespace {
 
 using testing_support::PrintTo;
@@ -125,4 +126,5 @@ TEST(ParkingFit, MovesAndShrinksIntoBounds) {
 }
 
 } // namespace
+} // namespace parking_tests
 } // namespace varandel

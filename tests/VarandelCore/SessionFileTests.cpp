@@ -13,6 +13,7 @@
 #include "Json/Json.h"
 
 namespace varandel {
+namespace session_file_tests {
 namespace {
 
 namespace fs = std::filesystem;
@@ -335,4 +336,5 @@ TEST(SessionFileDecode, AcceptsWhatTheFormAllows) {
 }
 
 } // namespace
+} // namespace session_file_tests
 } // namespace varandel

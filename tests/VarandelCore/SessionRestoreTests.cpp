@@ -13,6 +13,7 @@
 #include "VarandelCore/SessionRestore.h"
 
 namespace varandel {
+namespace session_restore_tests {
 namespace {
 
 // Saved strips written as nested lists: strips of columns of windows.
@@ -477,4 +478,5 @@ TEST(SessionRebuild, EveryWindowEndsUpExactlyOnce) {
 }
 
 } // namespace
+} // namespace session_restore_tests
 } // namespace varandel

@@ -6,6 +6,7 @@
 #include <string>
 
 namespace varandel {
+namespace strip_model_coding_tests {
 namespace {
 
 using testing_support::makeStrip;
@@ -110,4 +111,5 @@ TEST(StripModelCoding, CenterModeDecodesOnlyItsRawValues) {
 }
 
 } // namespace
+} // namespace strip_model_coding_tests
 } // namespace varandel

@@ -11,6 +11,7 @@
 #include <string>
 
 namespace varandel {
+namespace strip_model_random_tests {
 namespace {
 
 // The widths the runs below bring in: insertion and adjusting keep 0.1...1.0, but width presets are
@@ -231,4 +232,5 @@ TEST_P(StripModelRandom, EditsKeepInvariantsAndRefusalsChangeNothing) {
 INSTANTIATE_TEST_SUITE_P(Seeds, StripModelRandom, testing::Values(1u, 2u, 3u, 42u, 1234u, 99991u));
 
 } // namespace
+} // namespace strip_model_random_tests
 } // namespace varandel

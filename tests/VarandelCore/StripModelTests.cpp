@@ -10,6 +10,7 @@
 #include <vector>
 
 namespace varandel {
+namespace strip_model_tests {
 namespace {
 
 using testing_support::arrangement;
@@ -800,4 +801,5 @@ TEST(StripModelShape, HeightSharesNeverDivideByUnusableWeights) {
 }
 
 } // namespace
+} // namespace strip_model_tests
 } // namespace varandel

@@ -6,6 +6,7 @@
 #include <string>
 
 namespace varandel {
+namespace action_tests {
 namespace {
 
 using brevant::KeyCombo;
@@ -215,4 +216,5 @@ TEST(ActionDefaults, OlderGenerations) {
 }
 
 } // namespace
+} // namespace action_tests
 } // namespace varandel

@@ -9,6 +9,7 @@
 #include <vector>
 
 namespace varandel {
+namespace actions_tests {
 namespace {
 
 using namespace actionstest;
@@ -631,4 +632,5 @@ TEST(ActionsSystem, StripBarOperationsEditTheNamedStrip) {
 }
 
 } // namespace
+} // namespace actions_tests
 } // namespace varandel

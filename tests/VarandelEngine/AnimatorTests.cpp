@@ -8,6 +8,7 @@
 #include <vector>
 
 namespace varandel {
+namespace animator_tests {
 namespace {
 
 struct Sent {
@@ -408,4 +409,5 @@ TEST(AnimatorState, WindowsFlyIndependently) {
 }
 
 } // namespace
+} // namespace animator_tests
 } // namespace varandel

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace varandel {
+namespace announce_tests {
 namespace {
 
 using eventstest::kMain;
@@ -184,4 +185,5 @@ TEST(AnnounceJumpLabels, LettersAppsAndTitlesWhereAnAppHasSeveral) {
 }
 
 } // namespace
+} // namespace announce_tests
 } // namespace varandel

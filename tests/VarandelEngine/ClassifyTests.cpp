@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace varandel {
+namespace classify_tests {
 namespace {
 
 using trackertest::kMain;
@@ -325,4 +326,5 @@ TEST(Classify, WindowsHeldApartAreNotCheckedAgain) {
 }
 
 } // namespace
+} // namespace classify_tests
 } // namespace varandel

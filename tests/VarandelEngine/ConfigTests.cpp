@@ -10,6 +10,7 @@
 #include <vector>
 
 namespace varandel {
+namespace config_tests {
 namespace {
 
 using brevant::KeyCombo;
@@ -528,4 +529,5 @@ TEST(ConfigUsableValues, InputOptionsFollowTheSettings) {
 }
 
 } // namespace
+} // namespace config_tests
 } // namespace varandel

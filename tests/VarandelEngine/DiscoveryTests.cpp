@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace varandel {
+namespace discovery_tests {
 namespace {
 
 using trackertest::kMain;
@@ -352,4 +353,5 @@ TEST(Discovery, AnswersAfterAStopAdoptNothing) {
 }
 
 } // namespace
+} // namespace discovery_tests
 } // namespace varandel

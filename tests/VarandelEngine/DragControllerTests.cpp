@@ -10,6 +10,7 @@
 #include <vector>
 
 namespace varandel {
+namespace drag_controller_tests {
 namespace {
 
 using wmtest::Engine;
@@ -531,4 +532,5 @@ TEST(DragContent, WhatIsCarriedToTheEdgeScrollsTheStripUntilTheRelease) {
 }
 
 } // namespace
+} // namespace drag_controller_tests
 } // namespace varandel

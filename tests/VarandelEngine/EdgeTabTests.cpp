@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 namespace varandel {
+namespace edge_tab_tests {
 namespace {
 
 using queriestest::Desk;
@@ -202,4 +203,5 @@ TEST(EdgeTabsEngine, StripIsMovingTruthTable) {
 }
 
 } // namespace
+} // namespace edge_tab_tests
 } // namespace varandel

@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 namespace varandel {
+namespace engine_records_tests {
 namespace {
 
 // An element that the "platform" compares by the window number it wraps, like two separately made
@@ -174,4 +175,5 @@ TEST(EngineRecordsEvents, EventsCarryTheirPayloads) {
 }
 
 } // namespace
+} // namespace engine_records_tests
 } // namespace varandel

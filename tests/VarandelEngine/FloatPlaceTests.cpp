@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace varandel {
+namespace float_place_tests {
 namespace {
 
 using trackertest::LogCapture;
@@ -335,4 +336,5 @@ TEST(FloatPlace, NeighboursAreFoundByTheMiddleOfTheirFrames) {
 }
 
 } // namespace
+} // namespace float_place_tests
 } // namespace varandel

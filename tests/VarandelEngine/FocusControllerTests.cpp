@@ -10,6 +10,7 @@
 #include <vector>
 
 namespace varandel {
+namespace focus_controller_tests {
 namespace {
 
 using namespace actionstest;
@@ -512,4 +513,5 @@ TEST(FocusControllerLevels, RightAfterTheStripLostWindowsAnAppCannotSwitchLevels
 }
 
 } // namespace
+} // namespace focus_controller_tests
 } // namespace varandel

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 namespace varandel {
+namespace full_screen_tests {
 namespace {
 
 using eventstest::kMain;
@@ -165,4 +166,5 @@ TEST(FullScreenQueries, ReportsInQuickSuccessionShareOneQueryAndOneCheck) {
 }
 
 } // namespace
+} // namespace full_screen_tests
 } // namespace varandel

@@ -6,6 +6,7 @@
 #include <set>
 
 namespace varandel {
+namespace jump_label_tests {
 namespace {
 
 using queriestest::Desk;
@@ -320,4 +321,5 @@ TEST(JumpLabelsEngine, JumpFocusesTheWindowOfTheTypedLetter) {
 }
 
 } // namespace
+} // namespace jump_label_tests
 } // namespace varandel

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace varandel {
+namespace learned_dates_tests {
 namespace {
 
 using trackertest::FixedWallClock;
@@ -104,4 +105,5 @@ TEST(LearnedDates, StandInIdentifiersAreNeverNoted) {
 }
 
 } // namespace
+} // namespace learned_dates_tests
 } // namespace varandel

@@ -8,6 +8,7 @@
 #include <vector>
 
 namespace varandel {
+namespace learned_list_tests {
 namespace {
 
 using trackertest::LogCapture;
@@ -140,4 +141,5 @@ TEST(LearnedList, ForgettingEverything) {
 }
 
 } // namespace
+} // namespace learned_list_tests
 } // namespace varandel

@@ -9,6 +9,7 @@
 #include <vector>
 
 namespace varandel {
+namespace level_moves_tests {
 namespace {
 
 using eventstest::kMain;
@@ -590,4 +591,5 @@ TEST(NamedStrips, NamingTheWorkingStripShowsTheLevels) {
 }
 
 } // namespace
+} // namespace level_moves_tests
 } // namespace varandel

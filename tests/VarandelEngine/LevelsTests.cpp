@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace varandel {
+namespace levels_tests {
 namespace {
 
 using eventstest::kMain;
@@ -309,4 +310,5 @@ TEST(LevelsParking, AWindowCentredOnTheDisplayParksRight) {
 }
 
 } // namespace
+} // namespace levels_tests
 } // namespace varandel

@@ -6,6 +6,7 @@
 #include <vector>
 
 namespace varandel {
+namespace navigation_tests {
 namespace {
 
 using namespace actionstest;
@@ -242,4 +243,5 @@ TEST(NavigationDisplays, ReturnFocusAsksForTheFocusedWindowAgain) {
 }
 
 } // namespace
+} // namespace navigation_tests
 } // namespace varandel

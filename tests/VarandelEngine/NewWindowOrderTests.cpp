@@ -11,6 +11,7 @@
 #include <random>
 
 namespace varandel {
+namespace new_window_order_tests {
 namespace {
 
 using trackertest::kMain;
@@ -207,4 +208,5 @@ TEST(FocusedInView, RandomRunsKeepTheFocusedWindowInView) {
 }
 
 } // namespace
+} // namespace new_window_order_tests
 } // namespace varandel

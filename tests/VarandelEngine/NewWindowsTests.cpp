@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace varandel {
+namespace new_windows_tests {
 namespace {
 
 using trackertest::kMain;
@@ -212,4 +213,5 @@ TEST(NewWindows, AppsThatAreNotConnectedAreNotLookedOver) {
 }
 
 } // namespace
+} // namespace new_windows_tests
 } // namespace varandel

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace varandel {
+namespace opening_width_tests {
 namespace {
 
 using trackertest::kMain;
@@ -186,4 +187,5 @@ TEST(OpeningWidth, LearnedWidthsRoundTripIntoNewColumns) {
 }
 
 } // namespace
+} // namespace opening_width_tests
 } // namespace varandel

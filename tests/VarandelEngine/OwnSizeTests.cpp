@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace varandel {
+namespace own_size_tests {
 namespace {
 
 using trackertest::kMain;
@@ -259,4 +260,5 @@ TEST(OwnSize, NothingIsLearnedForAnAppKnownOnlyByItsProcess) {
 }
 
 } // namespace
+} // namespace own_size_tests
 } // namespace varandel

@@ -12,6 +12,7 @@
 #include <vector>
 
 namespace varandel {
+namespace random_actions_tests {
 namespace {
 
 // The seeds CI runs, and how many steps each: a few thousand steps in all, in a few seconds.
@@ -124,4 +125,5 @@ TEST(RandomActions, ADisplayWithoutStripsThatGoesAwayLeavesNoWindowKeyedToIt) {
 }
 
 } // namespace
+} // namespace random_actions_tests
 } // namespace varandel

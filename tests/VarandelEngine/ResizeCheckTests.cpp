@@ -5,6 +5,7 @@
 #include <cmath>
 
 namespace varandel {
+namespace resize_check_tests {
 namespace {
 
 using eventstest::kMain;
@@ -170,4 +171,5 @@ TEST(ResizeCheckOwnSize, SizesTheAppChoseAreAdoptedAndSmallOnesIgnored) {
 }
 
 } // namespace
+} // namespace resize_check_tests
 } // namespace varandel

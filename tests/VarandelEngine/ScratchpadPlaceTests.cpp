@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace varandel {
+namespace scratchpad_place_tests {
 namespace {
 
 using trackertest::Rig;
@@ -135,4 +136,5 @@ TEST(ScratchpadPlace, TheTargetIsTheDisplayUnderThePointer) {
 }
 
 } // namespace
+} // namespace scratchpad_place_tests
 } // namespace varandel

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace varandel {
+namespace scratchpad_toggle_tests {
 namespace {
 
 using queriestest::Desk;
@@ -172,4 +173,5 @@ TEST(ScratchpadToggle, WithoutAnAppTheSettingsAreAskedFor) {
 }
 
 } // namespace
+} // namespace scratchpad_toggle_tests
 } // namespace varandel

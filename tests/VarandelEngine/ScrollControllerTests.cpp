@@ -11,6 +11,7 @@
 #include <vector>
 
 namespace varandel {
+namespace scroll_controller_tests {
 namespace {
 
 using wmtest::Engine;
@@ -289,4 +290,5 @@ TEST(ChordScroll, TheFirstSixPointsDecideTheDirectionForTheWholeGesture) {
 }
 
 } // namespace
+} // namespace scroll_controller_tests
 } // namespace varandel

@@ -13,6 +13,7 @@
 #include <vector>
 
 namespace varandel {
+namespace session_controller_tests {
 namespace {
 
 using inputtest::FixedWallClock;
@@ -408,4 +409,5 @@ TEST(SessionController, AReturningDisplayGetsItsWindowsBackOnTheirLevels) {
 }
 
 } // namespace
+} // namespace session_controller_tests
 } // namespace varandel

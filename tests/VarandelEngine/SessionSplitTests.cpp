@@ -9,6 +9,7 @@
 #include <vector>
 
 namespace varandel {
+namespace session_split_tests {
 namespace {
 
 using wmtest::Engine;
@@ -182,4 +183,5 @@ TEST(SessionSplit, AStripOnALevelTheSpreadDoesNotUseIsClearedSoNoWindowIsInTwoSt
 }
 
 } // namespace
+} // namespace session_split_tests
 } // namespace varandel

@@ -15,6 +15,7 @@
 #include <thread>
 
 namespace varandel {
+namespace session_store_tests {
 namespace {
 
 using inputtest::errorsMentioning;
@@ -319,4 +320,5 @@ TEST(SessionSaveHonest, ASessionFolderThatCannotBeReadIsLogged) {
 }
 
 } // namespace
+} // namespace session_store_tests
 } // namespace varandel

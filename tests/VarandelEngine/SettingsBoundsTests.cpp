@@ -9,6 +9,7 @@
 #include <vector>
 
 namespace varandel {
+namespace settings_bounds_tests {
 namespace {
 
 // The visible frame is 1440 × 800 below a 25-point bar: a quarter of its height is 200 points.
@@ -120,4 +121,5 @@ TEST(SettingsBounds, ASwipeWithAHugeSensitivityKeepsEveryFrameFinite) {
 }
 
 } // namespace
+} // namespace settings_bounds_tests
 } // namespace varandel

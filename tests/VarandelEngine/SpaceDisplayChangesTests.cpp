@@ -10,6 +10,7 @@
 #include <vector>
 
 namespace varandel {
+namespace space_display_changes_tests {
 namespace {
 
 using eventstest::LogCapture;
@@ -460,4 +461,5 @@ TEST(DisplayChanges, ADisplayWithoutAreaIsLaidOutOnceItHasAreaAgain) {
 }
 
 } // namespace
+} // namespace space_display_changes_tests
 } // namespace varandel

@@ -5,6 +5,7 @@
 #include <set>
 
 namespace varandel {
+namespace state_dump_tests {
 namespace {
 
 using queriestest::Desk;
@@ -228,4 +229,5 @@ TEST(StateDump, ADoubleThatIsNotANumberIsWrittenAsNull) {
 }
 
 } // namespace
+} // namespace state_dump_tests
 } // namespace varandel

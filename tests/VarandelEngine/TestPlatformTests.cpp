@@ -7,6 +7,7 @@
 #include <vector>
 
 namespace varandel {
+namespace test_platform_tests {
 namespace {
 
 // ---- Scheduler ----
@@ -393,4 +394,5 @@ TEST(TestPlatformOverlays, ShowLevelsWithoutANoteAndTransientState) {
 }
 
 } // namespace
+} // namespace test_platform_tests
 } // namespace varandel

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 namespace varandel {
+namespace tracker_events_tests {
 namespace {
 
 using trackertest::kMain;
@@ -52,4 +53,5 @@ TEST(FloatPlace, APlaceLearnedFromAMoveIsRestoredWhenTheAppOpensAnotherWindow) {
 }
 
 } // namespace
+} // namespace tracker_events_tests
 } // namespace varandel

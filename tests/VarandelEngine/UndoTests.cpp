@@ -9,6 +9,7 @@
 #include <vector>
 
 namespace varandel {
+namespace undo_tests {
 namespace {
 
 using namespace actionstest;
@@ -310,4 +311,5 @@ TEST(UndoRoundTrip, RandomRunsKeepTheStripWholeAndUndoBackToTheStart) {
 }
 
 } // namespace
+} // namespace undo_tests
 } // namespace varandel

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 namespace varandel {
+namespace why_tests {
 namespace {
 
 using queriestest::Desk;
@@ -349,4 +350,5 @@ TEST(WhyReasons, ARuleFloatedWindowWithARememberedPlace) {
 }
 
 } // namespace
+} // namespace why_tests
 } // namespace varandel

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 namespace varandel {
+namespace window_ends_tests {
 namespace {
 
 using trackertest::kMain;
@@ -96,4 +97,5 @@ TEST(WindowEnds, WindowsOpenedAfterOneOfAnEndedAppDoNotWaitForIt) {
 }
 
 } // namespace
+} // namespace window_ends_tests
 } // namespace varandel

@@ -6,6 +6,7 @@
 #include <limits>
 
 namespace varandel {
+namespace window_entries_tests {
 namespace {
 
 using queriestest::Desk;
@@ -170,4 +171,5 @@ TEST(WindowEntries, FocusWindowOnASpaceNotShownLeavesItsLayout) {
 }
 
 } // namespace
+} // namespace window_entries_tests
 } // namespace varandel

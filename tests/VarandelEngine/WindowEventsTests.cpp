@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace varandel {
+namespace window_events_tests {
 namespace {
 
 using eventstest::kMain;
@@ -343,4 +344,5 @@ TEST(WindowEvents, AForgottenWindowLeavesNothingToTheNextOneWithItsNumber) {
 }
 
 } // namespace
+} // namespace window_events_tests
 } // namespace varandel

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 namespace varandel {
+namespace window_manager_core_tests {
 namespace {
 
 using wmtest::Engine;
@@ -560,4 +561,5 @@ TEST(WindowManagerCore, ChordScrollingIsUnscaledAndEndsSafely) {
 }
 
 } // namespace
+} // namespace window_manager_core_tests
 } // namespace varandel

@@ -14,6 +14,7 @@
 #include <vector>
 
 namespace varandel {
+namespace window_manager_invariants_tests {
 namespace {
 
 using levelstest::kMain;
@@ -360,4 +361,5 @@ TEST(WindowManagerInvariants, ARandomRunNamesItsSeedAndTheStepsThatLedToAFault) 
 }
 
 } // namespace
+} // namespace window_manager_invariants_tests
 } // namespace varandel

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace varandel {
+namespace window_manager_relayout_tests {
 namespace {
 
 using wmtest::Engine;
@@ -432,4 +433,5 @@ TEST(Relayout, ShownFramePrefersWhatTheWriterApplied) {
 }
 
 } // namespace
+} // namespace window_manager_relayout_tests
 } // namespace varandel

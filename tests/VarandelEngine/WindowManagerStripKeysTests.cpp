@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace varandel {
+namespace window_manager_strip_keys_tests {
 namespace {
 
 using wmtest::Engine;
@@ -344,4 +345,5 @@ TEST(StripKeysLevels, StripsAreFoundAndMadeByName) {
 }
 
 } // namespace
+} // namespace window_manager_strip_keys_tests
 } // namespace varandel

@@ -8,6 +8,8 @@
 #include <deque>
 #include <thread>
 
+namespace accessibility_tests {
+
 using desktoptest::DesktopTest;
 using desktoptest::Recorder;
 using desktoptest::TestClient;
@@ -400,3 +402,4 @@ TEST_F(ElementObserverNotifications, AWindowRegistrationEndsWithTheWindow) {
 }
 
 } // namespace
+} // namespace accessibility_tests

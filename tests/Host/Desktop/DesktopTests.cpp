@@ -9,6 +9,8 @@
 #include <memory>
 #include <unistd.h>
 
+namespace desktop_tests {
+
 using desktoptest::DesktopTest;
 using desktoptest::Recorder;
 using desktoptest::TestClient;
@@ -502,3 +504,4 @@ TEST_F(DesktopWorkspace, AnnouncesAppsSpacesAndDisplays) {
 }
 
 } // namespace
+} // namespace desktop_tests

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+namespace event_readers_tests {
 namespace {
 
 // Readers end as they please: from the thread that made them, or from inside their own catch-up
@@ -57,3 +58,4 @@ TEST(EventReadersEnding, ACatchUpThatEndsItsOwnRegistrationKeepsItsCapturesToThe
 }
 
 } // namespace
+} // namespace event_readers_tests

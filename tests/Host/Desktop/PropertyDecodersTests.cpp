@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+namespace property_decoders_tests {
 namespace {
 
 using host::PropertyBytes;
@@ -164,3 +165,4 @@ TEST(PropertyDecoders, HintsStrutsAtomsAndTransience) {
 }
 
 } // namespace
+} // namespace property_decoders_tests

@@ -9,6 +9,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace run_loop_tests {
+
 using host::RunLoop;
 using host::RunLoopThread;
 
@@ -111,3 +113,4 @@ TEST(RunLoop, ThreadsRunTheirLoopUnderTheirName) {
 }
 
 } // namespace
+} // namespace run_loop_tests

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+namespace server_loss_tests {
 namespace {
 
 using desktoptest::Recorder;
@@ -58,3 +59,4 @@ TEST(ServerLoss, TheLossIsReportedOnceAndTheDesktopSaysItIsLost) {
 }
 
 } // namespace
+} // namespace server_loss_tests

@@ -12,6 +12,8 @@
 #include <memory>
 #include <mutex>
 
+namespace window_server_placement_tests {
+
 using desktoptest::DesktopTest;
 using desktoptest::geometryOf;
 using host::Rect;
@@ -310,3 +312,4 @@ TEST_F(EwmhDesktops, OneDesktopIsPublishedForPagers) {
 }
 
 } // namespace
+} // namespace window_server_placement_tests

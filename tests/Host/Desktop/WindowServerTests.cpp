@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace window_server_tests {
+
 using desktoptest::DesktopTest;
 using desktoptest::FakeInput;
 using desktoptest::geometryOf;
@@ -494,3 +496,4 @@ TEST_F(WindowServerWaking, AnEventReadInWithAReplyIsHandledWithoutAnotherComing)
 }
 
 } // namespace
+} // namespace window_server_tests

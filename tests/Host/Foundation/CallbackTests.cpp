@@ -8,6 +8,7 @@
 #include <vector>
 
 namespace host {
+namespace callback_tests {
 namespace {
 
 // What holds a slot in the app: a model or view, itself owned by whoever wired it.
@@ -88,4 +89,5 @@ TEST(CallbackRewiring, ASlotIsEmptyUntilGivenAHandlerPassesResultsAndArgumentsAn
 }
 
 } // namespace
+} // namespace callback_tests
 } // namespace host

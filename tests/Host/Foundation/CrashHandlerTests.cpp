@@ -8,6 +8,7 @@
 
 #include <csignal>
 
+namespace crash_handler_tests {
 namespace {
 
 using host::CrashHandler;
@@ -130,3 +131,4 @@ TEST(CrashHandlerSetup, RefusesSetupsItCouldNotWriteSafely) {
 }
 
 } // namespace
+} // namespace crash_handler_tests

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sys/stat.h>
 
+namespace files_tests {
 namespace {
 
 int entriesIn(const std::filesystem::path& folder) {
@@ -72,3 +73,4 @@ TEST(AtomicFiles, ReadTakesOnlyRegularFilesWithinTheLimit) {
 }
 
 } // namespace
+} // namespace files_tests

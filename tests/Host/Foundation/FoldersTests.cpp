@@ -9,6 +9,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+namespace folders_tests {
 namespace {
 
 using host::Folders;
@@ -68,3 +69,4 @@ TEST(Folders, EnsureFolderMakesPrivateFoldersAndLeavesExistingOnes) {
 }
 
 } // namespace
+} // namespace folders_tests

@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 
+namespace geometry_tests {
 namespace {
 
 using host::Point;
@@ -132,3 +133,4 @@ TEST(GeometryRules, OffsetsMoveAndRoundingGoesHalfAwayFromZero) {
 }
 
 } // namespace
+} // namespace geometry_tests

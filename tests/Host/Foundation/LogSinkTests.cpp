@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+namespace log_sink_tests {
 namespace {
 
 using host::LogLevel;
@@ -103,3 +104,4 @@ TEST_F(LogSinkTest, StandardErrorGetsLevelsAtOrAboveItsThresholdVerbatim) {
 }
 
 } // namespace
+} // namespace log_sink_tests

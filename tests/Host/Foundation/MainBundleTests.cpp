@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+namespace main_bundle_tests {
 namespace {
 
 using host::BundleInfo;
@@ -26,3 +27,4 @@ TEST(MainBundle, BuildSettingsUnlessOverridden) {
 }
 
 } // namespace
+} // namespace main_bundle_tests

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+namespace queues_tests {
 namespace {
 
 using namespace std::chrono_literals;
@@ -164,3 +165,4 @@ TEST(GlobalQueues, RunEveryTask) {
 }
 
 } // namespace
+} // namespace queues_tests

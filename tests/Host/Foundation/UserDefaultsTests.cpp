@@ -10,6 +10,7 @@
 #include <functional>
 #include <thread>
 
+namespace user_defaults_tests {
 namespace {
 
 using host::DefaultsData;
@@ -235,7 +236,9 @@ TEST(UserDefaultsStoredForm, TagsAndBase64) {
 }
 
 } // namespace
+} // namespace user_defaults_tests
 
+namespace user_defaults_tests {
 namespace {
 
 std::vector<std::string> defaultsErrorsMentioning(const std::string& text) {
@@ -302,3 +305,4 @@ TEST_F(UnreadableSettings, AValueThatCannotBeDecodedHasTheFileKeptAside) {
 }
 
 } // namespace
+} // namespace user_defaults_tests

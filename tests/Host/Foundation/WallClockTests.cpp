@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 
+namespace wall_clock_tests {
 namespace {
 
 using host::WallClock;
@@ -69,3 +70,4 @@ TEST(WallClock, Iso8601Reading) {
 }
 
 } // namespace
+} // namespace wall_clock_tests

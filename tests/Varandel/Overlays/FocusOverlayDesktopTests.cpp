@@ -10,6 +10,7 @@
 #include <cmath>
 
 namespace varandel {
+namespace focus_overlay_desktop_tests {
 namespace {
 
 // The app as composed, with its overlay layer and the focus border on.
@@ -74,4 +75,5 @@ TEST_F(FocusOverlayDesktop, TheBorderStandsDirectlyBelowTheFocusedWindowAndFollo
 }
 
 } // namespace
+} // namespace focus_overlay_desktop_tests
 } // namespace varandel

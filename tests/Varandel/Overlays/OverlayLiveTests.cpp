@@ -6,6 +6,7 @@
 
 #include <iostream>
 
+namespace overlay_live_tests {
 namespace {
 
 using namespace overlaylive;
@@ -463,3 +464,4 @@ TEST_F(OverlayCompositorLive, TheAppSwitchesFormWhenACompositorComesAndGoes) {
 }
 
 } // namespace
+} // namespace overlay_live_tests

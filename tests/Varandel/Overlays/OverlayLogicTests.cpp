@@ -14,6 +14,7 @@
 #include <limits>
 
 namespace varandel {
+namespace overlay_logic_tests {
 namespace {
 
 using namespace overlaytest;
@@ -641,4 +642,5 @@ TEST(Glass, RoundedMasksAndUpdates) {
 }
 
 } // namespace
+} // namespace overlay_logic_tests
 } // namespace varandel

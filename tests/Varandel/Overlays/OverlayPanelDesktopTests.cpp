@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 namespace varandel {
+namespace overlay_panel_desktop_tests {
 namespace {
 
 using OverlayPanelDesktop = overlaytest::OverlayDesktopTest;
@@ -148,4 +149,5 @@ TEST_F(DropPreviewOverlayShapesLive, TheDropPreviewIsCutToItsRoundedGlassAndDraw
 }
 
 } // namespace
+} // namespace overlay_panel_desktop_tests
 } // namespace varandel

@@ -10,6 +10,7 @@
 #include <vector>
 
 namespace varandel {
+namespace overlay_render_tests {
 namespace {
 
 using namespace ui;
@@ -198,4 +199,5 @@ TEST(GlassRender, TheDropPreviewHasAnAccentRim) {
 }
 
 } // namespace
+} // namespace overlay_render_tests
 } // namespace varandel

@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
+namespace snapshots_end_to_end_tests {
 namespace {
 
 namespace fs = std::filesystem;
@@ -140,3 +141,4 @@ TEST_F(SnapshotsEndToEnd, TheSnapshotCommandPrintsTheImagesItWroteAndTheStateHas
 }
 
 } // namespace
+} // namespace snapshots_end_to_end_tests

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 namespace varandel {
+namespace snapshots_qt_tests {
 namespace {
 
 using snapshottest::kAllFiles;
@@ -118,4 +119,5 @@ TEST_F(SnapshotsQt, EncodingANullImageGivesNoPicture) {
 }
 
 } // namespace
+} // namespace snapshots_qt_tests
 } // namespace varandel

@@ -17,6 +17,7 @@
 #include <utility>
 
 namespace varandel {
+namespace snapshots_tests {
 namespace {
 
 using snapshottest::kAllFiles;
@@ -388,4 +389,5 @@ TEST(StateOverlayKeys, TwoDisplaysSharingTheirFirstEightCharactersHaveATimelineE
 }
 
 } // namespace
+} // namespace snapshots_tests
 } // namespace varandel

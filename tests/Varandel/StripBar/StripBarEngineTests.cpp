@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 namespace varandel::stripbar {
+namespace strip_bar_engine_tests {
 namespace {
 
 using namespace varandel::stripbar::test;
@@ -125,4 +126,5 @@ TEST(StripOverlayOnTheEngine, TheMinimapMeasuresColumnsWithTheLayoutsGap) {
 }
 
 } // namespace
+} // namespace strip_bar_engine_tests
 } // namespace varandel::stripbar

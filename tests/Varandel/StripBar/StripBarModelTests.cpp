@@ -7,6 +7,7 @@
 #include <vector>
 
 namespace varandel::stripbar {
+namespace strip_bar_model_tests {
 namespace {
 
 using M = StripBarModel;
@@ -392,4 +393,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 } // namespace
+} // namespace strip_bar_model_tests
 } // namespace varandel::stripbar

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 namespace varandel::stripbar {
+namespace strip_bar_overlays_tests {
 namespace {
 
 using namespace varandel::stripbar::test;
@@ -87,4 +88,5 @@ TEST_F(StripOverlayPresenterCalls, PeeksWaitForTheOverviewToClose) {
 }
 
 } // namespace
+} // namespace strip_bar_overlays_tests
 } // namespace varandel::stripbar

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 namespace varandel::stripbar {
+namespace strip_bar_panel_tests {
 namespace {
 
 using test::FakeAppearance;
@@ -133,4 +134,5 @@ TEST_F(StripBarPanelTest, DebugDescriptionNamesLookSurfaceSizeAndFlags) {
 }
 
 } // namespace
+} // namespace strip_bar_panel_tests
 } // namespace varandel::stripbar

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 namespace varandel::stripbar {
+namespace strip_bar_view_tests {
 namespace {
 
 using namespace varandel::stripbar::test;
@@ -542,4 +543,5 @@ TEST(StripBarViewServices, ThePointerIsReadFromTheDesktopAndNoChordIsHeldOffScre
 }
 
 } // namespace
+} // namespace strip_bar_view_tests
 } // namespace varandel::stripbar

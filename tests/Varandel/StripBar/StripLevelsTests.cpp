@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 namespace varandel::stripbar {
+namespace strip_levels_tests {
 namespace {
 
 using namespace varandel::stripbar::test;
@@ -171,4 +172,5 @@ TEST_F(StripLevelsTest, AnUnknownDisplayShowsNothingAndHideAllOrdersEverythingOu
 }
 
 } // namespace
+} // namespace strip_levels_tests
 } // namespace varandel::stripbar

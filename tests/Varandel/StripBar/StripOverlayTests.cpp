@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 namespace varandel::stripbar {
+namespace strip_overlay_tests {
 namespace {
 
 using Mode = StripOverlay::TimelineMode;
@@ -473,4 +474,5 @@ TEST_F(StripOverlayTest, DebugLinesGoUnderTheDisplaysShortName) {
 }
 
 } // namespace
+} // namespace strip_overlay_tests
 } // namespace varandel::stripbar

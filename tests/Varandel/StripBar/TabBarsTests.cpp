@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 namespace varandel::stripbar {
+namespace tab_bars_tests {
 namespace {
 
 using namespace varandel::stripbar::test;
@@ -115,4 +116,5 @@ TEST_F(TabBarsTest, NothingHappensOnceTheWindowManagerIsGone) {
 }
 
 } // namespace
+} // namespace tab_bars_tests
 } // namespace varandel::stripbar
