@@ -463,8 +463,22 @@ class Scene {
     }
 
     // The app's processor time so far, user and system, in seconds.
-    double cpuSeconds() const {
-        std::ifstream in("/proc/" + std::to_string(app_) + "/stat");
+    double cpuSeconds() const { return cpuSecondsOf("/proc/" + std::to_string(app_) + "/stat"); }
+    // The same for each of the app's threads by name, for finding out who used it.
+    std::map<std::string, double> cpuSecondsByThread() const {
+        std::map<std::string, double> threads;
+        std::error_code error;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(app_) + "/task", error)) {
+            std::ifstream comm(task.path() / "comm");
+            std::string name;
+            std::getline(comm, name);
+            const double used = cpuSecondsOf(task.path() / "stat");
+            if (used > 0) threads[name] += used;
+        }
+        return threads;
+    }
+    static double cpuSecondsOf(const std::filesystem::path& statFile) {
+        std::ifstream in(statFile);
         std::string text((std::istreambuf_iterator<char>(in)), {});
         const auto close = text.rfind(')');
         if (close == std::string::npos) return -1;

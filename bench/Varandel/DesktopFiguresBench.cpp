@@ -339,8 +339,15 @@ void IdleCpu(benchmark::State& state) {
             // What opening the window set off is over before the count starts.
             s.watcher().quietAfter(host::monotonicSeconds(), 0.5);
             const double before = s.cpuSeconds();
+            const auto threadsBefore = s.cpuSecondsByThread();
             std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
             const double used = s.cpuSeconds() - before;
+            // Who used it, for finding out why.
+            for (const auto& [thread, total] : s.cpuSecondsByThread()) {
+                const auto earlier = threadsBefore.find(thread);
+                const double spent = total - (earlier == threadsBefore.end() ? 0 : earlier->second);
+                if (spent > 0) std::fprintf(stderr, "idle with %s open: %s used %.0f ms\n", names[i], thread.c_str(), spent * 1000);
+            }
             state.counters[std::string("cpu_ms_") + std::to_string(i)] = used * 1000;
             note(std::string("idle processor time over ") + std::to_string(int(seconds)) +
                      " s, 16 windows, with " + names[i] + " open",

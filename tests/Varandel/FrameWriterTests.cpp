@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <future>
 #include <map>
+#include <set>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -63,6 +64,20 @@ class ScriptedApp final : public ElementCalls {
         }
         frames[numberOf(element)].origin = origin;
         return true;
+    }
+
+    FrameResult writeFrame(const Element& element, Rect frame, bool writeSize) override {
+        {
+            std::lock_guard guard(mutex);
+            if (closed.count(numberOf(element))) {
+                calls.push_back("closed " + std::to_string(numberOf(element)));
+                changed.notify_all();
+                FrameResult result;
+                result.gone = true;
+                return result;
+            }
+        }
+        return ElementCalls::writeFrame(element, frame, writeSize);
     }
 
     bool setSize(const Element& element, Size size) override {
@@ -146,6 +161,7 @@ class ScriptedApp final : public ElementCalls {
     std::optional<bool> enhanced;
     bool sizeUnreadable = false;
     int failures = 0;                     // position writes still to fail; -1 for all of them
+    std::set<int> closed;                 // windows that are gone: their writes fail for good
     double positionCost = 0;              // writer-clock seconds each position write takes
     double clock = 0;
     int applications = 0;
@@ -399,6 +415,22 @@ TEST_F(FrameWriterTest, AFailingPositionWriteIsTriedNineTimesApartAndTheAppIsBus
     app->setNow(53);
     EXPECT_FALSE(writer->isBusy(7)) << "an unanswered date exactly 3 s old is no longer busy";
     EXPECT_FALSE(writer->isBusy(8));
+}
+
+// A window closed while its frame was on its way: one write, no retries waiting, and its app is
+// not taken for a busy one.
+TEST_F(FrameWriterTest, AWriteToAWindowThatIsGoneIsNotTriedAgain) {
+    app->closed = {1};
+    make();
+    writer->write(1, 7, handle(1), Rect(10, 20, 300, 200), true);
+    writer->write(2, 7, handle(2), Rect(310, 20, 300, 200), true);
+    settle(7);
+    EXPECT_EQ(writer->pendingCount(), 0);
+    EXPECT_FALSE(writer->appliedFrame(1).has_value());
+    EXPECT_EQ(writer->appliedFrame(2), Rect(310, 20, 300, 200));
+    EXPECT_FALSE(writer->isBusy(7));
+    std::lock_guard guard(app->mutex);
+    EXPECT_EQ(std::count(app->calls.begin(), app->calls.end(), "closed 1"), 1);
 }
 
 TEST_F(FrameWriterTest, AWriteDuringAFailingWriteReplacesItsRetry) {

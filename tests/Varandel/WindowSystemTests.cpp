@@ -355,6 +355,25 @@ TEST_F(X11WindowSystemTest, AFrameWrittenKeepsToTheWindowsResizeStepsInOneConfig
     EXPECT_EQ(frameOf(w), Rect(Point{20, 30}, Size{622, 777}));
 }
 
+// Windows close while frames for them are on their way: the write fails once and is not tried
+// again, and the app is not taken for a busy one.
+TEST_F(X11WindowSystemTest, AFrameForAWindowThatClosedIsNotTriedAgain) {
+    auto app = client();
+    const ProcessID pid = app->pid();
+    const xcb_window_t w = app->open("w", "x=10 y=10 w=300 h=200");
+    ASSERT_TRUE(syncApp());
+    ASSERT_TRUE(managed(w));
+    const WindowHandle handle = handleOf(w, pid);
+    app->command("destroy w");
+    ASSERT_TRUE(syncApp());
+    writer->write(w, pid, handle, Rect(40, 50, 320, 240), true);
+    writer->queue(pid)->sync([] {});
+    ASSERT_TRUE(syncApp());
+    EXPECT_EQ(writer->pendingCount(), 0) << "a retry waits for a window that is gone";
+    EXPECT_FALSE(writer->appliedFrame(w).has_value());
+    EXPECT_FALSE(writer->isBusy(pid));
+}
+
 TEST_F(X11WindowSystemTest, AnAppThatQuitsIsReportedTerminated) {
     auto app = client();
     const ProcessID pid = app->pid();

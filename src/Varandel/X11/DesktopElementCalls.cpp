@@ -92,7 +92,12 @@ ElementCalls::FrameResult DesktopElementCalls::writeFrame(const Element& element
         if (host::toXSize(wanted.width) && host::toXSize(wanted.height)) change.size = wanted;
     }
     const std::int32_t pid = e.pidHint() > 0 ? e.pidHint() : 0;
-    if (!desktop_->setFrames({change}, desktop_->timeout(pid)).front()) return {};
+    if (!desktop_->setFrames({change}, desktop_->timeout(pid)).front()) {
+        // Windows close while frames for them are on their way; a closed one is not asked again.
+        FrameResult failed;
+        failed.gone = !host::readWindow(desktop_->x(), e.windowID(), host::readAttributes).exists;
+        return failed;
+    }
     FrameResult result{true, std::nullopt};
     if (writeSize) {
         // Read back after the write, as an app may have asked for a size of its own meanwhile.

@@ -30,10 +30,12 @@ class ElementCalls {
     // A whole frame, as the frame writer writes it: the size (when asked) before the position, the
     // size once more after the move (some apps clamp a size to the display the window was on
     // before), then the size kept read back. `placed` is whether the position was taken; `kept`
-    // is the size read back after a size was written.
+    // is the size read back after a size was written; `gone`, for a write that failed, that the
+    // window no longer exists: no later try can succeed, and its app did nothing wrong.
     struct FrameResult {
         bool placed = false;
         std::optional<Size> kept;
+        bool gone = false;
     };
     virtual FrameResult writeFrame(const Element& element, Rect frame, bool writeSize) {
         if (writeSize) setSize(element, frame.size);

@@ -166,7 +166,7 @@ void FrameWriter::flush(WindowID id) {
 
     const ElementCalls::FrameResult written = calls_->writeFrame(job.element, job.frame, job.writeSize);
     if (!written.placed) {
-        retry(id, job);
+        if (!written.gone) retry(id, job);
         restoreEnhanced();
         return;
     }
